@@ -1,0 +1,129 @@
+#pragma once
+// The command registry: one table of named commands, each with its argument keys in decoding order.
+// Dispatch looks a name up by exact text, decodes the arguments (stopping at the first failure),
+// runs the command to completion on the calling thread and yields one answer.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "lib/channel.h"
+#include "lib/managed_state.h"
+#include "lib/result.h"
+
+namespace ruvo {
+
+// Raw bytes answered as they are (only read_file_binary answers this way).
+struct RawBytes {
+  std::string data;
+};
+
+// One answer: a JSON value, raw bytes, or an error text.
+class Answer {
+ public:
+  static Answer value(Json v) { return Answer(std::move(v)); }
+  static Answer bytes(std::string data) { return Answer(RawBytes{std::move(data)}); }
+  static Answer error(std::string text) { return Answer(Error{std::move(text)}); }
+  static Answer null() { return Answer(Json(nullptr)); }
+
+  template <class T>
+  static Answer from(Result<T> result) {
+    if (!result.ok()) return Answer(std::move(result).take_error());
+    if constexpr (std::is_same_v<T, RawBytes>)
+      return Answer(std::move(result).value());
+    else
+      return Answer(Json(std::move(result).value()));
+  }
+  static Answer from(Result<void> result) {
+    return result.ok() ? null() : Answer(std::move(result).take_error());
+  }
+
+  bool is_value() const { return kind_.index() == 0; }
+  bool is_bytes() const { return kind_.index() == 1; }
+  bool is_error() const { return kind_.index() == 2; }
+  const Json& json() const { return std::get<0>(kind_); }
+  const std::string& bytes_data() const { return std::get<1>(kind_).data; }
+  const std::string& error_text() const { return std::get<2>(kind_).text; }
+
+ private:
+  explicit Answer(Json v) : kind_(std::in_place_index<0>, std::move(v)) {}
+  explicit Answer(RawBytes b) : kind_(std::in_place_index<1>, std::move(b)) {}
+  explicit Answer(Error e) : kind_(std::in_place_index<2>, std::move(e)) {}
+  std::variant<Json, RawBytes, Error> kind_;
+};
+
+enum class ArgType { String, Bool, U16, U32, Channel };
+
+struct ArgSpec {
+  std::string key;
+  ArgType type;
+  bool optional = false;
+};
+
+// Arguments after decoding. Accessors assume the key was declared with that type; optional keys
+// that were absent or null read as std::nullopt.
+class Args {
+ public:
+  using Value = std::variant<std::string, bool, std::uint32_t, Channel>;
+
+  const std::string& str(std::string_view key) const { return std::get<std::string>(at(key)); }
+  bool boolean(std::string_view key) const { return std::get<bool>(at(key)); }
+  std::uint32_t u32(std::string_view key) const { return std::get<std::uint32_t>(at(key)); }
+  std::uint16_t u16(std::string_view key) const { return static_cast<std::uint16_t>(u32(key)); }
+  const Channel& channel(std::string_view key) const { return std::get<Channel>(at(key)); }
+
+  std::optional<std::string> opt_str(std::string_view key) const;
+  std::optional<bool> opt_bool(std::string_view key) const;
+  std::optional<std::uint32_t> opt_u32(std::string_view key) const;
+  bool has(std::string_view key) const { return values_.find(key) != values_.end(); }
+
+  void set(std::string key, Value value) { values_.insert_or_assign(std::move(key), std::move(value)); }
+
+ private:
+  const Value& at(std::string_view key) const;
+  std::map<std::string, Value, std::less<>> values_;
+};
+
+// What a command may reach besides its arguments.
+struct Host {
+  ManagedState& state;
+  std::shared_ptr<ChannelSink> channels;  // turns channel references into Channels
+  EventSink& events;
+  std::function<void()> request_quit;     // ends the process once the current answer is out
+};
+
+using Handler = std::function<Answer(const Args&, Host&)>;
+
+struct Command {
+  std::string name;
+  std::vector<ArgSpec> args;
+  Handler handler;
+};
+
+class Registry {
+ public:
+  // Adding a name twice is a programming error; the later row is refused.
+  Result<void> add(Command command);
+  Answer dispatch(std::string_view name, const Json& arguments, Host& host) const;
+  bool contains(std::string_view name) const { return commands_.find(name) != commands_.end(); }
+
+ private:
+  std::map<std::string, Command, std::less<>> commands_;
+};
+
+// Decodes `arguments` by `specs`; exposed for tests and for hosts that check before running.
+Result<Args> decode_args(std::string_view command, const std::vector<ArgSpec>& specs,
+                         const Json& arguments, const std::shared_ptr<ChannelSink>& channels);
+
+// The shell's own error texts.
+std::string command_not_found(std::string_view name);
+std::string missing_key(std::string_view command, std::string_view key);
+std::string invalid_args(std::string_view command, std::string_view key, std::string_view why);
+
+}  // namespace ruvo

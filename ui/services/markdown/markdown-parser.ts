@@ -1,0 +1,86 @@
+import MarkdownIt from 'markdown-it';
+
+/** Per-call state that travels through parsing and rendering. */
+export interface RenderEnv {
+  /** Raw text of every fenced block in document order; the position is the copy index. */
+  codes: string[];
+  /** Highlighted HTML keyed by the fence token's position in the token list. */
+  highlighted: Map<number, string>;
+}
+
+export function createRenderEnv(): RenderEnv {
+  return { codes: [], highlighted: new Map() };
+}
+
+/** Text lookup used for the copy label. */
+export type CopyLabel = () => string;
+
+const TASK_PREFIX = /^\[([ xX])\] /;
+
+/** First word of a fence's info string, lower-cased; empty when there is none. */
+export function fenceInfoWord(info: string): string {
+  const trimmed = info.trim();
+  if (trimmed === '') return '';
+  return trimmed.split(/\s+/)[0].toLowerCase();
+}
+
+/**
+ * Turns "[ ] " / "[x] " at the start of a list item's first paragraph into a
+ * disabled checkbox token and marks the item.
+ */
+function taskListRule(state: { tokens: any[]; Token: any }): void {
+  const tokens = state.tokens;
+  for (let n = 2; n < tokens.length; n++) {
+    const token = tokens[n];
+    if (token.type !== 'inline') continue;
+    if (tokens[n - 1].type !== 'paragraph_open') continue;
+    if (tokens[n - 2].type !== 'list_item_open') continue;
+    const first = token.children?.[0];
+    if (!first || first.type !== 'text') continue;
+    const match = TASK_PREFIX.exec(first.content);
+    if (!match) continue;
+    first.content = first.content.slice(4);
+    const checkbox = new state.Token('ruvo_checkbox', '', 0);
+    checkbox.meta = { checked: match[1] === 'x' || match[1] === 'X' };
+    token.children.unshift(checkbox);
+    tokens[n - 2].attrJoin('class', 'ruvo-task-item');
+  }
+}
+
+/**
+ * The preview's parser: CommonMark with tables and strikethrough, raw HTML shown
+ * as text, bare addresses linked, task-list items and fenced blocks with a
+ * header and a copy button.
+ */
+export function createMarkdownParser(copyLabel: CopyLabel): MarkdownIt {
+  const md = new MarkdownIt('default', {
+    html: false,
+    linkify: true,
+    typographer: false,
+    breaks: false,
+  });
+  const escape = md.utils.escapeHtml;
+
+  md.core.ruler.after('inline', 'ruvo-task-lists', taskListRule as any);
+
+  md.renderer.rules['ruvo_checkbox'] = (tokens, idx) =>
+    tokens[idx].meta?.checked
+      ? '<input type="checkbox" disabled checked />'
+      : '<input type="checkbox" disabled />';
+
+  md.renderer.rules.fence = (tokens, idx, _options, env: RenderEnv) => {
+    const token = tokens[idx];
+    const word = fenceInfoWord(token.info);
+    env.codes.push(token.content);
+    const index = env.codes.length - 1;
+    const code =
+      env.highlighted.get(idx) ?? `<pre><code>${escape(token.content)}</code></pre>`;
+    return (
+      '<div class="ruvo-code-block"><div class="ruvo-code-head">' +
+      `<span>${escape(word || 'text')}</span>` +
+      `<button type="button" class="ruvo-copy-button" data-ruvo-copy="${index}">${escape(copyLabel())}</button>` +
+      `</div>${code}</div>`
+    );
+  };
+  return md;
+}

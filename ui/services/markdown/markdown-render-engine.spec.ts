@@ -1,0 +1,232 @@
+import { describe, expect, it, vi } from 'vitest';
+import { CodeHighlighter, loadShikiHighlighter } from './code-highlighter';
+import { MarkdownRenderEngine } from './markdown-render-engine';
+import { XSS_CORPUS } from './testing/xss-corpus';
+
+const PNG_DATA =
+  'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==';
+
+function engine(loadHighlighter: () => Promise<CodeHighlighter> = loadShikiHighlighter, warn = vi.fn()) {
+  return new MarkdownRenderEngine({
+    copyLabel: () => 'Copy <&>',
+    blockedImageLabel: (alt) => `Image not loaded: ${alt}`,
+    loadHighlighter,
+    warn,
+  });
+}
+
+function dom(html: string): HTMLElement {
+  const root = document.createElement('div');
+  root.innerHTML = html;
+  return root;
+}
+
+// One shared engine with the real highlighter: grammars load once.
+const shared = engine();
+
+describe('task lists', () => {
+  const cases: { name: string; source: string; box: 'unchecked' | 'checked' | 'none'; text?: string }[] = [
+    { name: 'bullet, blank', source: '- [ ] buy milk', box: 'unchecked', text: 'buy milk' },
+    { name: 'ordered, capital X', source: '1. [X] done', box: 'checked', text: 'done' },
+    { name: 'lower-case x in loose list', source: '- [x] a\n\n- [ ] b', box: 'checked', text: 'a' },
+    { name: 'only the bracket pair', source: '- [x]', box: 'none' },
+    { name: 'no blank after the bracket', source: '- [x]done', box: 'none' },
+    { name: 'brackets later in the text', source: '- see [ ] later', box: 'none' },
+    { name: 'paragraph outside a list', source: '[ ] not a task', box: 'none' },
+    { name: 'other character inside', source: '- [-] maybe', box: 'none' },
+  ];
+  it.each(cases)('$name', async ({ source, box, text }) => {
+    const root = dom((await shared.render(source, 'light')).html);
+    const input = root.querySelector('input');
+    if (box === 'none') {
+      expect(input).toBeNull();
+      expect(root.querySelector('.ruvo-task-item')).toBeNull();
+      return;
+    }
+    expect(input?.getAttribute('type')).toBe('checkbox');
+    expect(input?.hasAttribute('disabled')).toBe(true);
+    expect(input?.hasAttribute('checked')).toBe(box === 'checked');
+    const item = root.querySelector('li')!;
+    expect(item.classList.contains('ruvo-task-item')).toBe(true);
+    const paragraph = item.querySelector('p') ?? item;
+    expect(paragraph.firstChild).toBe(input);
+    expect(paragraph.textContent).toBe(text);
+  });
+
+  it('emits the checkbox markup before sanitising', async () => {
+    const md = (shared as unknown as { md: { render(s: string, env: unknown): string } }).md;
+    const env = { codes: [], highlighted: new Map() };
+    expect(md.render('- [ ] a\n- [x] b', env)).toContain(
+      '<li class="ruvo-task-item"><input type="checkbox" disabled />a</li>\n<li class="ruvo-task-item"><input type="checkbox" disabled checked />b</li>',
+    );
+  });
+
+  it('marks only the item whose first paragraph starts with the prefix', async () => {
+    const root = dom((await shared.render('- plain\n- [ ] task\n  - [x] nested', 'light')).html);
+    const items = [...root.querySelectorAll('li')].map((li) => li.classList.contains('ruvo-task-item'));
+    expect(items).toEqual([false, true, true]);
+  });
+});
+
+describe('fenced code blocks', () => {
+  it('uses the exact block markup when a block stays plain', async () => {
+    const md = (shared as unknown as { md: { render(s: string, env: unknown): string } }).md;
+    const env = { codes: [] as string[], highlighted: new Map() };
+    const html = md.render('```Foo<b> extra\na < b\n```\n', env);
+    expect(html).toBe(
+      '<div class="ruvo-code-block"><div class="ruvo-code-head"><span>foo&lt;b&gt;</span>' +
+        '<button type="button" class="ruvo-copy-button" data-ruvo-copy="0">Copy &lt;&amp;&gt;</button>' +
+        '</div><pre><code>a &lt; b\n</code></pre></div>',
+    );
+    expect(env.codes).toEqual(['a < b\n']);
+  });
+
+  const labels: { info: string; label: string; highlighted: boolean }[] = [
+    { info: 'TypeScript and more words', label: 'typescript', highlighted: true },
+    { info: 'ts', label: 'ts', highlighted: true },
+    { info: '', label: 'text', highlighted: false },
+    { info: 'cobol', label: 'cobol', highlighted: false },
+    { info: 'SH', label: 'sh', highlighted: true },
+  ];
+  it.each(labels)('info "$info" is labelled $label', async ({ info, label, highlighted }) => {
+    const root = dom((await shared.render('```' + info + '\nconst x: number = 1;\n```', 'light')).html);
+    expect(root.querySelector('.ruvo-code-head span')?.textContent).toBe(label);
+    const pre = root.querySelector('.ruvo-code-block pre')!;
+    expect(pre.classList.contains('shiki')).toBe(highlighted);
+    expect(pre.textContent).toBe(highlighted ? 'const x: number = 1;' : 'const x: number = 1;\n');
+  });
+
+  it('highlights in the theme asked for', async () => {
+    const source = '```js\nlet a = 1\n```';
+    const light = dom((await shared.render(source, 'light')).html).querySelector('pre')!;
+    const dark = dom((await shared.render(source, 'dark')).html).querySelector('pre')!;
+    expect(light.classList.contains('github-light')).toBe(true);
+    expect(dark.classList.contains('github-dark')).toBe(true);
+  });
+
+  it('collects every block in document order with its final newline, numbering the copy buttons', async () => {
+    const source = '```\nfirst\nline two\n```\n\ntext\n\n```py\nprint(1)\n```\n\n    indented is not a fence\n';
+    const result = await shared.render(source, 'light');
+    expect(result.codes).toEqual(['first\nline two\n', 'print(1)\n']);
+    const buttons = [...dom(result.html).querySelectorAll('button')].map((b) => b.dataset['ruvoCopy']);
+    expect(buttons).toEqual(['0', '1']);
+  });
+
+  it('renders every block plain, warns once and never retries when the highlighter fails to load', async () => {
+    const load = vi.fn().mockRejectedValue(new Error('offline'));
+    const warn = vi.fn();
+    const broken = engine(load, warn);
+    for (const theme of ['light', 'dark'] as const) {
+      const root = dom((await broken.render('```ts\nlet a\n```', theme)).html);
+      expect(root.querySelector('pre')?.outerHTML).toBe('<pre><code>let a\n</code></pre>');
+    }
+    expect(load).toHaveBeenCalledTimes(1);
+    expect(warn).toHaveBeenCalledTimes(1);
+    expect(warn.mock.calls[0][0]).toBe('ruvo: failed to load syntax highlighter');
+  });
+
+  it('does not load the highlighter for a document without fences', async () => {
+    const load = vi.fn();
+    await engine(load).render('# title\n\n`inline`', 'light');
+    expect(load).not.toHaveBeenCalled();
+  });
+
+  it('keeps a block plain when its grammar fails and highlights the others', async () => {
+    const real = await loadShikiHighlighter();
+    const flaky: CodeHighlighter = {
+      loadLanguage: (id) => (id === 'python' ? Promise.reject(new Error('unsupported language: python')) : real.loadLanguage(id)),
+      highlight: (code, id, theme) => real.highlight(code, id, theme),
+    };
+    const root = dom((await engine(() => Promise.resolve(flaky)).render('```py\nx\n```\n```css\na{}\n```', 'light')).html);
+    const pres = root.querySelectorAll('pre');
+    expect(pres[0].classList.contains('shiki')).toBe(false);
+    expect(pres[1].classList.contains('shiki')).toBe(true);
+  });
+
+  it('highlights an unchanged block only once across renders', async () => {
+    const real = await loadShikiHighlighter();
+    const highlight = vi.fn(real.highlight);
+    const counting = engine(() => Promise.resolve({ loadLanguage: real.loadLanguage, highlight }));
+    await counting.render('```js\nlet a\n```\n\none', 'light');
+    await counting.render('```js\nlet a\n```\n\ntwo', 'light');
+    expect(highlight).toHaveBeenCalledTimes(1);
+    await counting.render('```js\nlet a\n```\n\ntwo', 'dark');
+    expect(highlight).toHaveBeenCalledTimes(2);
+  });
+});
+
+describe('parser options', () => {
+  const cases: { name: string; source: string; check: (root: HTMLElement) => void }[] = [
+    {
+      name: 'raw HTML shows as text',
+      source: 'a <b>bold</b> <script>x()</script>',
+      check: (root) => {
+        expect(root.querySelector('b, script')).toBeNull();
+        expect(root.textContent).toContain('<b>bold</b> <script>x()</script>');
+      },
+    },
+    {
+      name: 'bare addresses become links',
+      source: 'see https://example.com/x and mail me@example.com',
+      check: (root) => {
+        expect([...root.querySelectorAll('a')].map((a) => a.getAttribute('href'))).toEqual([
+          'https://example.com/x',
+          'mailto:me@example.com',
+        ]);
+      },
+    },
+    {
+      name: 'tables and strikethrough',
+      source: '| a | b |\n|---|---|\n| 1 | ~~2~~ |',
+      check: (root) => {
+        expect(root.querySelector('table th')?.textContent).toBe('a');
+        expect(root.querySelector('td s')?.textContent).toBe('2');
+      },
+    },
+    {
+      name: 'no typographer and no soft breaks',
+      source: '"quoted" -- (c)\nnext line',
+      check: (root) => {
+        expect(root.querySelector('br')).toBeNull();
+        expect(root.querySelector('p')?.textContent).toBe('"quoted" -- (c)\nnext line');
+      },
+    },
+  ];
+  it.each(cases)('$name', async ({ source, check }) => check(dom((await shared.render(source, 'light')).html)));
+});
+
+describe('image policy', () => {
+  const cases: { name: string; source: string; blocked: string | null }[] = [
+    { name: 'relative source with alt', source: '![logo](img/logo.png)', blocked: 'Image not loaded: logo' },
+    { name: 'web address without alt', source: '![](https://example.com/a.png)', blocked: 'Image not loaded: https://example.com/a.png' },
+    { name: 'empty alt and empty source', source: '![]()', blocked: 'Image not loaded: image' },
+    { name: 'PNG data address', source: `![dot](${PNG_DATA})`, blocked: null },
+  ];
+  it.each(cases)('$name', async ({ source, blocked }) => {
+    const root = dom((await shared.render(source, 'light')).html);
+    if (blocked === null) {
+      expect(root.querySelector('img')?.getAttribute('src')).toBe(PNG_DATA);
+      return;
+    }
+    expect(root.querySelector('img')).toBeNull();
+    const span = root.querySelector('span.ruvo-blocked-image');
+    expect(span?.textContent).toBe(blocked);
+  });
+});
+
+describe('hostile input renders inert', () => {
+  it.each(XSS_CORPUS)('$name', async ({ source }) => {
+    const root = dom((await shared.render(source, 'light')).html);
+    expect(root.querySelector('script, iframe, object, embed, style, link, meta, base, form, svg')).toBeNull();
+    for (const element of root.querySelectorAll('*')) {
+      for (const attribute of element.getAttributeNames()) {
+        expect(attribute.startsWith('on'), `${element.tagName} ${attribute}`).toBe(false);
+      }
+      const href = element.getAttribute('href') ?? '';
+      expect(href).not.toMatch(/^\s*(javascript|vbscript|data):/i);
+    }
+    for (const image of root.querySelectorAll('img')) {
+      expect(image.getAttribute('src')).toMatch(/^data:image\/(png|gif|jpeg|webp);/);
+    }
+  });
+});
