@@ -1,12 +1,13 @@
-import MarkdownIt from 'markdown-it';
+import MarkdownItFactory from 'markdown-it';
+import type { MarkdownIt, StateCore } from 'markdown-it';
 
 /** Per-call state that travels through parsing and rendering. */
-export interface RenderEnv {
+export type RenderEnv = {
   /** Raw text of every fenced block in document order; the position is the copy index. */
   codes: string[];
   /** Highlighted HTML keyed by the fence token's position in the token list. */
   highlighted: Map<number, string>;
-}
+};
 
 export function createRenderEnv(): RenderEnv {
   return { codes: [], highlighted: new Map() };
@@ -28,21 +29,22 @@ export function fenceInfoWord(info: string): string {
  * Turns "[ ] " / "[x] " at the start of a list item's first paragraph into a
  * disabled checkbox token and marks the item.
  */
-function taskListRule(state: { tokens: any[]; Token: any }): void {
+function taskListRule(state: StateCore): void {
   const tokens = state.tokens;
   for (let n = 2; n < tokens.length; n++) {
     const token = tokens[n];
     if (token.type !== 'inline') continue;
     if (tokens[n - 1].type !== 'paragraph_open') continue;
     if (tokens[n - 2].type !== 'list_item_open') continue;
-    const first = token.children?.[0];
-    if (!first || first.type !== 'text') continue;
+    const children = token.children;
+    const first = children?.[0];
+    if (!children || !first || first.type !== 'text') continue;
     const match = TASK_PREFIX.exec(first.content);
     if (!match) continue;
     first.content = first.content.slice(4);
     const checkbox = new state.Token('ruvo_checkbox', '', 0);
     checkbox.meta = { checked: match[1] === 'x' || match[1] === 'X' };
-    token.children.unshift(checkbox);
+    children.unshift(checkbox);
     tokens[n - 2].attrJoin('class', 'ruvo-task-item');
   }
 }
@@ -53,7 +55,7 @@ function taskListRule(state: { tokens: any[]; Token: any }): void {
  * header and a copy button.
  */
 export function createMarkdownParser(copyLabel: CopyLabel): MarkdownIt {
-  const md = new MarkdownIt('default', {
+  const md = new MarkdownItFactory('default', {
     html: false,
     linkify: true,
     typographer: false,
@@ -61,14 +63,15 @@ export function createMarkdownParser(copyLabel: CopyLabel): MarkdownIt {
   });
   const escape = md.utils.escapeHtml;
 
-  md.core.ruler.after('inline', 'ruvo-task-lists', taskListRule as any);
+  md.core.ruler.after('inline', 'ruvo-task-lists', taskListRule);
 
   md.renderer.rules['ruvo_checkbox'] = (tokens, idx) =>
-    tokens[idx].meta?.checked
+    tokens[idx].meta?.['checked']
       ? '<input type="checkbox" disabled checked />'
       : '<input type="checkbox" disabled />';
 
-  md.renderer.rules.fence = (tokens, idx, _options, env: RenderEnv) => {
+  md.renderer.rules['fence'] = (tokens, idx, _options, renderEnv) => {
+    const env = renderEnv as unknown as RenderEnv;
     const token = tokens[idx];
     const word = fenceInfoWord(token.info);
     env.codes.push(token.content);

@@ -1,4 +1,4 @@
-import type MarkdownIt from 'markdown-it';
+import type { MarkdownIt } from 'markdown-it';
 import { CodeHighlighter, grammarFor, HighlightTheme } from './code-highlighter';
 import { createMarkdownParser, createRenderEnv, fenceInfoWord } from './markdown-parser';
 import { BlockedImageLabel, createPreviewSanitizer } from './preview-sanitizer';
