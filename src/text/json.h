@@ -1,0 +1,21 @@
+#pragma once
+// JSON in and out without exceptions: hosts read untrusted lines and must survive any of them.
+
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "lib/result.h"
+
+namespace ruvo::text {
+
+using Json = nlohmann::json;
+
+// The parsed value, or the parser's description of the fault.
+Result<Json> parse_json(std::string_view text);
+
+// Compact serialisation. Strings holding invalid UTF-8 are written with U+FFFD instead of throwing.
+std::string dump_json(const Json& value);
+
+}  // namespace ruvo::text
