@@ -1,0 +1,69 @@
+import { Injectable, computed, signal } from '@angular/core';
+
+/** The text document being edited: content, last saved content, cursor, scroll and saving flag. */
+@Injectable({ providedIn: 'root' })
+export class EditorStore {
+  private readonly _content = signal('');
+  private readonly _savedContent = signal('');
+  private readonly _cursorLine = signal(1);
+  private readonly _cursorColumn = signal(1);
+  private readonly _scrollProgress = signal(0);
+  private readonly _saving = signal(false);
+
+  readonly content = this._content.asReadonly();
+  readonly savedContent = this._savedContent.asReadonly();
+  readonly cursorLine = this._cursorLine.asReadonly();
+  readonly cursorColumn = this._cursorColumn.asReadonly();
+  readonly scrollProgress = this._scrollProgress.asReadonly();
+  readonly saving = this._saving.asReadonly();
+
+  readonly isDirty = computed(() => this._content() !== this._savedContent());
+  /** Counted in code points, so an emoji is one character. */
+  readonly charCount = computed(() => {
+    let count = 0;
+    for (const _ of this._content()) {
+      count++;
+    }
+    return count;
+  });
+  readonly lineCount = computed(() => this._content().split('\n').length);
+
+  setContent(text: string): void {
+    this._content.set(text);
+  }
+
+  loadDocument(text: string): void {
+    this._content.set(text);
+    this._savedContent.set(text);
+    this._cursorLine.set(1);
+    this._cursorColumn.set(1);
+    this._scrollProgress.set(0);
+  }
+
+  markSaved(text: string): void {
+    this._savedContent.set(text);
+  }
+
+  setSaving(saving: boolean): void {
+    this._saving.set(saving);
+  }
+
+  setCursor(line: number, column: number): void {
+    this._cursorLine.set(line);
+    this._cursorColumn.set(column);
+  }
+
+  setScrollProgress(progress: number): void {
+    const p = Number.isFinite(progress) ? progress : 0;
+    this._scrollProgress.set(Math.min(1, Math.max(0, p)));
+  }
+
+  reset(): void {
+    this._content.set('');
+    this._savedContent.set('');
+    this._cursorLine.set(1);
+    this._cursorColumn.set(1);
+    this._scrollProgress.set(0);
+    this._saving.set(false);
+  }
+}
