@@ -42,6 +42,7 @@ std::string expected_name(ArgType type) {
     case ArgType::U16: return "u16";
     case ArgType::U32: return "u32";
     case ArgType::Channel: return "a channel reference \"__RUVO_CHANNEL__:<id>\"";
+    case ArgType::Any: return "any JSON value";
   }
   return "a value";
 }
@@ -80,6 +81,8 @@ Result<Args::Value> decode_one(const Json& v, ArgType type,
         return make_error("invalid value: " + describe(v) + ", expected " + expected_name(type));
       return Args::Value(Channel(channels, id));
     }
+    case ArgType::Any:
+      return Args::Value(std::in_place_type<Json>, v);
   }
   return make_error("unsupported argument type");
 }
@@ -98,7 +101,7 @@ Result<Args> decode_args(std::string_view command, const std::vector<ArgSpec>& s
   Args args;
   for (const ArgSpec& spec : specs) {
     auto it = object.find(spec.key);
-    if (it == object.end() || it->is_null()) {
+    if (it == object.end() || (it->is_null() && spec.type != ArgType::Any)) {
       if (spec.optional) continue;
       if (it == object.end()) return make_error(missing_key(command, spec.key));
       return make_error(invalid_args(command, spec.key, type_fault(*it, spec.type)));
@@ -122,6 +125,11 @@ std::optional<bool> Args::opt_bool(std::string_view key) const {
   auto it = values_.find(key);
   if (it == values_.end()) return std::nullopt;
   return std::get<bool>(it->second);
+}
+
+const Json* Args::opt_json(std::string_view key) const {
+  auto it = values_.find(key);
+  return it == values_.end() ? nullptr : &std::get<Json>(it->second);
 }
 
 std::optional<std::uint32_t> Args::opt_u32(std::string_view key) const {

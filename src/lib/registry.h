@@ -58,7 +58,9 @@ class Answer {
   std::variant<Json, RawBytes, Error> kind_;
 };
 
-enum class ArgType { String, Bool, U16, U32, Channel };
+// Any passes the JSON value through undecoded (store values, menu descriptions, dialog filters); a
+// present null is a value for it, not an absent key.
+enum class ArgType { String, Bool, U16, U32, Channel, Any };
 
 struct ArgSpec {
   std::string key;
@@ -70,17 +72,20 @@ struct ArgSpec {
 // that were absent or null read as std::nullopt.
 class Args {
  public:
-  using Value = std::variant<std::string, bool, std::uint32_t, Channel>;
+  using Value = std::variant<std::string, bool, std::uint32_t, Channel, Json>;
 
   const std::string& str(std::string_view key) const { return std::get<std::string>(at(key)); }
   bool boolean(std::string_view key) const { return std::get<bool>(at(key)); }
   std::uint32_t u32(std::string_view key) const { return std::get<std::uint32_t>(at(key)); }
   std::uint16_t u16(std::string_view key) const { return static_cast<std::uint16_t>(u32(key)); }
   const Channel& channel(std::string_view key) const { return std::get<Channel>(at(key)); }
+  const Json& json(std::string_view key) const { return std::get<Json>(at(key)); }
 
   std::optional<std::string> opt_str(std::string_view key) const;
   std::optional<bool> opt_bool(std::string_view key) const;
   std::optional<std::uint32_t> opt_u32(std::string_view key) const;
+  // Null when the key was absent.
+  const Json* opt_json(std::string_view key) const;
   bool has(std::string_view key) const { return values_.find(key) != values_.end(); }
 
   void set(std::string key, Value value) { values_.insert_or_assign(std::move(key), std::move(value)); }

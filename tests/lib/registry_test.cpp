@@ -107,6 +107,19 @@ TEST_F(Fixture, OptionalKeysAbsentAndNullMeanTheSame) {
   EXPECT_EQ(given["channel"], 42);
 }
 
+TEST(JsonArgs, PassedThroughWithNullAsAValue) {
+  const std::vector<ArgSpec> specs{{"value", ArgType::Any}, {"extra", ArgType::Any, true}};
+  for (const Json& v : {Json(nullptr), Json(0), Json("x"), Json::array({1, "a"}), Json{{"k", {1}}}}) {
+    auto args = decode_args("set", specs, {{"value", v}}, nullptr);
+    ASSERT_TRUE(args.ok()) << v.dump();
+    EXPECT_EQ(args->json("value"), v);
+    EXPECT_EQ(args->opt_json("extra"), nullptr);
+  }
+  auto missing = decode_args("set", specs, Json::object(), nullptr);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error(), "command set missing required key value");
+}
+
 TEST_F(Fixture, AppCommands) {
   auto info = call("app_info", Json::object());
   ASSERT_TRUE(info.is_value());
