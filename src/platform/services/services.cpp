@@ -1,0 +1,7 @@
+#include "platform/services/services.h"
+
+namespace ruvo::platform {
+
+Result<void> register_platform_services(ServiceTable&, ShellContext&) { return {}; }
+
+}  // namespace ruvo::platform
