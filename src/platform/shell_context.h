@@ -2,9 +2,9 @@
 // What a platform service gets from the window shell, and the hooks through which it takes part
 // in start-up and shutdown.
 //
-// A service registers its "<service>:<op>" rows in the ServiceTable handed to
-// register_platform_services (see services/services.h). The bridge runs every such row on the
-// GTK main thread, one call at a time, after the capability check. A handler may run a nested
+// A service registers its "<service>:<op>" rows in the command registry handed to
+// register_platform_services (see services/services.h). The bridge runs every row on the GTK main
+// thread, one call at a time, after the capability check. A handler may run a nested
 // main loop (a modal dialog): calls that arrive meanwhile wait until it returns.
 //
 // Lifetime: the ShellContext outlives every window and every hook call. `window` and `view` are

@@ -2,6 +2,6 @@
 
 namespace ruvo::platform {
 
-Result<void> register_platform_services(ServiceTable&, ShellContext&) { return {}; }
+Result<void> register_platform_services(Registry&, ShellContext&) { return {}; }
 
 }  // namespace ruvo::platform
