@@ -1,0 +1,51 @@
+#pragma once
+// HTTPS requests for the updater (libcurl). Production traffic is HTTPS only; plain HTTP to
+// 127.0.0.1 can be allowed explicitly so tests can serve a feed from a local server.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "lib/result.h"
+
+namespace ruvo::updater {
+
+struct TransportPolicy {
+  bool allow_loopback_http = false;  // tests only: also accept http://127.0.0.1
+  long connect_timeout_seconds = 30;
+  long stall_timeout_seconds = 60;   // abort when fewer than 1 byte/s arrive for this long
+};
+
+struct HttpResponse {
+  long status = 0;
+  std::string body;
+};
+
+// Receives a streamed body. `on_start` runs once, before the first chunk, with the announced
+// length; `on_chunk` returning false aborts the transfer.
+struct DownloadSink {
+  std::function<void(std::optional<std::uint64_t> content_length)> on_start;
+  std::function<bool(std::string_view chunk)> on_chunk;
+};
+
+class HttpClient {
+ public:
+  explicit HttpClient(TransportPolicy policy);
+
+  // The whole answer, whatever its status. Fails only when the request itself fails (or the
+  // address is not allowed by the policy); the text is the transport's own.
+  Result<HttpResponse> get(std::string_view url, std::string_view accept) const;
+
+  // Streams a 2xx body into `sink`; any other status is a failure naming it.
+  Result<void> download(std::string_view url, const DownloadSink& sink) const;
+
+  // Refuses every address the policy does not allow, before any connection is made.
+  Result<void> check_address(std::string_view url) const;
+
+ private:
+  TransportPolicy policy_;
+};
+
+}  // namespace ruvo::updater
