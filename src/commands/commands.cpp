@@ -1,11 +1,13 @@
 #include "commands/commands.h"
 
 #include "lib/app_commands.h"
+#include "workspace/workspace_commands.h"
 
 namespace ruvo {
 
 void register_all_commands(Registry& registry) {
   register_app_commands(registry);
+  register_workspace_commands(registry);
 }
 
 }  // namespace ruvo

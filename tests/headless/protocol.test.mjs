@@ -1,0 +1,101 @@
+// The JSON Lines protocol of the headless host itself: framing, bad lines, events, ending.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { Host, HOST_BINARY, startHost } from './host.mjs';
+
+// Runs the host on a fixed input and returns its parsed output lines and exit status.
+function runScript(input) {
+  const out = spawnSync(HOST_BINARY, [], { input, encoding: 'utf8' });
+  return { status: out.status, lines: out.stdout.split('\n').filter(Boolean).map((l) => JSON.parse(l)) };
+}
+
+test('answers each request once, in order, and ends with status 0 at end of input', () => {
+  const { status, lines } = runScript(
+    '{"id":1,"cmd":"greet","args":{"name":"Ada"}}\n{"id":"two","cmd":"app_info"}\n{"id":3,"cmd":"app_info","args":null}\n',
+  );
+  assert.equal(status, 0);
+  assert.equal(lines.length, 3);
+  assert.match(lines[0].ok, /^Hello, Ada!/);
+  assert.deepEqual(lines[1], { id: 'two', ok: { name: 'app', version: '0.2.0', os: 'linux', arch: 'x86_64' } });
+  assert.equal(lines[2].id, 3);
+});
+
+test('survives any line and answers it with an error', () => {
+  const bad = [
+    ['not json', null, /^invalid JSON/],
+    ['', null, /^invalid JSON/],
+    ['[1,2]', null, /JSON object/],
+    ['"text"', null, /JSON object/],
+    ['{"cmd":"app_info"}', null, /needs an id/],
+    ['{"id":null,"cmd":"app_info"}', null, /needs an id/],
+    ['{"id":7}', 7, /cmd or openUrls/],
+    ['{"id":8,"cmd":42}', 8, /cmd must be a string/],
+    ['{"id":9,"openUrls":"file:///a"}', 9, /array of strings/],
+    ['{"id":10,"openUrls":[1]}', 10, /array of strings/],
+    ['{"id":11,"cmd":"no_such"}', 11, /^Command no_such not found$/],
+    ['{"id":12,"cmd":"greet","args":{}}', 12, /^command greet missing required key name$/],
+    ['{"id":13,"cmd":"greet","args":[1]}', 13, /^invalid args `name` for command `greet`/],
+    ['{"id":14,"cmd":"greet","args":{"name":1}}', 14, /^invalid args `name` for command `greet`: invalid type/],
+    ['{"id":15,"cmd":"open_file","args":{"path":"\\u0000"}}', 15, /./],
+    ['\u00ff\u0000\u0001 binary junk', null, /^invalid JSON/],
+  ];
+  const input = bad.map(([line]) => line).join('\n') + '\n{"id":99,"cmd":"app_info"}\n';
+  const { status, lines } = runScript(input);
+  assert.equal(status, 0);
+  assert.equal(lines.length, bad.length + 1);
+  bad.forEach(([line, id, pattern], i) => {
+    assert.equal(lines[i].id, id, line);
+    assert.match(lines[i].error, pattern, line);
+  });
+  assert.equal(lines.at(-1).ok.name, 'app');
+});
+
+test('accepts CRLF line endings', () => {
+  const { lines } = runScript('{"id":1,"cmd":"app_info"}\r\n');
+  assert.equal(lines[0].ok.name, 'app');
+});
+
+test('quit_app answers, then ends the process with status 0 before reading further', () => {
+  const { status, lines } = runScript('{"id":1,"cmd":"quit_app"}\n{"id":2,"cmd":"app_info"}\n');
+  assert.equal(status, 0);
+  assert.deepEqual(lines, [{ id: 1, ok: null }]);
+});
+
+test('openUrls queues decoded paths, then emits the open-request event, then answers', async (t) => {
+  const host = startHost(t);
+  const answer = await host.request({
+    openUrls: ['file:///tmp/a%20b.md', 'file://elsewhere/x.md', 'file:///tmp/%C3%A9t%C3%A9.md', 'file:///tmp/%FF.md'],
+  });
+  assert.deepEqual(answer, { id: 1, ok: null });
+  // The event line comes before the answer.
+  assert.deepEqual(host.lines.slice(-2), [{ event: 'ruvo://open-request', payload: null }, answer]);
+
+  await host.request({ openUrls: ['file:///tmp/second.md'] });
+  assert.equal(host.events().length, 2);
+  assert.deepEqual(await host.invoke('take_pending_open_paths'), [
+    '/tmp/a b.md',
+    '/tmp/été.md',
+    '/tmp/\uFFFD.md',
+    '/tmp/second.md',
+  ]);
+  // Each path is taken once.
+  assert.deepEqual(await host.invoke('take_pending_open_paths'), []);
+});
+
+test('openUrls with nothing that converts queues nothing and emits nothing', async (t) => {
+  const host = startHost(t);
+  assert.deepEqual(await host.request({ openUrls: ['file://server/share/a.md', 'mailto:x'] }), { id: 1, ok: null });
+  assert.deepEqual(await host.request({ openUrls: [] }), { id: 2, ok: null });
+  assert.equal(host.events().length, 0);
+  assert.deepEqual(await host.invoke('take_pending_open_paths'), []);
+});
+
+test('a host whose reader has gone does not hang', async () => {
+  const host = new Host();
+  host.child.stdout.destroy();
+  host.child.stdin.write('{"id":1,"cmd":"app_info"}\n{"id":2,"cmd":"app_info"}\n');
+  host.child.stdin.end();
+  const { code } = await host.exited;
+  assert.equal(code, 0);
+});
