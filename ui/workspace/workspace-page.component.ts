@@ -1,12 +1,29 @@
-import { ChangeDetectionStrategy, Component } from '@angular/core';
+import { ChangeDetectionStrategy, Component, computed, inject, signal } from '@angular/core';
 import { RouterOutlet } from '@angular/router';
+import { TranslatePipe } from '@ngx-translate/core';
+import { File, Folder, LucideAngularModule } from 'lucide-angular';
+import { WorkspaceStore } from '../session/workspace-store';
+import { SettingsStore } from '../services/settings-store';
+import { FooterComponent } from './footer.component';
+import { HeaderComponent } from './header.component';
+import { ResizeHandleComponent } from './resize-handle.component';
+import { SidebarComponent } from './sidebar.component';
 
-// Placeholder: the sidebar, header and footer come with the workspace page.
+/** The frame around an open folder or document: header, breadcrumbs, sidebar, page area, footer. */
 @Component({
   selector: 'app-workspace-page',
-  imports: [RouterOutlet],
+  imports: [RouterOutlet, TranslatePipe, LucideAngularModule, HeaderComponent, FooterComponent, SidebarComponent, ResizeHandleComponent],
+  templateUrl: './workspace-page.component.html',
+  host: {
+    class: 'flex h-full min-h-0 flex-col',
+    '[class.select-none]': 'dragging()',
+  },
   changeDetection: ChangeDetectionStrategy.OnPush,
-  host: { class: 'flex h-full min-h-0 flex-col' },
-  template: '<router-outlet />',
 })
-export class WorkspacePageComponent {}
+export class WorkspacePageComponent {
+  protected readonly workspace = inject(WorkspaceStore);
+  protected readonly settings = inject(SettingsStore);
+  protected readonly icons = { File, Folder };
+  protected readonly dragging = signal(false);
+  protected readonly sidebarShown = computed(() => this.workspace.isFolderOpen() && this.settings.sidebarVisible());
+}

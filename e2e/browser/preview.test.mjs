@@ -1,0 +1,147 @@
+// The preview beside the real editor: view modes, scroll following, theme,
+// copy buttons, and hostile Markdown that must stay inert.
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { REPO, setEditorText, startBrowserSession } from '../support/browser.mjs';
+
+let session;
+before(async () => {
+  session = await startBrowserSession();
+});
+after(async () => {
+  await session?.close();
+});
+
+async function openEditor(options) {
+  const opened = await session.openPage(options);
+  await opened.page.getByTestId('welcome-newFile').click();
+  await opened.page.locator('app-monaco-editor .monaco-editor').waitFor();
+  return opened;
+}
+
+function longDocument(lines) {
+  return Array.from({ length: lines }, (_, i) => `Paragraph line ${i + 1}\n`).join('\n');
+}
+
+describe('view modes', () => {
+  it('renders the preview after a pause and switches between split, preview and editor', async () => {
+    const { page, context } = await openEditor();
+    assert.equal(await page.locator('[data-view-mode]').getAttribute('data-view-mode'), 'split');
+    await setEditorText(page, '# Title\n\n- [x] done\n\n```ts\nconst a = 1;\n```\n');
+    const preview = page.locator('app-markdown-preview .ruvo-preview');
+    await preview.locator('h1').filter({ hasText: 'Title' }).waitFor();
+    assert.equal(await preview.locator('li.ruvo-task-item input[checked]').count(), 1);
+    await preview.locator('pre.shiki.github-light').waitFor();
+
+    await page.getByTestId('view-preview').click();
+    assert.equal(await page.locator('app-monaco-editor').count(), 0);
+    await preview.locator('h1').waitFor();
+    assert.equal(await page.getByTestId('view-preview').isDisabled(), true);
+
+    await page.getByTestId('view-editor').click();
+    await page.locator('app-monaco-editor .monaco-editor').waitFor();
+    assert.equal(await page.locator('app-markdown-preview').count(), 0);
+    // A recreated editor starts from the current text.
+    const text = await page.evaluate(() => document.querySelector('app-monaco-editor > div').ruvoEditor.getValue());
+    assert.match(text, /^# Title/);
+    await context.close();
+  });
+
+  it('scrolls the preview to the fraction the editor is scrolled to', async () => {
+    const { page, context } = await openEditor();
+    await setEditorText(page, longDocument(400));
+    const host = page.locator('app-markdown-preview');
+    await host.locator('p').nth(399).waitFor();
+    await page.evaluate(() => {
+      const editor = document.querySelector('app-monaco-editor > div').ruvoEditor;
+      editor.setScrollTop(editor.getContentHeight());
+    });
+    await page.waitForFunction(() => {
+      const el = document.querySelector('app-markdown-preview');
+      return el.scrollHeight > el.clientHeight && Math.abs(el.scrollTop - (el.scrollHeight - el.clientHeight)) < 2;
+    });
+    await page.evaluate(() => {
+      const editor = document.querySelector('app-monaco-editor > div').ruvoEditor;
+      const range = editor.getContentHeight() - editor.getLayoutInfo().height;
+      editor.setScrollTop(range / 2);
+    });
+    await page.waitForFunction(() => {
+      const el = document.querySelector('app-markdown-preview');
+      const middle = (el.scrollHeight - el.clientHeight) / 2;
+      return Math.abs(el.scrollTop - middle) < 3;
+    });
+    await context.close();
+  });
+});
+
+describe('theme', () => {
+  it('recolours the page, the editor and the code blocks without recreating the editor', async () => {
+    const { page, context } = await openEditor();
+    await setEditorText(page, '```js\nlet x = 1\n```\n');
+    await page.locator('app-markdown-preview pre.shiki.github-light').waitFor();
+    assert.equal(await page.locator('html').getAttribute('data-theme'), 'ruvo-light');
+    await page.evaluate(() => (document.querySelector('app-monaco-editor > div').ruvoEditor.__marker = 1));
+    await page.getByTestId('theme-toggle').click();
+    assert.equal(await page.locator('html').getAttribute('data-theme'), 'ruvo-dark');
+    await page.locator('app-markdown-preview pre.shiki.github-dark').waitFor();
+    const background = await page.evaluate(() => getComputedStyle(document.querySelector('.monaco-editor-background')).backgroundColor);
+    assert.equal(background, 'rgb(11, 20, 34)');
+    assert.equal(await page.evaluate(() => document.querySelector('app-monaco-editor > div').ruvoEditor.__marker), 1);
+    const stored = JSON.parse(await page.evaluate(() => localStorage.getItem('ruvo-settings')));
+    assert.equal(stored.theme, 'dark');
+    await context.close();
+  });
+});
+
+describe('copy buttons and links', () => {
+  it('copies the raw block and shows "Copied" for a moment', async () => {
+    const { page, context } = await openEditor({ permissions: ['clipboard-read', 'clipboard-write'] });
+    await setEditorText(page, 'Intro [web](https://example.invalid/) [here](#here)\n\n```\nline one\nline two\n```\n');
+    const button = page.locator('app-markdown-preview .ruvo-copy-button');
+    await button.waitFor();
+    await button.click();
+    assert.equal(await button.textContent(), 'Copied');
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), 'line one\nline two\n');
+    await page.waitForFunction(() => document.querySelector('.ruvo-copy-button').textContent === 'Copy', null, { timeout: 3000 });
+
+    const before = page.url();
+    await page.locator('app-markdown-preview a', { hasText: 'web' }).click();
+    await page.waitForTimeout(200);
+    assert.equal(page.url(), before);
+    assert.equal(context.pages().length, 1);
+    await context.close();
+  });
+});
+
+describe('hostile Markdown', () => {
+  const corpusSource = readFileSync(join(REPO, 'ui/services/markdown/testing/xss-corpus.ts'), 'utf8');
+  const corpus = [...corpusSource.matchAll(/source: '((?:[^'\\]|\\.)*)'/g)].map((m) => eval(`'${m[1]}'`));
+
+  it('renders the whole corpus without running script or fetching anything', async () => {
+    assert.ok(corpus.length > 20, 'corpus parsed');
+    const { page, context } = await openEditor();
+    const foreign = [];
+    page.on('request', (request) => {
+      if (!request.url().startsWith(session.server.url) && !request.url().startsWith('data:') && !request.url().startsWith('blob:')) {
+        foreign.push(request.url());
+      }
+    });
+    const served = session.server.requests.length;
+    await setEditorText(page, corpus.join('\n\n'));
+    await page.locator('app-markdown-preview .ruvo-blocked-image').first().waitFor();
+    // Give any payload a chance to run or load.
+    await page.waitForTimeout(800);
+    assert.equal(await page.evaluate(() => window.__ruvoPwned), undefined);
+    assert.deepEqual(foreign, []);
+    const fetchedHere = session.server.requests.slice(served).filter((path) => /\.(png|jpg|css|swf|pdf)$|passwd|images\//.test(path));
+    assert.deepEqual(fetchedHere, []);
+    assert.equal(await page.locator('app-markdown-preview script, app-markdown-preview iframe, app-markdown-preview img:not([src^="data:"])').count(), 0);
+    // Clicking every link in the preview must not run anything either.
+    for (const link of await page.locator('app-markdown-preview a').all()) await link.click({ force: true });
+    assert.equal(await page.evaluate(() => window.__ruvoPwned), undefined);
+    assert.match(page.url(), /#\/editor$/);
+    await context.close();
+  });
+});

@@ -1,0 +1,97 @@
+// Browser mode end to end: the production build in Debian's Chromium.
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import { setEditorText, startBrowserSession } from '../support/browser.mjs';
+
+let session;
+before(async () => {
+  session = await startBrowserSession();
+});
+after(async () => {
+  await session?.close();
+});
+
+async function newDocument(page) {
+  await page.getByTestId('welcome-newFile').click();
+  await page.locator('app-editor-page app-monaco-editor .monaco-editor').waitFor();
+}
+
+describe('welcome page in browser mode', () => {
+  it('offers New File only, with the notice, shortcuts and empty history', async () => {
+    const { page, context, errors } = await session.openPage();
+    assert.match(page.url(), /#\/welcome$/);
+    assert.equal(await page.locator('app-welcome h1').textContent(), 'Ruvo');
+    assert.equal((await page.locator('app-welcome header p').textContent()).trim(), 'Markdown editor');
+    assert.equal(await page.getByTestId('welcome-newFile').isEnabled(), true);
+    assert.equal(await page.getByTestId('welcome-openFile').isDisabled(), true);
+    assert.equal(await page.getByTestId('welcome-openFolder').isDisabled(), true);
+    const notice = await page.getByTestId('browser-notice').textContent();
+    assert.match(notice.replace(/\s+/g, ' '), /File access is disabled in the browser\. Launch with scripts\/run ?\./);
+    // Chromium on Linux reports a non-Apple platform.
+    assert.deepEqual(await page.getByTestId('shortcut').allTextContents(), ['Ctrl+N', 'Ctrl+O', 'Ctrl+Shift+O']);
+    assert.equal(await page.getByText('No history yet').count(), 2);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  it('lists seeded recent entries disabled, with their folders', async () => {
+    const { page, context } = await session.openPage({
+      settings: { recentFiles: ['/Users/ana/notes/plan.md', '/srv/docs/readme.md'], recentFolders: ['/home/ana/work'] },
+    });
+    const files = page.getByTestId('recent-files').locator('button');
+    assert.equal(await files.count(), 2);
+    assert.match((await files.nth(0).textContent()).replace(/\s+/g, ' '), /plan\.md ~\/notes/);
+    assert.equal(await files.nth(0).getAttribute('title'), '/Users/ana/notes/plan.md');
+    assert.match((await files.nth(1).textContent()).replace(/\s+/g, ' '), /readme\.md \/srv\/docs/);
+    assert.equal(await files.nth(0).isDisabled(), true);
+    const folders = page.getByTestId('recent-folders').locator('button');
+    assert.match((await folders.nth(0).textContent()).replace(/\s+/g, ' '), /work \/home\/ana/);
+    await context.close();
+  });
+});
+
+describe('editing a new document', () => {
+  it('types into the real editor and shows dirty state, cursor and counts in the footer', async () => {
+    const { page, context, errors } = await session.openPage();
+    await newDocument(page);
+    assert.match(page.url(), /#\/editor$/);
+    assert.equal(await page.getByTestId('save-state').textContent(), 'Saved');
+    assert.equal(await page.getByTestId('header-title').textContent(), 'Untitled');
+    assert.equal((await page.getByTestId('breadcrumbs').textContent()).trim(), 'Untitled');
+    assert.equal(await page.getByTestId('type-label').textContent(), 'Markdown');
+
+    await page.locator('app-monaco-editor .monaco-editor textarea').focus();
+    await page.keyboard.type('# Hi');
+    await page.keyboard.press('Enter');
+    await page.keyboard.type('añ😀');
+    await page.getByTestId('save-state').filter({ hasText: 'Unsaved' }).waitFor();
+    // "# Hi\nañ😀": the emoji counts as one character.
+    assert.equal(await page.getByTestId('counts').textContent(), '8 chars / 2 lines');
+    assert.equal(await page.getByTestId('cursor').textContent(), 'Ln 2, Col 5');
+    assert.equal(await page.getByTestId('dirty-dot').count(), 1);
+    assert.equal(await page.getByTestId('save').isDisabled(), false);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  it('asks before replacing a dirty document and Escape keeps the question open', async () => {
+    const { page, context } = await session.openPage();
+    await newDocument(page);
+    await setEditorText(page, 'draft');
+    await page.getByTestId('save-state').filter({ hasText: 'Unsaved' }).waitFor();
+    await page.locator('body').press('Control+n');
+    const dialog = page.locator('[role="dialog"][aria-labelledby="unsaved-title"]');
+    await dialog.waitFor();
+    assert.match(await dialog.textContent(), /"Untitled" has unsaved changes/);
+    await page.keyboard.press('Escape');
+    await page.locator('[role="dialog"]').click({ position: { x: 5, y: 5 }, force: true });
+    assert.equal(await dialog.isVisible(), true);
+    await page.getByTestId('unsaved-cancel').click();
+    await dialog.waitFor({ state: 'detached' });
+    assert.equal(await page.getByTestId('counts').textContent(), '5 chars / 1 lines');
+    await page.locator('body').press('Control+n');
+    await page.getByTestId('unsaved-discard').click();
+    await page.getByTestId('counts').filter({ hasText: '0 chars / 1 lines' }).waitFor();
+    await context.close();
+  });
+});

@@ -1,0 +1,66 @@
+// Launches Debian's Chromium through playwright-core against the production build.
+import { existsSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+import { startStaticServer } from './static-server.mjs';
+
+export const REPO = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
+export const DIST = join(REPO, 'dist', 'ruvo', 'browser');
+export const CHROMIUM = process.env.RUVO_CHROMIUM ?? '/usr/bin/chromium';
+
+const ARGS = [
+  '--headless',
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+  '--no-first-run',
+];
+
+/** One browser and one server for a test file; each test opens its own context. */
+export async function startBrowserSession() {
+  if (!existsSync(join(DIST, 'index.html'))) {
+    throw new Error(`no production build at ${DIST}; run "npm run build" first`);
+  }
+  const server = await startStaticServer(DIST);
+  const browser = await chromium.launch({ executablePath: CHROMIUM, args: ARGS, headless: true });
+  return {
+    server,
+    browser,
+    /** A fresh page on the welcome route, with an empty local storage unless `settings` is given. */
+    async openPage({ settings, permissions = [] } = {}) {
+      const context = await browser.newContext({ viewport: { width: 1100, height: 760 } });
+      if (permissions.length) await context.grantPermissions(permissions, { origin: server.url });
+      if (settings) {
+        await context.addInitScript((value) => {
+          if (!sessionStorage.getItem('ruvo-e2e-seeded')) {
+            localStorage.setItem('ruvo-settings', value);
+            sessionStorage.setItem('ruvo-e2e-seeded', '1');
+          }
+        }, JSON.stringify(settings));
+      }
+      const page = await context.newPage();
+      const errors = [];
+      page.on('pageerror', (error) => errors.push(error));
+      await page.goto(server.url);
+      await page.locator('app-welcome').waitFor();
+      return { page, context, errors };
+    },
+    async close() {
+      await browser.close();
+      await server.close();
+    },
+  };
+}
+
+/** Sets the whole text of the live Monaco editor, as a paste would. */
+export async function setEditorText(page, text) {
+  await page.locator('app-monaco-editor .monaco-editor').waitFor();
+  await page.evaluate((value) => {
+    const host = document.querySelector('app-monaco-editor > div');
+    const editor = host.ruvoEditor;
+    editor.executeEdits('e2e', [{ range: editor.getModel().getFullModelRange(), text: value }]);
+  }, text);
+}

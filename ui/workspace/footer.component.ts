@@ -1,0 +1,47 @@
+import { ChangeDetectionStrategy, Component, inject } from '@angular/core';
+import { TranslatePipe } from '@ngx-translate/core';
+import { Check, Circle, LoaderCircle, LucideAngularModule } from 'lucide-angular';
+import { EditorStore } from '../session/editor-store';
+import { WorkspaceStore } from '../session/workspace-store';
+
+/** The status bar: save state, cursor and counts, and the document's type. */
+@Component({
+  selector: 'app-footer',
+  imports: [TranslatePipe, LucideAngularModule],
+  template: `
+    <div class="flex min-w-0 items-center gap-4">
+      @if (editor.saving()) {
+        <span class="flex items-center gap-1" data-testid="save-state">
+          <lucide-icon class="animate-spin" [img]="icons.LoaderCircle" [size]="12" />{{ 'status.saving' | translate }}
+        </span>
+      } @else if (editor.isDirty()) {
+        <span class="flex items-center gap-1" data-testid="save-state">
+          <lucide-icon [img]="icons.Circle" [size]="10" class="fill-current text-[var(--ruvo-accent)]" />{{ 'status.unsaved' | translate }}
+        </span>
+      } @else if (isText()) {
+        <span class="flex items-center gap-1" data-testid="save-state">
+          <lucide-icon [img]="icons.Check" [size]="12" />{{ 'status.saved' | translate }}
+        </span>
+      }
+      @if (isText()) {
+        <span data-testid="cursor">{{ 'status.cursor' | translate: { line: editor.cursorLine(), column: editor.cursorColumn() } }}</span>
+        <span data-testid="counts">{{ 'status.counts' | translate: { chars: editor.charCount(), lines: editor.lineCount() } }}</span>
+      }
+    </div>
+    <span class="font-mono" data-testid="type-label">{{ workspace.activeTypeLabel() }}</span>
+  `,
+  host: {
+    class:
+      'flex h-6 shrink-0 items-center justify-between gap-4 border-t border-[var(--ruvo-border)] bg-[var(--ruvo-surface)] px-3 text-xs text-[var(--ruvo-text-muted)]',
+  },
+  changeDetection: ChangeDetectionStrategy.OnPush,
+})
+export class FooterComponent {
+  protected readonly workspace = inject(WorkspaceStore);
+  protected readonly editor = inject(EditorStore);
+  protected readonly icons = { Check, Circle, LoaderCircle };
+
+  protected isText(): boolean {
+    return this.workspace.hasDocument() && this.workspace.activeKind() === 'text';
+  }
+}
