@@ -1,11 +1,20 @@
 #include "workspace/workspace_commands.h"
 
+#include "workspace/documents.h"
+#include "workspace/entries.h"
 #include "workspace/ruvo_state.h"
+#include "workspace/tree.h"
 
 namespace ruvo {
 namespace {
 
 using workspace::RuvoState;
+namespace ws = workspace;
+
+const ArgSpec kPath{"path", ArgType::String};
+const ArgSpec kContent{"content", ArgType::String};
+const ArgSpec kFrom{"from", ArgType::String};
+const ArgSpec kTo{"to", ArgType::String};
 
 // Runs `fn(state, args)` with the managed RuvoState and turns its Result into the answer.
 template <class F>
@@ -25,6 +34,35 @@ void add(Registry& registry, Command command) {
 }  // namespace
 
 void register_workspace_commands(Registry& registry) {
+  // Folder tree.
+  add(registry, {"set_root_dir", {kPath}, with_state([](RuvoState& s, const Args& a) {
+                   return ws::set_root_dir(s, a.str("path"));
+                 })});
+  add(registry, {"list_tree", {}, with_state([](RuvoState& s, const Args&) { return ws::list_tree(s); })});
+  add(registry, {"clear_workspace", {}, with_state([](RuvoState& s, const Args&) {
+                   return ws::clear_workspace(s);
+                 })});
+
+  // Documents.
+  add(registry, {"open_file", {kPath}, with_state([](RuvoState& s, const Args& a) {
+                   return ws::open_file(s, a.str("path"));
+                 })});
+  add(registry, {"open_file_binary", {kPath}, with_state([](RuvoState& s, const Args& a) {
+                   return ws::open_file_binary(s, a.str("path"));
+                 })});
+  add(registry, {"read_file", {kPath}, with_state([](RuvoState& s, const Args& a) {
+                   return ws::read_file(s, a.str("path"));
+                 })});
+  add(registry, {"read_file_binary", {kPath}, with_state([](RuvoState& s, const Args& a) {
+                   return ws::read_file_binary(s, a.str("path"));
+                 })});
+  add(registry, {"write_file", {kPath, kContent}, with_state([](RuvoState& s, const Args& a) {
+                   return ws::write_file(s, a.str("path"), a.str("content"));
+                 })});
+  add(registry, {"save_file_as", {kPath, kContent}, with_state([](RuvoState& s, const Args& a) {
+                   return ws::save_file_as(s, a.str("path"), a.str("content"));
+                 })});
+  add(registry, {"close_file", {}, with_state([](RuvoState& s, const Args&) { return ws::close_file(s); })});
   add(registry, {"take_pending_open_paths", {}, with_state([](RuvoState& s, const Args&) {
                    return s.take_pending_open_paths();
                  })});
@@ -32,6 +70,23 @@ void register_workspace_commands(Registry& registry) {
                    host.request_quit();
                    return Answer::null();
                  }});
+
+  // Entry operations.
+  add(registry, {"create_file", {kPath}, with_state([](RuvoState& s, const Args& a) {
+                   return ws::create_file(s, a.str("path"));
+                 })});
+  add(registry, {"create_dir", {kPath}, with_state([](RuvoState& s, const Args& a) {
+                   return ws::create_dir(s, a.str("path"));
+                 })});
+  add(registry, {"delete_entry", {kPath}, with_state([](RuvoState& s, const Args& a) {
+                   return ws::delete_entry(s, a.str("path"));
+                 })});
+  add(registry, {"move_entry", {kFrom, kTo}, with_state([](RuvoState& s, const Args& a) {
+                   return ws::move_entry(s, a.str("from"), a.str("to"));
+                 })});
+  add(registry, {"copy_entry", {kFrom, kTo}, with_state([](RuvoState& s, const Args& a) {
+                   return ws::copy_entry(s, a.str("from"), a.str("to"));
+                 })});
 }
 
 }  // namespace ruvo

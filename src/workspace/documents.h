@@ -1,0 +1,37 @@
+#pragma once
+// Single documents: opening one by itself (which makes it the authorized document), reading and
+// writing inside the scope, saving under a new name, and the queue of documents the operating
+// system asked to open.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "lib/registry.h"
+#include "lib/result.h"
+#include "workspace/ruvo_state.h"
+
+namespace ruvo::workspace {
+
+// Size limits, checked against the size the file system reports before reading.
+inline constexpr std::uint64_t kTextLimit = 2097152;     // 2 MiB
+inline constexpr std::uint64_t kBinaryLimit = 52428800;  // 50 MiB
+
+struct OpenedFile {
+  std::string path;
+  std::string content;
+};
+void to_json(Json& out, const OpenedFile& file);
+
+// The whole text document at a canonical path, decoded lossily; at most kTextLimit bytes.
+Result<std::string> read_document(const Path& path);
+
+Result<OpenedFile> open_file(RuvoState& state, std::string_view path);
+Result<std::string> open_file_binary(RuvoState& state, std::string_view path);
+Result<std::string> read_file(RuvoState& state, std::string_view path);
+Result<RawBytes> read_file_binary(RuvoState& state, std::string_view path);
+Result<void> write_file(RuvoState& state, std::string_view path, std::string_view content);
+Result<std::string> save_file_as(RuvoState& state, std::string_view path, std::string_view content);
+Result<void> close_file(RuvoState& state);
+
+}  // namespace ruvo::workspace

@@ -1,0 +1,25 @@
+#pragma once
+// Changes to the open folder's contents: create, trash, move and copy. All of them work only
+// inside the root folder; a document opened by itself never allows changes beside it. None of them
+// replaces what another program made between our check and our act: creation is exclusive and a
+// move refuses an existing target.
+
+#include <string>
+#include <string_view>
+
+#include "lib/result.h"
+#include "workspace/ruvo_state.h"
+
+namespace ruvo::workspace {
+
+Result<std::string> create_file(RuvoState& state, std::string_view path);
+Result<void> create_dir(RuvoState& state, std::string_view path);
+Result<void> delete_entry(RuvoState& state, std::string_view path);
+Result<std::string> move_entry(RuvoState& state, std::string_view from, std::string_view to);
+Result<void> copy_entry(RuvoState& state, std::string_view from, std::string_view to);
+
+// Copies a file or a folder tree, skipping links; each file is created exclusively. What was copied
+// before a failure stays. Errors are "copyFailed: ...".
+Result<void> copy_recursive(const Path& source, const Path& target);
+
+}  // namespace ruvo::workspace

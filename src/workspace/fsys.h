@@ -1,0 +1,64 @@
+#pragma once
+// The workspace service's only door to the file system. Paths are byte strings and may come from
+// JSON with an embedded U+0000; every call here refuses such a path with EINVAL before it reaches
+// the kernel, which would otherwise see a shorter, different path.
+//
+// Calls answer 0 or an errno value; results go to out-parameters.
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace ruvo::workspace::fsys {
+
+inline bool has_nul(std::string_view path) { return path.find('\0') != std::string_view::npos; }
+
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept;
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  ~UniqueFd();
+
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  // Gives up ownership (to a DIR stream, for instance).
+  int release() { return std::exchange(fd_, -1); }
+  // Closes now and reports close's own error (a write can fail only there, e.g. on NFS).
+  int close();
+
+ private:
+  int fd_ = -1;
+};
+
+struct DirCloser {
+  void operator()(DIR* d) const { ::closedir(d); }
+};
+using UniqueDir = std::unique_ptr<DIR, DirCloser>;
+
+int lstat(const std::string& path, struct stat& st);
+int stat(const std::string& path, struct stat& st);
+// The canonical absolute path: every link resolved, no "." or "..".
+int realpath(const std::string& path, std::string& out);
+
+int open(const std::string& path, int flags, mode_t mode, UniqueFd& out);
+int openat(int dir_fd, const char* name, int flags, UniqueFd& out);
+int opendir(const std::string& path, UniqueDir& out);
+int mkdir(const std::string& path, mode_t mode);
+// Fails with EEXIST instead of replacing what is at `to`.
+int rename_noreplace(const std::string& from, const std::string& to);
+int rename(const std::string& from, const std::string& to);
+int unlink(const std::string& path);
+
+// Whole-file and whole-buffer transfers on descriptors, retrying short reads and writes.
+int read_all(int fd, std::string& out, std::size_t size_hint);
+int write_all(int fd, std::string_view bytes);
+
+}  // namespace ruvo::workspace::fsys

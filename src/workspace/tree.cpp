@@ -1,0 +1,156 @@
+#include "workspace/tree.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "text/lower.h"
+#include "text/utf8.h"
+#include "workspace/errors.h"
+#include "workspace/extensions.h"
+#include "workspace/fsys.h"
+#include "workspace/paths.h"
+#include "workspace/scope.h"
+
+namespace ruvo::workspace {
+namespace {
+
+// How the walk types an entry: the directory entry's own type (d_type), which every local Linux
+// file system fills in, so a listed or skipped file costs no system call at all. Only when the file
+// system leaves the type unknown does the walk ask lstat.
+enum class EntryType { Skip, File, Folder };
+
+EntryType type_of(const dirent& entry, int dir_fd) {
+  unsigned char type = entry.d_type;
+  if (type == DT_UNKNOWN) {
+    struct stat st {};
+    if (::fstatat(dir_fd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return EntryType::Skip;
+    type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_LNK;
+  }
+  if (type == DT_REG) return EntryType::File;
+  if (type == DT_DIR) return EntryType::Folder;
+  return EntryType::Skip;  // links (never followed, so the walk cannot loop), devices, sockets, pipes
+}
+
+struct Walker {
+  // `raw` is the folder's path as bytes (for the system), `shown` the same path as text.
+  Result<std::vector<FileNode>> walk(const Path& raw, const std::string& shown) {
+    fsys::UniqueFd fd;
+    if (int err = fsys::open(raw, O_RDONLY | O_DIRECTORY, 0, fd)) return fail_os(code::kFolderReadFailed, err);
+    return walk_open(std::move(fd), raw, shown);
+  }
+
+  Result<std::vector<FileNode>> walk_open(fsys::UniqueFd fd, const Path& raw, const std::string& shown) {
+    std::vector<FileNode> folders;
+    std::vector<FileNode> files;
+    std::vector<std::string> subfolders;  // raw names, listed before descending
+    {
+      const int dir_fd = fd.get();
+      fsys::UniqueDir dir(::fdopendir(dir_fd));
+      if (!dir) return fail_os(code::kFolderReadFailed, errno);
+      (void)fd.release();  // the DIR owns the descriptor now
+      while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string_view name(entry->d_name);
+        if (name.front() == '.') continue;  // hidden entries, "." and ".."
+        const EntryType type = type_of(*entry, dir_fd);
+        if (type == EntryType::File) {
+          if (!is_listed_type(name)) continue;
+          std::string text = text::decode_lossy(name);
+          std::string path = paths::join(shown, text);
+          files.push_back(FileNode{std::move(text), std::move(path), false, {}});
+        } else if (type == EntryType::Folder && !is_never_listed_folder(name)) {
+          subfolders.emplace_back(name);
+        }
+      }
+    }
+    // The folder is closed before descending, so the walk holds one descriptor however deep it goes.
+    for (const std::string& name : subfolders) {
+      const Path child_raw = paths::join(raw, name);
+      std::string text = text::decode_lossy(name);
+      std::string child_shown = paths::join(shown, text);
+      fsys::UniqueFd child;
+      // O_NOFOLLOW: an entry swapped for a link since it was listed is not followed.
+      if (int err = fsys::open(child_raw, O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0, child)) {
+        if (err == ENOENT || err == ENOTDIR || err == ELOOP) continue;  // vanished or changed kind
+        return fail_os(code::kFolderReadFailed, err);
+      }
+      auto children = walk_open(std::move(child), child_raw, child_shown);
+      if (!children) return children;
+      folders.push_back(FileNode{std::move(text), std::move(child_shown), true, std::move(children).value()});
+    }
+    sort_nodes(folders);
+    sort_nodes(files);
+    folders.reserve(folders.size() + files.size());
+    std::move(files.begin(), files.end(), std::back_inserter(folders));
+    return folders;
+  }
+};
+
+}  // namespace
+
+void to_json(Json& out, const FileNode& node) {
+  out = Json{{"name", node.name}, {"path", node.path}, {"isDir", node.is_dir}, {"children", node.children}};
+}
+
+void to_json(Json& out, const OpenedFolder& folder) {
+  out = Json{{"root", folder.root}, {"tree", folder.tree}};
+}
+
+bool is_never_listed_folder(std::string_view name) {
+  return name == "dist" || name == "target" || name == "node_modules";
+}
+
+void sort_nodes(std::vector<FileNode>& nodes) {
+  if (nodes.size() < 2) return;
+  struct Keyed {
+    std::string key;
+    FileNode node;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(nodes.size());
+  for (FileNode& n : nodes) {
+    std::string key = text::to_lower(n.name);
+    keyed.push_back({std::move(key), std::move(n)});
+  }
+  // std::string compares bytes as unsigned chars, which for UTF-8 is code point order.
+  std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    if (a.key != b.key) return a.key < b.key;
+    return a.node.name < b.node.name;
+  });
+  for (std::size_t i = 0; i < nodes.size(); ++i) nodes[i] = std::move(keyed[i].node);
+}
+
+Result<std::vector<FileNode>> build_tree(const Path& folder) {
+  return Walker{}.walk(folder, text::decode_lossy(folder));
+}
+
+Result<OpenedFolder> set_root_dir(RuvoState& state, std::string_view path) {
+  // Choosing the folder is what grants access: no scope check.
+  RUVO_TRY(check_path_text(path));
+  auto resolved = resolve_fully(Path(path));
+  if (!resolved) return std::move(resolved).take_error();
+  struct stat st {};
+  if (fsys::stat(resolved.value(), st) != 0 || !S_ISDIR(st.st_mode)) return fail(code::kNotAFolder);
+  auto tree = build_tree(resolved.value());
+  if (!tree) return std::move(tree).take_error();
+  RUVO_TRY(state.root_dir.set(resolved.value()));
+  RUVO_TRY(state.authorized_file.set(std::nullopt));
+  return OpenedFolder{text::decode_lossy(resolved.value()), std::move(tree).value()};
+}
+
+Result<std::vector<FileNode>> list_tree(RuvoState& state) {
+  auto root = state.root();
+  if (!root) return std::move(root).take_error();
+  if (!root.value()) return fail(code::kNoWorkspace);
+  return build_tree(*root.value());
+}
+
+Result<void> clear_workspace(RuvoState& state) {
+  RUVO_TRY(state.root_dir.set(std::nullopt));
+  return state.authorized_file.set(std::nullopt);
+}
+
+}  // namespace ruvo::workspace
