@@ -166,7 +166,7 @@ Result<void> check_tree(const fs::path& root, const std::string& executable) {
   for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec)) {
     if (!it->is_symlink()) continue;
-    const fs::path link = fs::relative(it->path(), root);
+    const fs::path link = it->path().lexically_relative(root);
     if (!link_stays_inside(root, link)) return outside(link.string());
   }
   if (ec) return make_error("could not check the unpacked update: " + ec.message());

@@ -1,0 +1,57 @@
+#include "updater/updater_commands.h"
+
+namespace ruvo::updater {
+namespace {
+
+DownloadEvents to_channel(const Channel& channel) {
+  // A page that went away mid-download does not stop the installation.
+  return [channel](const DownloadEvent& e) { (void)channel.send(to_json(e)); };
+}
+
+Result<Json> done(Result<void> result) {
+  if (!result.ok()) return std::move(result).take_error();
+  return Json(nullptr);
+}
+
+}  // namespace
+
+Result<void> register_updater_commands(Registry& registry, std::shared_ptr<Updater> updater,
+                                       RunOffThread run) {
+  const ArgSpec rid{"rid", ArgType::U32};
+  const ArgSpec on_event{"onEvent", ArgType::Channel};
+  Command rows[] = {
+      {"updater:check", {},
+       [updater, run](const Args&, Host&) {
+         return Answer::from(run([updater]() -> Result<Json> {
+           auto found = updater->check();
+           if (!found.ok()) return std::move(found).take_error();
+           return found.value() ? Json(*found.value()) : Json(nullptr);
+         }));
+       }},
+      {"updater:download", {rid, on_event},
+       [updater, run](const Args& a, Host&) {
+         return Answer::from(run([updater, id = a.u32("rid"), events = to_channel(a.channel("onEvent"))] {
+           return done(updater->download(id, events));
+         }));
+       }},
+      {"updater:install", {rid},
+       [updater, run](const Args& a, Host&) {
+         return Answer::from(run([updater, id = a.u32("rid")] { return done(updater->install(id)); }));
+       }},
+      {"updater:download_and_install", {rid, on_event},
+       [updater, run](const Args& a, Host&) {
+         return Answer::from(run([updater, id = a.u32("rid"), events = to_channel(a.channel("onEvent"))] {
+           return done(updater->download_and_install(id, events));
+         }));
+       }},
+      {"resources:close", {rid},
+       [updater](const Args& a, Host&) {
+         updater->release(a.u32("rid"));
+         return Answer::null();
+       }},
+  };
+  for (Command& row : rows) RUVO_TRY(registry.add(std::move(row)));
+  return {};
+}
+
+}  // namespace ruvo::updater
