@@ -1,11 +1,117 @@
-import { ChangeDetectionStrategy, Component } from '@angular/core';
-import { RouterOutlet } from '@angular/router';
+import { ChangeDetectionStrategy, Component, DestroyRef, OnInit, effect, inject } from '@angular/core';
+import { Router, RouterOutlet } from '@angular/router';
+import { NativeBridge } from '../bridge/native-bridge';
+import { UnlistenFn } from '../bridge/ipc';
+import { SystemOpenService } from '../bridge/system-open.service';
+import { WindowService } from '../bridge/window-service';
+import { DeleteDialogComponent } from '../services/dialogs/delete-dialog.component';
+import { ErrorToastComponent } from '../services/dialogs/error-toast.component';
+import { SettingsDialogComponent } from '../services/dialogs/settings-dialog.component';
+import { UnsavedDialogComponent } from '../services/dialogs/unsaved-dialog.component';
+import { UpdateDialogComponent } from '../services/dialogs/update-dialog.component';
+import { WorkspaceCoordinator } from '../session/workspace-coordinator';
+import { WorkspaceStore } from '../session/workspace-store';
+import { browserShortcut } from './browser-shortcuts';
+import { CompositionGuard } from './composition-guard';
+import { targetPage } from './page-sync';
 
+/**
+ * The window's root: the page outlet, the dialogs and the error toast, the document-wide keyboard
+ * and context-menu handling, and, in the desktop app, the close guard and open requests.
+ */
 @Component({
   selector: 'app-root',
-  imports: [RouterOutlet],
+  imports: [
+    RouterOutlet,
+    UnsavedDialogComponent,
+    DeleteDialogComponent,
+    SettingsDialogComponent,
+    UpdateDialogComponent,
+    ErrorToastComponent,
+  ],
   changeDetection: ChangeDetectionStrategy.OnPush,
-  host: { class: 'flex h-full flex-col' },
-  template: `<router-outlet />`,
+  host: {
+    class: 'flex h-full flex-col',
+    '(document:keydown)': 'onKeyDown($event)',
+    '(document:compositionstart)': 'composition.compositionStart()',
+    '(document:compositionend)': 'composition.compositionEnd()',
+    '(document:contextmenu)': 'onContextMenu($event)',
+  },
+  template: `
+    <div class="flex min-h-0 flex-1 flex-col">
+      <router-outlet />
+    </div>
+    <app-unsaved-dialog />
+    <app-delete-dialog />
+    <app-settings-dialog />
+    <app-update-dialog />
+    @if (workspace.error() !== null) {
+      <app-error-toast />
+    }
+  `,
 })
-export class AppComponent {}
+export class AppComponent implements OnInit {
+  protected readonly workspace = inject(WorkspaceStore);
+  private readonly coordinator = inject(WorkspaceCoordinator);
+  private readonly bridge = inject(NativeBridge);
+  private readonly window = inject(WindowService);
+  private readonly systemOpen = inject(SystemOpenService);
+  private readonly router = inject(Router);
+  protected readonly composition = new CompositionGuard();
+  private readonly removers: UnlistenFn[] = [];
+  private destroyed = false;
+
+  constructor() {
+    effect(() => {
+      const target = targetPage(this.workspace.hasWorkspace(), this.workspace.hasDocument());
+      if (this.router.url !== target) {
+        void this.router.navigateByUrl(target);
+      }
+    });
+    inject(DestroyRef).onDestroy(() => {
+      this.destroyed = true;
+      this.removers.splice(0).forEach((remove) => remove());
+    });
+  }
+
+  ngOnInit(): void {
+    if (this.bridge.isDesktop) {
+      void this.installDesktopHooks();
+    }
+  }
+
+  protected onKeyDown(event: KeyboardEvent): void {
+    if (!this.composition.admit(event) || this.bridge.isDesktop) {
+      return;
+    }
+    const action = browserShortcut(event, this.coordinator);
+    if (action) {
+      event.preventDefault();
+      void action();
+    }
+  }
+
+  protected onContextMenu(event: Event): void {
+    if (this.bridge.isDesktop) {
+      event.preventDefault();
+    }
+  }
+
+  private async installDesktopHooks(): Promise<void> {
+    try {
+      this.keep(await this.window.installCloseGuard(() => this.coordinator.handleWindowCloseRequest()));
+      this.keep(await this.systemOpen.install((path) => void this.coordinator.openRecentFile(path)));
+    } catch (err) {
+      console.warn('ruvo: failed to install window hooks', err);
+    }
+  }
+
+  /** Keeps a remover, or runs it at once when the component went away meanwhile. */
+  private keep(remove: UnlistenFn): void {
+    if (this.destroyed) {
+      remove();
+    } else {
+      this.removers.push(remove);
+    }
+  }
+}

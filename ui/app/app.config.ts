@@ -1,9 +1,32 @@
-import { ApplicationConfig, provideBrowserGlobalErrorListeners, provideZonelessChangeDetection } from '@angular/core';
+import {
+  ApplicationConfig,
+  inject,
+  provideAppInitializer,
+  provideBrowserGlobalErrorListeners,
+  provideZonelessChangeDetection,
+} from '@angular/core';
 import { provideHttpClient, withFetch } from '@angular/common/http';
 import { provideRouter, withHashLocation } from '@angular/router';
-import { provideTranslateService } from '@ngx-translate/core';
-import { provideTranslateHttpLoader } from '@ngx-translate/http-loader';
+import { TranslateLoader, provideTranslateService } from '@ngx-translate/core';
+import { FALLBACK_LANGUAGE } from '../services/languages';
+import { LanguageService } from '../services/language.service';
+import { SettingsStore } from '../services/settings-store';
+import { ThemeService } from '../services/theme.service';
+import { TranslationLoader } from '../services/translation-loader';
 import { routes } from './app.routes';
+
+/**
+ * Runs before the first render and the first navigation: the stored theme and language are in
+ * place before anything is drawn, so the first frame already looks right.
+ */
+export async function startUp(): Promise<void> {
+  const settings = inject(SettingsStore);
+  const theme = inject(ThemeService);
+  const language = inject(LanguageService);
+  await settings.initialize();
+  theme.apply();
+  await language.activate();
+}
 
 export const appConfig: ApplicationConfig = {
   providers: [
@@ -12,9 +35,9 @@ export const appConfig: ApplicationConfig = {
     provideHttpClient(withFetch()),
     provideRouter(routes, withHashLocation()),
     provideTranslateService({
-      loader: provideTranslateHttpLoader({ prefix: 'i18n/', suffix: '.json' }),
-      lang: 'en',
-      fallbackLang: 'en',
+      loader: { provide: TranslateLoader, useClass: TranslationLoader },
+      fallbackLang: FALLBACK_LANGUAGE,
     }),
+    provideAppInitializer(startUp),
   ],
 };

@@ -1,0 +1,113 @@
+import { Injectable } from '@angular/core';
+import type * as Monaco from 'monaco-editor';
+import { EDITOR_THEMES } from './code-editor/editor-themes';
+
+export type MonacoApi = typeof Monaco;
+
+const EDITOR_STYLESHEET = 'monaco-editor.css';
+
+/** The editor's message bundles, one lazy chunk each; English is built in. */
+const MESSAGE_BUNDLES: Readonly<Record<string, () => Promise<unknown>>> = {
+  ja: () => import('monaco-editor/nls/lang/ja.js'),
+  'zh-cn': () => import('monaco-editor/nls/lang/zh-cn.js'),
+  ko: () => import('monaco-editor/nls/lang/ko.js'),
+  es: () => import('monaco-editor/nls/lang/es.js'),
+};
+
+interface MonacoEnvironmentHost {
+  MonacoEnvironment?: { getWorker(workerId: string, label: string): Worker };
+}
+
+function installWorkers(): void {
+  (globalThis as MonacoEnvironmentHost).MonacoEnvironment = {
+    getWorker(_workerId: string, label: string): Worker {
+      if (label === 'json') {
+        return new Worker(new URL('./code-editor/json.worker', import.meta.url), { type: 'module' });
+      }
+      return new Worker(new URL('./code-editor/editor.worker', import.meta.url), { type: 'module' });
+    },
+  };
+}
+
+/**
+ * Loads the code editor once per page, with the message bundle of the interface language, and
+ * defines the app's two editor themes. Every caller shares one attempt; a failed attempt is
+ * forgotten so that the next call tries again.
+ */
+@Injectable({ providedIn: 'root' })
+export class CodeEditorLoader {
+  private locale: string | null = null;
+  private attempt: Promise<MonacoApi> | null = null;
+  private loaded: MonacoApi | null = null;
+
+  /** Must be set before the first `load`: the editor reads its messages once. */
+  setUiLocale(locale: string | null): void {
+    this.locale = locale;
+  }
+
+  get instance(): MonacoApi | null {
+    return this.loaded;
+  }
+
+  load(): Promise<MonacoApi> {
+    if (this.loaded) {
+      return Promise.resolve(this.loaded);
+    }
+    this.attempt ??= this.start().catch((err: unknown) => {
+      this.attempt = null;
+      throw err;
+    });
+    return this.attempt;
+  }
+
+  private async start(): Promise<MonacoApi> {
+    await this.loadMessages();
+    let monaco: MonacoApi;
+    try {
+      installWorkers();
+      const [api] = await Promise.all([import('./code-editor/monaco-bundle'), this.loadStylesheet()]);
+      monaco = api as unknown as MonacoApi;
+    } catch {
+      throw new Error('Monaco loader script failed to load');
+    }
+    monaco.editor.defineTheme('ruvo-light', EDITOR_THEMES['ruvo-light']);
+    monaco.editor.defineTheme('ruvo-dark', EDITOR_THEMES['ruvo-dark']);
+    this.loaded = monaco;
+    return monaco;
+  }
+
+  /** The editor's stylesheet is its own unhashed bundle, linked once on first use. */
+  private loadStylesheet(): Promise<void> {
+    if (document.querySelector(`link[href="${EDITOR_STYLESHEET}"]`)) {
+      return Promise.resolve();
+    }
+    return new Promise((resolve) => {
+      const link = document.createElement('link');
+      link.rel = 'stylesheet';
+      link.href = EDITOR_STYLESHEET;
+      link.onload = () => resolve();
+      link.onerror = () => {
+        link.remove();
+        console.warn('ruvo: failed to load the code editor stylesheet');
+        resolve();
+      };
+      document.head.appendChild(link);
+    });
+  }
+
+  private async loadMessages(): Promise<void> {
+    const locale = this.locale;
+    if (locale === null) {
+      return;
+    }
+    const bundle = MESSAGE_BUNDLES[locale];
+    try {
+      if (!bundle) {
+        throw new Error(`no message bundle for ${locale}`);
+      }
+      await bundle();
+    } catch {
+      console.warn(`ruvo: failed to load Monaco NLS messages for "${locale}"`);
+    }
+  }
+}

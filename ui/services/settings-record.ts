@@ -1,0 +1,76 @@
+import { LanguageSetting, isLanguageCode } from './languages';
+
+export type ThemeSetting = 'light' | 'dark';
+export type ViewMode = 'editor' | 'split' | 'preview';
+
+/** The stored preferences; member order is the order they are written in. */
+export interface SettingsRecord {
+  readonly theme: ThemeSetting;
+  readonly viewMode: ViewMode;
+  readonly sidebarVisible: boolean;
+  readonly sidebarWidth: number;
+  readonly language: LanguageSetting;
+  readonly checkUpdatesEnabled: boolean;
+  readonly recentFiles: readonly string[];
+  readonly recentFolders: readonly string[];
+}
+
+export const DEFAULT_SIDEBAR_WIDTH = 240;
+export const MIN_SIDEBAR_WIDTH = 180;
+export const MAX_SIDEBAR_WIDTH = 480;
+export const MAX_RECENT_ENTRIES = 5;
+
+export const DEFAULT_SETTINGS: SettingsRecord = {
+  theme: 'light',
+  viewMode: 'split',
+  sidebarVisible: true,
+  sidebarWidth: DEFAULT_SIDEBAR_WIDTH,
+  language: 'system',
+  checkUpdatesEnabled: false,
+  recentFiles: [],
+  recentFolders: [],
+};
+
+export function clampSidebarWidth(width: unknown): number {
+  if (typeof width !== 'number' || !Number.isFinite(width)) {
+    return DEFAULT_SIDEBAR_WIDTH;
+  }
+  return Math.min(MAX_SIDEBAR_WIDTH, Math.max(MIN_SIDEBAR_WIDTH, Math.floor(width + 0.5)));
+}
+
+/** A list of texts, first occurrences only, at most five; anything else is an empty list. */
+function recentList(value: unknown): string[] {
+  if (!Array.isArray(value) || !value.every((v) => typeof v === 'string')) {
+    return [];
+  }
+  return [...new Set(value as string[])].slice(0, MAX_RECENT_ENTRIES);
+}
+
+function oneOf<T extends string>(value: unknown, allowed: readonly T[], fallback: T): T {
+  return allowed.includes(value as T) ? (value as T) : fallback;
+}
+
+function bool(value: unknown, fallback: boolean): boolean {
+  return typeof value === 'boolean' ? value : fallback;
+}
+
+/** Every member is checked on its own, so one bad member never costs the others. */
+export function normalizeSettings(raw: unknown): SettingsRecord {
+  const r = (raw !== null && typeof raw === 'object' && !Array.isArray(raw) ? raw : {}) as Record<string, unknown>;
+  const language = r['language'];
+  return {
+    theme: oneOf(r['theme'], ['light', 'dark'], DEFAULT_SETTINGS.theme),
+    viewMode: oneOf(r['viewMode'], ['editor', 'split', 'preview'], DEFAULT_SETTINGS.viewMode),
+    sidebarVisible: bool(r['sidebarVisible'], DEFAULT_SETTINGS.sidebarVisible),
+    sidebarWidth: clampSidebarWidth(r['sidebarWidth']),
+    language: language === 'system' || isLanguageCode(language) ? language : DEFAULT_SETTINGS.language,
+    checkUpdatesEnabled: bool(r['checkUpdatesEnabled'], DEFAULT_SETTINGS.checkUpdatesEnabled),
+    recentFiles: recentList(r['recentFiles']),
+    recentFolders: recentList(r['recentFolders']),
+  };
+}
+
+/** `path` first, its other occurrences gone, at most five entries. */
+export function pushRecent(list: readonly string[], path: string): string[] {
+  return [path, ...list.filter((p) => p !== path)].slice(0, MAX_RECENT_ENTRIES);
+}

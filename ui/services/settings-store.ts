@@ -1,0 +1,120 @@
+import { Injectable, computed, inject, signal } from '@angular/core';
+import { AutostartService } from './autostart.service';
+import { LanguageSetting } from './languages';
+import { SettingsPersistence } from './settings-persistence';
+import {
+  DEFAULT_SETTINGS,
+  DEFAULT_SIDEBAR_WIDTH,
+  SettingsRecord,
+  ThemeSetting,
+  ViewMode,
+  clampSidebarWidth,
+  pushRecent,
+} from './settings-record';
+
+/** The user's preferences as one observable record, plus the runtime flags beside it. */
+@Injectable({ providedIn: 'root' })
+export class SettingsStore {
+  private readonly persistence = inject(SettingsPersistence);
+  private readonly autostart = inject(AutostartService);
+
+  private readonly record = signal<SettingsRecord>(DEFAULT_SETTINGS);
+  private readonly _initialized = signal(false);
+  private readonly _dialogOpen = signal(false);
+  private readonly _autostartEnabled = signal(false);
+
+  readonly theme = computed(() => this.record().theme);
+  readonly viewMode = computed(() => this.record().viewMode);
+  readonly sidebarVisible = computed(() => this.record().sidebarVisible);
+  readonly sidebarWidth = computed(() => this.record().sidebarWidth);
+  readonly language = computed(() => this.record().language);
+  readonly checkUpdatesEnabled = computed(() => this.record().checkUpdatesEnabled);
+  readonly recentFiles = computed(() => this.record().recentFiles);
+  readonly recentFolders = computed(() => this.record().recentFolders);
+
+  readonly initialized = this._initialized.asReadonly();
+  readonly dialogOpen = this._dialogOpen.asReadonly();
+  readonly autostartEnabled = this._autostartEnabled.asReadonly();
+
+  /** A snapshot of the stored members. */
+  get current(): SettingsRecord {
+    return this.record();
+  }
+
+  async initialize(): Promise<void> {
+    if (this._initialized()) {
+      return;
+    }
+    const loaded = await this.persistence.load();
+    this.record.set(loaded);
+    this._initialized.set(true);
+  }
+
+  setTheme(theme: ThemeSetting): void {
+    this.update({ theme });
+  }
+
+  setViewMode(viewMode: ViewMode): void {
+    this.update({ viewMode });
+  }
+
+  toggleSidebar(): void {
+    this.update({ sidebarVisible: !this.record().sidebarVisible });
+  }
+
+  /** Follows a drag without writing; `persistSidebarWidth` stores the result when it ends. */
+  setSidebarWidth(width: number): void {
+    this.record.update((r) => ({ ...r, sidebarWidth: clampSidebarWidth(width) }));
+  }
+
+  persistSidebarWidth(): void {
+    void this.persistence.persist(this.record());
+  }
+
+  resetSidebarWidth(): void {
+    this.update({ sidebarWidth: DEFAULT_SIDEBAR_WIDTH });
+  }
+
+  /** Resolves once the record is handed to the store, so a page reload right after keeps it. */
+  setLanguage(language: LanguageSetting): Promise<void> {
+    return this.update({ language });
+  }
+
+  setCheckUpdatesEnabled(checkUpdatesEnabled: boolean): void {
+    this.update({ checkUpdatesEnabled });
+  }
+
+  addRecentFile(path: string): void {
+    this.update({ recentFiles: pushRecent(this.record().recentFiles, path) });
+  }
+
+  addRecentFolder(path: string): void {
+    this.update({ recentFolders: pushRecent(this.record().recentFolders, path) });
+  }
+
+  removeRecentFile(path: string): void {
+    this.update({ recentFiles: this.record().recentFiles.filter((p) => p !== path) });
+  }
+
+  removeRecentFolder(path: string): void {
+    this.update({ recentFolders: this.record().recentFolders.filter((p) => p !== path) });
+  }
+
+  async openDialog(): Promise<void> {
+    this._dialogOpen.set(true);
+    this._autostartEnabled.set(await this.autostart.readEnabled());
+  }
+
+  closeDialog(): void {
+    this._dialogOpen.set(false);
+  }
+
+  async setAutostart(enabled: boolean): Promise<void> {
+    this._autostartEnabled.set(await this.autostart.setEnabled(enabled));
+  }
+
+  private update(change: Partial<SettingsRecord>): Promise<void> {
+    this.record.update((r) => ({ ...r, ...change }));
+    return this.persistence.persist(this.record());
+  }
+}
