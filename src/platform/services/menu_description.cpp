@@ -1,0 +1,272 @@
+#include "platform/services/menu_description.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <set>
+#include <utility>
+
+namespace ruvo::platform {
+namespace {
+
+struct RoleRow {
+  MenuRole role;
+  std::string_view name;
+  std::string_view text;
+  std::string_view accelerator;
+};
+
+// Shortcuts follow the GNOME conventions; roles without one there get none.
+constexpr std::array<RoleRow, 15> kRoles{{
+    {MenuRole::Undo, "undo", "Undo", "<Primary>z"},
+    {MenuRole::Redo, "redo", "Redo", "<Primary><Shift>z"},
+    {MenuRole::Cut, "cut", "Cut", "<Primary>x"},
+    {MenuRole::Copy, "copy", "Copy", "<Primary>c"},
+    {MenuRole::Paste, "paste", "Paste", "<Primary>v"},
+    {MenuRole::SelectAll, "selectAll", "Select All", "<Primary>a"},
+    {MenuRole::Minimize, "minimize", "Minimize", ""},
+    {MenuRole::Fullscreen, "fullscreen", "Full Screen", "F11"},
+    {MenuRole::About, "about", "About", ""},
+    {MenuRole::Hide, "hide", "Hide", ""},
+    {MenuRole::HideOthers, "hideOthers", "Hide Others", ""},
+    {MenuRole::ShowAll, "showAll", "Show All", ""},
+    {MenuRole::BringAllToFront, "bringAllToFront", "Bring All to Front", ""},
+    {MenuRole::CloseWindow, "closeWindow", "Close Window", "<Primary><Shift>w"},
+    {MenuRole::Quit, "quit", "Quit", "<Primary>q"},
+}};
+
+const RoleRow& row(MenuRole role) {
+  return *std::find_if(kRoles.begin(), kRoles.end(), [&](const RoleRow& r) { return r.role == role; });
+}
+
+Error invalid(std::string_view why) { return make_error("invalid menu: " + std::string(why)); }
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// Reads an optional member of one type; an absent or null member leaves `out` alone.
+template <class T>
+Result<void> optional_member(const Json& entry, const char* key, T& out, bool (Json::*is)() const noexcept,
+                             std::string_view expected) {
+  auto it = entry.find(key);
+  if (it == entry.end() || it->is_null()) return {};
+  if (!((*it).*is)()) return invalid(std::string("\"") + key + "\" must be " + std::string(expected));
+  out = it->get<T>();
+  return {};
+}
+
+Result<std::string> required_string(const Json& entry, const char* key, std::string_view kind) {
+  auto it = entry.find(key);
+  if (it == entry.end() || !it->is_string())
+    return invalid(std::string(kind) + " needs a string \"" + key + "\"");
+  return it->get<std::string>();
+}
+
+Result<MenuEntry> parse_entry(const Json& entry, std::set<std::string>& ids);
+
+Result<std::vector<MenuEntry>> parse_items(const Json& owner, std::set<std::string>& ids) {
+  auto it = owner.find("items");
+  if (it == owner.end() || !it->is_array()) return invalid("\"items\" must be an array");
+  std::vector<MenuEntry> items;
+  for (const Json& entry : *it) {
+    auto parsed = parse_entry(entry, ids);
+    if (!parsed.ok()) return std::move(parsed).take_error();
+    items.push_back(std::move(parsed).value());
+  }
+  return items;
+}
+
+Result<void> claim_id(const std::string& id, std::set<std::string>& ids) {
+  if (!ids.insert(id).second) return invalid("duplicate id \"" + id + "\"");
+  return {};
+}
+
+Result<MenuEntry> parse_entry(const Json& entry, std::set<std::string>& ids) {
+  if (!entry.is_object()) return invalid("an entry must be an object");
+  auto kind = required_string(entry, "kind", "an entry");
+  if (!kind.ok()) return std::move(kind).take_error();
+  MenuEntry out;
+  if (*kind == "separator") {
+    out.kind = MenuEntry::Kind::Separator;
+  } else if (*kind == "item") {
+    out.kind = MenuEntry::Kind::Item;
+    auto id = required_string(entry, "id", "an item");
+    if (!id.ok()) return std::move(id).take_error();
+    if (id->empty()) return invalid("an item needs a non-empty \"id\"");
+    auto text = required_string(entry, "text", "an item");
+    if (!text.ok()) return std::move(text).take_error();
+    out.id = std::move(id).value();
+    out.text = std::move(text).value();
+    RUVO_TRY(claim_id(out.id, ids));
+    RUVO_TRY(optional_member(entry, "accelerator", out.accelerator, &Json::is_string, "a string"));
+    if (!out.accelerator.empty()) {
+      auto accel = gtk_accelerator(out.accelerator);
+      if (!accel.ok()) return invalid(accel.error());
+    }
+    RUVO_TRY(optional_member(entry, "enabled", out.enabled, &Json::is_boolean, "a boolean"));
+  } else if (*kind == "submenu") {
+    out.kind = MenuEntry::Kind::Submenu;
+    auto text = required_string(entry, "text", "a submenu");
+    if (!text.ok()) return std::move(text).take_error();
+    out.text = std::move(text).value();
+    RUVO_TRY(optional_member(entry, "id", out.id, &Json::is_string, "a string"));
+    if (!out.id.empty()) RUVO_TRY(claim_id(out.id, ids));
+    RUVO_TRY(optional_member(entry, "enabled", out.enabled, &Json::is_boolean, "a boolean"));
+    auto items = parse_items(entry, ids);
+    if (!items.ok()) return std::move(items).take_error();
+    out.items = std::move(items).value();
+  } else if (*kind == "predefined") {
+    out.kind = MenuEntry::Kind::Predefined;
+    auto name = required_string(entry, "item", "a predefined entry");
+    if (!name.ok()) return std::move(name).take_error();
+    auto found = std::find_if(kRoles.begin(), kRoles.end(), [&](const RoleRow& r) { return r.name == *name; });
+    if (found == kRoles.end()) return invalid("unknown predefined item \"" + *name + "\"");
+    out.role = found->role;
+    RUVO_TRY(optional_member(entry, "text", out.text, &Json::is_string, "a string"));
+  } else {
+    return invalid("unknown kind \"" + *kind + "\"");
+  }
+  return out;
+}
+
+Json entry_to_json(const MenuEntry& entry) {
+  switch (entry.kind) {
+    case MenuEntry::Kind::Separator:
+      return Json{{"kind", "separator"}};
+    case MenuEntry::Kind::Predefined: {
+      Json out{{"kind", "predefined"}, {"item", role_name(entry.role)}};
+      if (!entry.text.empty()) out["text"] = entry.text;
+      return out;
+    }
+    case MenuEntry::Kind::Item: {
+      Json out{{"kind", "item"}, {"id", entry.id}, {"text", entry.text}};
+      if (!entry.accelerator.empty()) out["accelerator"] = entry.accelerator;
+      out["enabled"] = entry.enabled;
+      return out;
+    }
+    case MenuEntry::Kind::Submenu: {
+      Json out{{"kind", "submenu"}, {"text", entry.text}};
+      if (!entry.id.empty()) out["id"] = entry.id;
+      out["enabled"] = entry.enabled;
+      Json items = Json::array();
+      for (const MenuEntry& child : entry.items) items.push_back(entry_to_json(child));
+      out["items"] = std::move(items);
+      return out;
+    }
+  }
+  return nullptr;
+}
+
+MenuEntry* find_entry(std::vector<MenuEntry>& items, std::string_view id) {
+  for (MenuEntry& entry : items) {
+    if (!entry.id.empty() && entry.id == id) return &entry;
+    if (MenuEntry* found = find_entry(entry.items, id)) return found;
+  }
+  return nullptr;
+}
+
+// Key names of accelerators and their GTK key names.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 32> kKeys{{
+    {"space", "space"}, {"tab", "Tab"}, {"enter", "Return"}, {"return", "Return"},
+    {"backspace", "BackSpace"}, {"delete", "Delete"}, {"del", "Delete"}, {"insert", "Insert"},
+    {"esc", "Escape"}, {"escape", "Escape"}, {"home", "Home"}, {"end", "End"},
+    {"pageup", "Page_Up"}, {"pagedown", "Page_Down"}, {"up", "Up"}, {"down", "Down"},
+    {"left", "Left"}, {"right", "Right"}, {"plus", "plus"}, {"+", "plus"},
+    {"-", "minus"}, {"=", "equal"}, {",", "comma"}, {".", "period"},
+    {"/", "slash"}, {"\\", "backslash"}, {";", "semicolon"}, {"'", "apostrophe"},
+    {"[", "bracketleft"}, {"]", "bracketright"}, {"`", "grave"}, {"minus", "minus"},
+}};
+
+Result<std::string> key_name(std::string_view key) {
+  std::string low = lower(key);
+  if (low.size() == 1 && std::isalnum(static_cast<unsigned char>(low[0]))) return low;
+  if (low.size() >= 2 && low.size() <= 3 && low[0] == 'f') {
+    int n = 0;
+    for (char c : low.substr(1)) n = std::isdigit(static_cast<unsigned char>(c)) ? n * 10 + (c - '0') : -100;
+    if (n >= 1 && n <= 24) return "F" + std::to_string(n);
+  }
+  std::string_view name = low;
+  if (name.starts_with("arrow")) name.remove_prefix(5);
+  for (const auto& [from, to] : kKeys)
+    if (from == name) return std::string(to);
+  return make_error("unknown key \"" + std::string(key) + "\"");
+}
+
+}  // namespace
+
+Result<MenuDescription> MenuDescription::parse(const Json& menu) {
+  if (!menu.is_object()) return invalid("the menu must be an object");
+  std::set<std::string> ids;
+  auto items = parse_items(menu, ids);
+  if (!items.ok()) return std::move(items).take_error();
+  MenuDescription out;
+  out.items_ = std::move(items).value();
+  return out;
+}
+
+Json MenuDescription::to_json() const {
+  Json items = Json::array();
+  for (const MenuEntry& entry : items_) items.push_back(entry_to_json(entry));
+  return Json{{"items", std::move(items)}};
+}
+
+Result<void> MenuDescription::set_enabled(std::string_view id, bool enabled) {
+  MenuEntry* entry = find_entry(items_, id);
+  if (entry == nullptr) return make_error("menu item not found: " + std::string(id));
+  entry->enabled = enabled;
+  return {};
+}
+
+std::string_view role_name(MenuRole role) { return row(role).name; }
+std::string role_text(MenuRole role) { return std::string(row(role).text); }
+std::string_view role_accelerator(MenuRole role) { return row(role).accelerator; }
+
+Result<std::string> gtk_accelerator(std::string_view accelerator) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  while (start <= accelerator.size()) {
+    std::size_t plus = accelerator.find('+', start);
+    // A '+' right after a separator (or at the very start) is the key itself: "Ctrl++".
+    if (plus == start && plus != std::string_view::npos) plus = accelerator.find('+', start + 1);
+    if (plus == std::string_view::npos) plus = accelerator.size();
+    parts.push_back(accelerator.substr(start, plus - start));
+    start = plus + 1;
+  }
+  std::string modifiers;
+  std::optional<std::string> key;
+  for (std::string_view part : parts) {
+    std::string low = lower(part);
+    std::string_view modifier;
+    if (low == "cmdorctrl" || low == "commandorcontrol") modifier = "<Primary>";
+    else if (low == "ctrl" || low == "control") modifier = "<Control>";
+    else if (low == "cmd" || low == "command" || low == "super" || low == "meta") modifier = "<Super>";
+    else if (low == "alt" || low == "option") modifier = "<Alt>";
+    else if (low == "shift") modifier = "<Shift>";
+    if (!modifier.empty()) {
+      if (modifiers.find(modifier) == std::string::npos) modifiers += modifier;
+      continue;
+    }
+    if (key) return make_error("accelerator \"" + std::string(accelerator) + "\" names two keys");
+    if (part.empty()) return make_error("accelerator \"" + std::string(accelerator) + "\" has an empty part");
+    auto name = key_name(part);
+    if (!name.ok()) return make_error("accelerator \"" + std::string(accelerator) + "\": " + name.error());
+    key = std::move(name).value();
+  }
+  if (!key) return make_error("accelerator \"" + std::string(accelerator) + "\" names no key");
+  return modifiers + *key;
+}
+
+std::string menu_label(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '_') out += '_';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace ruvo::platform
