@@ -1,6 +1,7 @@
 #include "commands/commands.h"
 
 #include "lib/app_commands.h"
+#include "pty/pty_commands.h"
 #include "workspace/workspace_commands.h"
 
 namespace ruvo {
@@ -8,6 +9,7 @@ namespace ruvo {
 void register_all_commands(Registry& registry) {
   register_app_commands(registry);
   register_workspace_commands(registry);
+  register_pty_commands(registry);
 }
 
 }  // namespace ruvo

@@ -14,14 +14,15 @@
 #include "headless/session.h"
 #include "lib/managed_state.h"
 #include "lib/registry.h"
+#include "pty/pty_manager.h"
 #include "workspace/ruvo_state.h"
 
 namespace {
 
 // Managed state, in the same order as the desktop shell registers it.
 ruvo::Result<void> manage_state(ruvo::ManagedState& state) {
-  // ---- PtyManager and WatchManager are registered here, before RuvoState, in that order:
-  // ---- RUVO_TRY(state.manage(std::make_unique<PtyManager>(), "PtyManager"));
+  RUVO_TRY(state.manage(std::make_unique<ruvo::PtyManager>(), "PtyManager"));
+  // ---- WatchManager is registered here, after PtyManager and before RuvoState:
   // ---- RUVO_TRY(state.manage(std::make_unique<WatchManager>(), "WatchManager"));
   RUVO_TRY(state.manage(std::make_unique<ruvo::workspace::RuvoState>(), "RuvoState"));
   return {};

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <limits>
 
+#include "text/utf8.h"
+
 namespace ruvo {
 
 namespace {
@@ -45,41 +47,6 @@ std::optional<Terminator> find_terminator(std::string_view buf, std::size_t from
   }
   if (bel != nullptr) return Terminator{static_cast<std::size_t>(bel - base), 1};
   return std::nullopt;
-}
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no truncated tail.
-bool is_valid_utf8(std::string_view text) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* const end = p + text.size();
-  while (p < end) {
-    const unsigned char lead = *p;
-    if (lead < 0x80) {
-      ++p;
-      continue;
-    }
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (static_cast<std::size_t>(end - p) < length) return false;
-    if (p[1] < low || p[1] > high) return false;
-    for (std::size_t i = 2; i < length; ++i)
-      if (p[i] < 0x80 || p[i] > 0xBF) return false;
-    p += length;
-  }
-  return true;
 }
 
 // An optional sign, at least one digit and nothing else, within the signed 32-bit range.
@@ -149,7 +116,7 @@ void to_json(nlohmann::json& out, const ShellEvent& event) {
 }
 
 std::optional<ShellEvent> interpret_payload(std::string_view payload) {
-  if (!is_valid_utf8(payload)) return std::nullopt;
+  if (!text::is_valid_utf8(payload)) return std::nullopt;
   const std::size_t semicolon = payload.find(';');
   const std::string_view code = payload.substr(0, semicolon);
   const std::string_view rest =
