@@ -123,11 +123,13 @@ describe('shortcuts and input methods', () => {
     const { page, context, errors } = await session.openPage();
     await ctrlKey(page, 'n');
     await page.locator('app-monaco-editor .monaco-editor').waitFor();
-    await page.locator('app-monaco-editor textarea').focus();
+    await page.locator('app-monaco-editor .view-lines').click();
     await page.keyboard.type('x');
+    await page.getByTestId('save-state').filter({ hasText: 'Unsaved' }).waitFor();
     await page.keyboard.press('Control+s');
     await page.waitForTimeout(200);
-    assert.equal(await page.getByTestId('save-state').textContent(), 'Unsaved');
+    assert.equal((await page.getByTestId('save-state').textContent()).trim(), 'Unsaved');
+    assert.equal(await page.locator('[role="dialog"]').count(), 0);
     assert.deepEqual(errors, []);
     await context.close();
   });

@@ -40,12 +40,13 @@ describe('welcome page in browser mode', () => {
     });
     const files = page.getByTestId('recent-files').locator('button');
     assert.equal(await files.count(), 2);
-    assert.match((await files.nth(0).textContent()).replace(/\s+/g, ' '), /plan\.md ~\/notes/);
+    const spans = (button) => button.locator('span').allTextContents();
+    assert.deepEqual(await spans(files.nth(0)), ['plan.md', '~/notes']);
     assert.equal(await files.nth(0).getAttribute('title'), '/Users/ana/notes/plan.md');
-    assert.match((await files.nth(1).textContent()).replace(/\s+/g, ' '), /readme\.md \/srv\/docs/);
+    assert.deepEqual(await spans(files.nth(1)), ['readme.md', '/srv/docs']);
     assert.equal(await files.nth(0).isDisabled(), true);
     const folders = page.getByTestId('recent-folders').locator('button');
-    assert.match((await folders.nth(0).textContent()).replace(/\s+/g, ' '), /work \/home\/ana/);
+    assert.deepEqual(await spans(folders.nth(0)), ['work', '/home/ana']);
     await context.close();
   });
 });
@@ -55,12 +56,12 @@ describe('editing a new document', () => {
     const { page, context, errors } = await session.openPage();
     await newDocument(page);
     assert.match(page.url(), /#\/editor$/);
-    assert.equal(await page.getByTestId('save-state').textContent(), 'Saved');
+    assert.equal((await page.getByTestId('save-state').textContent()).trim(), 'Saved');
     assert.equal(await page.getByTestId('header-title').textContent(), 'Untitled');
     assert.equal((await page.getByTestId('breadcrumbs').textContent()).trim(), 'Untitled');
     assert.equal(await page.getByTestId('type-label').textContent(), 'Markdown');
 
-    await page.locator('app-monaco-editor .monaco-editor textarea').focus();
+    await page.locator('app-monaco-editor .view-lines').click();
     await page.keyboard.type('# Hi');
     await page.keyboard.press('Enter');
     await page.keyboard.type('añ😀');

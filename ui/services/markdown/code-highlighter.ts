@@ -34,19 +34,42 @@ export interface CodeHighlighter {
   highlight(code: string, id: string, theme: HighlightTheme): string;
 }
 
+type GrammarModule = { default: unknown };
+
+/**
+ * The grammars the alias table can name, each its own chunk. Keeping this
+ * table to the aliased ids keeps the hundreds of other grammars out of the
+ * application's files.
+ */
+const GRAMMARS: Readonly<Record<string, () => Promise<GrammarModule>>> = {
+  typescript: () => import('shiki/langs/typescript.mjs'),
+  tsx: () => import('shiki/langs/tsx.mjs'),
+  javascript: () => import('shiki/langs/javascript.mjs'),
+  jsx: () => import('shiki/langs/jsx.mjs'),
+  python: () => import('shiki/langs/python.mjs'),
+  rust: () => import('shiki/langs/rust.mjs'),
+  json: () => import('shiki/langs/json.mjs'),
+  shellscript: () => import('shiki/langs/shellscript.mjs'),
+  markdown: () => import('shiki/langs/markdown.mjs'),
+  html: () => import('shiki/langs/html.mjs'),
+  css: () => import('shiki/langs/css.mjs'),
+};
+
 /**
  * Shiki with the JavaScript regex engine in forgiving mode: patterns it cannot
- * compile are skipped instead of failing the whole grammar. Themes and
- * grammars are separate chunks, fetched only when a document needs them.
+ * compile are skipped instead of failing the whole grammar. The core, the
+ * engine and the two themes are fetched together on first need; each grammar
+ * when a block first asks for it.
  */
 export async function loadShikiHighlighter(): Promise<CodeHighlighter> {
-  const [core, engine, themes] = await Promise.all([
+  const [core, engine, light, dark] = await Promise.all([
     import('shiki/core'),
     import('shiki/engine/javascript'),
-    import('shiki/themes'),
+    import('shiki/themes/github-light.mjs'),
+    import('shiki/themes/github-dark.mjs'),
   ]);
   const shiki = await core.createHighlighterCore({
-    themes: [themes.bundledThemes['github-light'], themes.bundledThemes['github-dark']],
+    themes: [light.default, dark.default],
     langs: [],
     engine: engine.createJavaScriptRegexEngine({ forgiving: true }),
   });
@@ -54,10 +77,9 @@ export async function loadShikiHighlighter(): Promise<CodeHighlighter> {
   return {
     async loadLanguage(id: string): Promise<void> {
       if (loaded.has(id)) return;
-      const { bundledLanguages } = await import('shiki/langs');
-      const grammar = (bundledLanguages as Record<string, unknown>)[id];
+      const grammar = Object.hasOwn(GRAMMARS, id) ? GRAMMARS[id] : undefined;
       if (!grammar) throw new Error(`unsupported language: ${id}`);
-      await shiki.loadLanguage(grammar as never);
+      await shiki.loadLanguage((await grammar()).default as never);
       loaded.add(id);
     },
     highlight(code: string, id: string, theme: HighlightTheme): string {
