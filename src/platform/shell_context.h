@@ -25,6 +25,9 @@
 namespace ruvo::platform {
 
 struct ShellContext {
+  ShellContext(const AppConfig& app_config, GtkApplication* application, EventSink& event_sink)
+      : config(app_config), app(application), events(event_sink) {}
+
   const AppConfig& config;
   GtkApplication* app = nullptr;
   GtkWindow* window = nullptr;   // the window labelled "main"

@@ -1,0 +1,254 @@
+#include "platform/bridge.h"
+
+#include <cstdio>
+
+#include <libsoup/soup.h>
+
+#include "platform/asset_lookup.h"
+
+extern "C" const char ruvo_bridge_script[];
+
+namespace ruvo::platform {
+
+namespace {
+
+constexpr std::string_view kIpcPrefix = "/__ipc/";
+// A batch of page calls stays below this much script text; the rest follows in the next batch.
+constexpr std::size_t kBatchBytes = 4u << 20;
+
+struct SoupHeadersUnref {
+  void operator()(SoupMessageHeaders* h) const { soup_message_headers_unref(h); }
+};
+
+void respond(WebKitURISchemeRequest* request, int status, const char* content_type, GBytesPtr body) {
+  const auto size = static_cast<gint64>(g_bytes_get_size(body.get()));
+  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(body.get()));
+  GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), size));
+  webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), nullptr);
+  webkit_uri_scheme_response_set_content_type(response.get(), content_type);
+  // A development page on http://localhost:4200 calls commands across origins.
+  std::unique_ptr<SoupMessageHeaders, SoupHeadersUnref> headers(
+      soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE));
+  soup_message_headers_append(headers.get(), "Access-Control-Allow-Origin", "*");
+  soup_message_headers_append(headers.get(), "Cache-Control", "no-store");
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers.release());
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+GBytesPtr bytes_of(std::string text) {
+  auto* owned = new std::string(std::move(text));
+  return GBytesPtr(g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                              [](gpointer p) { delete static_cast<std::string*>(p); },
+                                              owned));
+}
+
+// Raw bytes handed to WebKit without a copy (a 50 MiB file stays one buffer).
+GBytesPtr bytes_held_by(Answer answer) {
+  auto* owned = new Answer(std::move(answer));
+  return GBytesPtr(g_bytes_new_with_free_func(owned->bytes_data().data(), owned->bytes_data().size(),
+                                              [](gpointer p) { delete static_cast<Answer*>(p); }, owned));
+}
+
+void respond_text(WebKitURISchemeRequest* request, int status, std::string text) {
+  respond(request, status, "text/plain; charset=utf-8", bytes_of(std::move(text)));
+}
+
+// The whole request body; empty when there is none.
+std::string read_body(WebKitURISchemeRequest* request) {
+  std::string body;
+  GObjectPtr<GInputStream> stream(webkit_uri_scheme_request_get_http_body(request));
+  if (!stream) return body;
+  char chunk[64 * 1024];
+  for (;;) {
+    gssize n = g_input_stream_read(stream.get(), chunk, sizeof chunk, nullptr, nullptr);
+    if (n <= 0) break;
+    body.append(chunk, static_cast<std::size_t>(n));
+  }
+  return body;
+}
+
+// Percent-decoded; nothing for a malformed escape or an embedded NUL.
+std::optional<std::string> unescape(std::string_view text) {
+  GCharPtr decoded(g_uri_unescape_segment(text.data(), text.data() + text.size(), nullptr));
+  if (!decoded) return std::nullopt;
+  return std::string(decoded.get());
+}
+
+}  // namespace
+
+// Delivers queued page calls to the current view on the main loop. Shared with the idle callbacks
+// so that a callback firing after the bridge is gone finds no view instead of freed memory.
+struct Bridge::Delivery {
+  std::shared_ptr<PageQueue> queue;
+  WebKitWebView* view = nullptr;
+
+  static void wake(const std::shared_ptr<Delivery>& self) {
+    g_idle_add_full(G_PRIORITY_DEFAULT, &Delivery::drain, new std::shared_ptr<Delivery>(self),
+                    [](gpointer p) { delete static_cast<std::shared_ptr<Delivery>*>(p); });
+  }
+
+  static gboolean drain(gpointer data) {
+    auto& self = *static_cast<std::shared_ptr<Delivery>*>(data);
+    PageQueue::Batch batch = self->queue->drain(kBatchBytes);
+    if (self->view && !batch.calls.empty()) {
+      std::string script = batch_script(batch.calls);
+      webkit_web_view_evaluate_javascript(self->view, script.data(), static_cast<gssize>(script.size()),
+                                          nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+    return batch.more ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+  }
+};
+
+Bridge::Bridge(const Registry& registry, ManagedState& state, const Capabilities& capabilities,
+               const EmbeddedAssets& assets, std::function<void()> request_quit)
+    : registry_(registry),
+      state_(state),
+      capabilities_(capabilities),
+      assets_(assets),
+      request_quit_(std::move(request_quit)),
+      delivery_(std::make_shared<Delivery>()) {
+  std::weak_ptr<Delivery> weak = delivery_;
+  delivery_->queue = std::make_shared<PageQueue>([weak] {
+    if (auto delivery = weak.lock()) Delivery::wake(delivery);
+  });
+}
+
+Bridge::~Bridge() { set_main_view(nullptr); }
+
+void Bridge::attach(WebKitWebContext* context) {
+  webkit_web_context_register_uri_scheme(context, "ruvo", &Bridge::on_request, this, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, "ruvo");
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "ruvo");
+}
+
+void Bridge::install_script(WebKitUserContentManager* manager) {
+  WebKitUserScript* script = webkit_user_script_new(
+      ruvo_bridge_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+      nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+}
+
+void Bridge::set_main_view(WebKitWebView* view) {
+  if (delivery_->view) g_signal_handlers_disconnect_by_data(delivery_->view, this);
+  delivery_->view = view;
+  if (view) {
+    g_signal_connect(view, "load-changed", G_CALLBACK(&Bridge::on_load_changed), this);
+    new_page();
+  } else {
+    delivery_->queue->set_page(0);
+    channels_.reset();
+    listeners_.clear();
+  }
+}
+
+void Bridge::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  // A committed load is a new document: its channels and listeners start from nothing.
+  if (event == WEBKIT_LOAD_COMMITTED) static_cast<Bridge*>(self)->new_page();
+}
+
+void Bridge::new_page() {
+  const std::uint64_t page = ++last_page_;
+  delivery_->queue->set_page(page);
+  channels_ = std::make_shared<PageChannelSink>(delivery_->queue, page);
+  listeners_.clear();
+}
+
+bool Bridge::emit(std::string_view name, const Json& payload) {
+  const auto& queue = delivery_->queue;
+  return queue->push(queue->page(), event_call(name, payload));
+}
+
+int Bridge::listener_count(std::string_view event) const {
+  auto it = listeners_.find(event);
+  return it == listeners_.end() ? 0 : it->second;
+}
+
+void Bridge::remove_listener(std::string_view event) {
+  auto it = listeners_.find(event);
+  if (it != listeners_.end() && --it->second <= 0) listeners_.erase(it);
+}
+
+void Bridge::on_request(WebKitURISchemeRequest* request, gpointer data) {
+  auto* self = static_cast<Bridge*>(data);
+  const std::string_view path = webkit_uri_scheme_request_get_path(request);
+  if (path.starts_with(kIpcPrefix)) {
+    if (self->running_command_) {
+      self->waiting_.push_back(ref_object(request));
+      return;
+    }
+    self->serve_command(request, path.substr(kIpcPrefix.size()));
+    self->run_queued_commands();
+    return;
+  }
+  self->serve_asset(request, path);
+}
+
+void Bridge::run_queued_commands() {
+  while (!running_command_ && !waiting_.empty()) {
+    GObjectPtr<WebKitURISchemeRequest> next = std::move(waiting_.front());
+    waiting_.pop_front();
+    std::string_view path = webkit_uri_scheme_request_get_path(next.get());
+    serve_command(next.get(), path.substr(kIpcPrefix.size()));
+  }
+}
+
+void Bridge::serve_asset(WebKitURISchemeRequest* request, std::string_view raw_path) {
+  auto path = unescape(raw_path);
+  if (!path) {
+    respond_text(request, 400, "malformed address");
+    return;
+  }
+  std::string_view requested = *path;
+  while (requested.starts_with('/')) requested.remove_prefix(1);
+  auto match = lookup_asset(requested, [this](std::string_view p) { return assets_.contains(p); });
+  if (match && match->fell_back) std::fprintf(stderr, "%s\n", fallback_log_line(requested).c_str());
+  auto bytes = match ? assets_.read(match->path) : std::nullopt;
+  if (!bytes) {
+    respond_text(request, 404, "not found");
+    return;
+  }
+  respond(request, 200, std::string(mime_type_for(match->path)).c_str(), std::move(*bytes));
+}
+
+void Bridge::serve_command(WebKitURISchemeRequest* request, std::string_view raw_name) {
+  if (g_strcmp0(webkit_uri_scheme_request_get_http_method(request), "POST") != 0) {
+    respond_text(request, 405, "commands are sent with POST");
+    return;
+  }
+  auto name = unescape(raw_name);
+  if (!name) {
+    respond_text(request, 400, "malformed command name");
+    return;
+  }
+  WebKitWebView* origin = webkit_uri_scheme_request_get_web_view(request);
+  const char* window = origin && origin == delivery_->view ? "main" : "";
+  if (Capabilities::is_platform_command(*name) && !capabilities_.allows(window, *name)) {
+    respond_text(request, 403, not_allowed(*name));
+    return;
+  }
+  const std::string body = read_body(request);
+  Json args = body.empty() ? Json::object() : Json::parse(body, nullptr, /*allow_exceptions=*/false);
+  if (args.is_discarded()) {
+    respond_text(request, 400, "command " + *name + ": the argument body is not JSON");
+    return;
+  }
+
+  // The request stays alive while a command spins a nested loop (a modal dialog).
+  GObjectPtr<WebKitURISchemeRequest> hold = ref_object(request);
+  running_command_ = true;
+  Host host{state_, channels_, *this, request_quit_};
+  Answer answer = registry_.dispatch(*name, args, host);
+  running_command_ = false;
+
+  if (answer.is_error())
+    respond_text(request, 400, answer.error_text());
+  else if (answer.is_bytes())
+    respond(request, 200, "application/octet-stream", bytes_held_by(std::move(answer)));
+  else
+    respond(request, 200, "application/json",
+            bytes_of(answer.json().dump(-1, ' ', false, Json::error_handler_t::replace)));
+}
+
+}  // namespace ruvo::platform

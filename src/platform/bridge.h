@@ -1,0 +1,80 @@
+#pragma once
+// The command bridge between the page and the native core, over the "ruvo" URI scheme:
+//
+//   GET  ruvo://localhost/<path>           an embedded UI file (lookup order in asset_lookup.h)
+//   POST ruvo://localhost/__ipc/<command>  body: the JSON argument object; answer 200 JSON,
+//                                          200 octet-stream (raw bytes) or 4xx with the error text
+//
+// Commands run on the main thread one at a time: a call that arrives while another runs (a modal
+// dialog spins a nested loop) waits its turn. "<service>:<op>" commands pass the capability check
+// first. Channel messages and named events travel back through the page queue.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <webkit2/webkit2.h>
+
+#include "lib/managed_state.h"
+#include "lib/registry.h"
+#include "platform/capabilities.h"
+#include "platform/embedded_assets.h"
+#include "platform/gobject_ptr.h"
+#include "platform/page_queue.h"
+
+namespace ruvo::platform {
+
+class Bridge : public EventSink {
+ public:
+  Bridge(const Registry& registry, ManagedState& state, const Capabilities& capabilities,
+         const EmbeddedAssets& assets, std::function<void()> request_quit);
+  ~Bridge() override;
+  Bridge(const Bridge&) = delete;
+  Bridge& operator=(const Bridge&) = delete;
+
+  // Serves the "ruvo" scheme in `context` (secure and CORS-enabled, so a development page on
+  // http://localhost:4200 can call commands too).
+  void attach(WebKitWebContext* context);
+  // The bridge script, injected at document start into every page of views using `manager`.
+  static void install_script(WebKitUserContentManager* manager);
+
+  // The web view of the window labelled "main"; null when it is gone.
+  void set_main_view(WebKitWebView* view);
+
+  // Named events to the page; thread-safe.
+  bool emit(std::string_view name, const Json& payload) override;
+
+  // Listeners the current page registered through event:listen, per event name.
+  int listener_count(std::string_view event) const;
+  void add_listener(std::string_view event) { ++listeners_[std::string(event)]; }
+  void remove_listener(std::string_view event);
+
+ private:
+  static void on_request(WebKitURISchemeRequest* request, gpointer self);
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  void serve_asset(WebKitURISchemeRequest* request, std::string_view path);
+  void serve_command(WebKitURISchemeRequest* request, std::string_view command);
+  void run_queued_commands();
+  void new_page();
+
+  const Registry& registry_;
+  ManagedState& state_;
+  const Capabilities& capabilities_;
+  const EmbeddedAssets& assets_;
+  std::function<void()> request_quit_;
+
+  struct Delivery;
+  std::shared_ptr<Delivery> delivery_;  // shared with idle callbacks that may outlive a page
+  std::shared_ptr<ChannelSink> channels_;  // sink of the page load now shown
+  std::uint64_t last_page_ = 0;
+  std::map<std::string, int, std::less<>> listeners_;
+
+  bool running_command_ = false;
+  std::deque<GObjectPtr<WebKitURISchemeRequest>> waiting_;
+};
+
+}  // namespace ruvo::platform

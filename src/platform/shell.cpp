@@ -1,0 +1,272 @@
+#include "platform/shell.h"
+
+#include <cstdio>
+#include <string>
+
+#include "commands/commands.h"
+#include "lib/open_request.h"
+#include "platform/screenshot.h"
+#include "platform/services/services.h"
+#include "platform/window_commands.h"
+#include "pty/pty_manager.h"
+#include "workspace/ruvo_state.h"
+#ifdef RUVO_HAS_UPDATER
+#include "platform/updater_hook.h"
+#endif
+
+namespace ruvo::platform {
+
+namespace {
+
+constexpr std::string_view kOpenRequestEvent = "ruvo://open-request";
+constexpr guint kScreenshotTimeoutS = 60;
+
+// Managed state, in the same order as the headless host registers it.
+Result<void> manage_state(ManagedState& state) {
+  RUVO_TRY(state.manage(std::make_unique<PtyManager>(), "PtyManager"));
+  RUVO_TRY(state.manage(std::make_unique<workspace::RuvoState>(), "RuvoState"));
+  return {};
+}
+
+// Web view settings chosen by measurement (see bench/README.md): nothing the UI does not use is
+// switched on, and the developer tools only exist in development.
+GObjectPtr<WebKitSettings> make_settings(bool development) {
+  GObjectPtr<WebKitSettings> settings(webkit_settings_new());
+  webkit_settings_set_enable_developer_extras(settings.get(), development);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), FALSE);
+  webkit_settings_set_enable_webaudio(settings.get(), FALSE);
+  webkit_settings_set_enable_webgl(settings.get(), FALSE);
+  webkit_settings_set_enable_media(settings.get(), FALSE);
+  webkit_settings_set_enable_page_cache(settings.get(), FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
+  return settings;
+}
+
+std::string path_text(const std::string& bytes) {
+  // Paths from the operating system need not be UTF-8; the UI gets U+FFFD in their place.
+  GCharPtr valid(g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size())));
+  return valid.get();
+}
+
+}  // namespace
+
+Shell::Shell(AppConfig config, Capabilities capabilities, EmbeddedAssets assets, ShellOptions options)
+    : config_(std::move(config)),
+      capabilities_(std::move(capabilities)),
+      assets_(std::move(assets)),
+      options_(std::move(options)) {}
+
+Shell::~Shell() {
+  if (context_ && context_->window) gtk_widget_destroy(GTK_WIDGET(context_->window));
+}
+
+Result<void> Shell::run(const char* program) {
+  GApplicationFlags flags = G_APPLICATION_HANDLES_OPEN;
+  // A picture run must not hand its work to a running instance.
+  if (options_.screenshot) flags = static_cast<GApplicationFlags>(flags | G_APPLICATION_NON_UNIQUE);
+  app_.reset(gtk_application_new(config_.identifier.c_str(), flags));
+  g_signal_connect(app_.get(), "startup", G_CALLBACK(&Shell::on_startup), this);
+  g_signal_connect(app_.get(), "activate", G_CALLBACK(&Shell::on_activate), this);
+  g_signal_connect(app_.get(), "open", G_CALLBACK(&Shell::on_open), this);
+
+  // Paths become URIs here, resolved against this process's working directory, so a running
+  // instance that receives them needs nothing of ours.
+  std::vector<std::string> args{program};
+  for (const auto& path : options_.paths) {
+    GObjectPtr<GFile> file(g_file_new_for_commandline_arg(path.c_str()));
+    GCharPtr uri(g_file_get_uri(file.get()));
+    args.emplace_back(uri.get());
+  }
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const int status = g_application_run(G_APPLICATION(app_.get()), static_cast<int>(args.size()), argv.data());
+  if (failure_) return *failure_;
+  if (status != 0) return make_error("the application ended with status " + std::to_string(status));
+  return {};
+}
+
+void Shell::fail(Error error) {
+  if (!failure_) failure_ = std::move(error);
+  g_application_quit(G_APPLICATION(app_.get()));
+}
+
+void Shell::on_startup(GApplication*, gpointer self) {
+  auto* shell = static_cast<Shell*>(self);
+  if (auto started = shell->start(); !started.ok()) shell->fail(std::move(started).take_error());
+}
+
+Result<void> Shell::start() {
+  RUVO_TRY(manage_state(state_));
+
+  bridge_ = std::make_unique<Bridge>(registry_, state_, capabilities_, assets_, [this] {
+    // quit_app: its answer is already on its way; end once this call has returned.
+    g_idle_add_full(G_PRIORITY_DEFAULT, [](gpointer s) {
+      static_cast<Shell*>(s)->quit();
+      return G_SOURCE_REMOVE;
+    }, this, nullptr);
+  });
+  context_ = std::make_unique<ShellContext>(config_, app_.get(), *bridge_);
+  context_->quit = [this] { quit(); };
+  context_->prepare_exit = [this] { run_shutdown_hooks(); };
+
+  if (auto services = register_platform_services(registry_, *context_); !services.ok())
+    return make_error("failed to initialise the platform services: " + services.error());
+#ifdef RUVO_HAS_UPDATER
+  if (auto updater = register_updater_services(registry_, config_); !updater.ok())
+    return make_error("failed to initialise the updater: " + updater.error());
+#endif
+  RUVO_TRY(register_window_commands(registry_, *context_, *bridge_));
+  register_all_commands(registry_);
+
+  WebKitWebContext* web = webkit_web_context_get_default();
+  // One document, served from memory: nothing is worth caching.
+  webkit_web_context_set_cache_model(web, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  bridge_->attach(web);
+  content_.reset(webkit_user_content_manager_new());
+  Bridge::install_script(content_.get());
+  settings_ = make_settings(!options_.dev_url.empty());
+
+  if (options_.automation) {
+    // WebKitWebDriver starts us with --automation; its session asks for the web view it drives,
+    // and that view becomes the main window. Until then nothing may end the application.
+    webkit_web_context_set_automation_allowed(web, TRUE);
+    g_signal_connect(web, "automation-started", G_CALLBACK(&Shell::on_automation_started), this);
+    g_application_hold(G_APPLICATION(app_.get()));
+    holding_for_automation_ = true;
+  }
+  started_ = true;
+  return {};
+}
+
+void Shell::on_activate(GApplication*, gpointer self) {
+  auto* shell = static_cast<Shell*>(self);
+  if (!shell->started_ || shell->failure_) return;
+  if (shell->context_->window)
+    gtk_window_present(shell->context_->window);
+  else if (!shell->options_.automation)
+    shell->open_main_window(false);
+}
+
+void Shell::on_open(GApplication*, GFile** files, gint count, gchar*, gpointer self) {
+  auto* shell = static_cast<Shell*>(self);
+  if (!shell->started_ || shell->failure_) return;
+  // Opening at launch: the paths are queued before the UI listens, and its start drains them.
+  if (!shell->context_->window && !shell->options_.automation) shell->open_main_window(false);
+  shell->queue_open_request(files, count);
+}
+
+void Shell::queue_open_request(GFile** files, gint count) {
+  std::vector<std::string> paths;
+  for (gint i = 0; i < count; ++i) {
+    GCharPtr uri(g_file_get_uri(files[i]));
+    if (auto path = file_url_to_path(uri.get())) paths.push_back(path_text(*path));
+  }
+  if (paths.empty()) return;
+  auto* state = state_.find<workspace::RuvoState>();
+  if (!state || !state->queue_open_paths(std::move(paths)).ok()) return;
+  bridge_->emit(kOpenRequestEvent, nullptr);
+  if (context_->window) gtk_window_present(context_->window);
+}
+
+void Shell::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  auto* shell = static_cast<Shell*>(self);
+  webkit_application_info_set_name(info, shell->config_.product_name.c_str());
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(&Shell::on_automation_view), self);
+}
+
+WebKitWebView* Shell::on_automation_view(WebKitAutomationSession*, gpointer self) {
+  auto* shell = static_cast<Shell*>(self);
+  if (shell->context_->view) return shell->context_->view;
+  WebKitWebView* view = shell->open_main_window(true);
+  if (shell->holding_for_automation_) {
+    shell->holding_for_automation_ = false;
+    g_application_release(G_APPLICATION(shell->app_.get()));
+  }
+  return view;
+}
+
+WebKitWebView* Shell::open_main_window(bool automation) {
+  const WindowConfig* config = config_.window("main");
+  if (!config) return nullptr;
+
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webkit_web_context_get_default(),
+                                            "user-content-manager", content_.get(), "settings", settings_.get(),
+                                            "is-controlled-by-automation", automation, nullptr));
+  GtkWidget* widget = gtk_application_window_new(app_.get());
+  auto* window = GTK_WINDOW(widget);
+  gtk_window_set_title(window, config->title.c_str());
+  gtk_window_set_default_size(window, config->width, config->height);
+  gtk_window_set_resizable(window, config->resizable);
+  gtk_window_set_deletable(window, config->closable);
+  gtk_window_set_decorated(window, config->decorations);
+  gtk_window_set_keep_above(window, config->always_on_top);
+  if (config->maximized) gtk_window_maximize(window);
+  if (config->fullscreen) gtk_window_fullscreen(window);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  gtk_widget_show(GTK_WIDGET(view));
+  g_signal_connect(window, "delete-event", G_CALLBACK(&Shell::on_delete), this);
+  g_signal_connect(window, "destroy", G_CALLBACK(&Shell::on_destroy), this);
+
+  context_->window = window;
+  context_->view = view;
+  bridge_->set_main_view(view);
+  if (options_.screenshot) {
+    capture_when_drawn(view, *options_.screenshot, [this](Result<void> outcome) {
+      if (!outcome.ok()) return fail(std::move(outcome).take_error());
+      quit();
+    });
+    g_timeout_add_seconds(kScreenshotTimeoutS, [](gpointer s) {
+      static_cast<Shell*>(s)->fail(make_error("timed out waiting for the UI to draw"));
+      return G_SOURCE_REMOVE;
+    }, this);
+  }
+  // Start loading while the window is still hidden: the first frame comes sooner.
+  webkit_web_view_load_uri(view, options_.dev_url.empty() ? "ruvo://localhost/" : options_.dev_url.c_str());
+
+  for (auto& hook : context_->window_created) hook(*context_);
+  for (auto& hook : context_->setup) {
+    if (auto outcome = hook(*context_); !outcome.ok()) {
+      fail(make_error("error encountered during setup hook: " + outcome.error()));
+      return view;
+    }
+  }
+  // Created hidden; shown only now, in its restored geometry, so it never jumps.
+  gtk_widget_show(widget);
+  if (config->focus) gtk_window_present(window);
+  return view;
+}
+
+gboolean Shell::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+  auto* shell = static_cast<Shell*>(self);
+  // With a close listener the page decides: it answers with window:destroy, or keeps the window.
+  if (shell->bridge_->listener_count(kCloseRequestedEvent) > 0) {
+    shell->bridge_->emit(kCloseRequestedEvent, nullptr);
+    return TRUE;
+  }
+  shell->run_shutdown_hooks();
+  return FALSE;
+}
+
+void Shell::on_destroy(GtkWidget*, gpointer self) {
+  auto* shell = static_cast<Shell*>(self);
+  shell->context_->window = nullptr;
+  shell->context_->view = nullptr;
+  shell->bridge_->set_main_view(nullptr);
+}
+
+void Shell::run_shutdown_hooks() {
+  if (shut_down_ || !context_) return;
+  shut_down_ = true;
+  for (auto& hook : context_->shutdown) hook(*context_);
+}
+
+void Shell::quit() {
+  run_shutdown_hooks();
+  g_application_quit(G_APPLICATION(app_.get()));
+}
+
+}  // namespace ruvo::platform
