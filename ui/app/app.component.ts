@@ -9,6 +9,9 @@ import { ErrorToastComponent } from '../services/dialogs/error-toast.component';
 import { SettingsDialogComponent } from '../services/dialogs/settings-dialog.component';
 import { UnsavedDialogComponent } from '../services/dialogs/unsaved-dialog.component';
 import { UpdateDialogComponent } from '../services/dialogs/update-dialog.component';
+import { wireMenuBar } from '../services/menu/menu-bar-wiring';
+import { SettingsStore } from '../services/settings-store';
+import { UpdateStore } from '../services/update/update-store';
 import { WorkspaceCoordinator } from '../session/workspace-coordinator';
 import { WorkspaceStore } from '../session/workspace-store';
 import { browserShortcut } from './browser-shortcuts';
@@ -57,11 +60,14 @@ export class AppComponent implements OnInit {
   private readonly window = inject(WindowService);
   private readonly systemOpen = inject(SystemOpenService);
   private readonly router = inject(Router);
+  private readonly settings = inject(SettingsStore);
+  private readonly updates = inject(UpdateStore);
   protected readonly composition = new CompositionGuard();
   private readonly removers: UnlistenFn[] = [];
   private destroyed = false;
 
   constructor() {
+    wireMenuBar();
     effect(() => {
       const target = targetPage(this.workspace.hasWorkspace(), this.workspace.hasDocument());
       if (this.router.url !== target) {
@@ -77,6 +83,9 @@ export class AppComponent implements OnInit {
   ngOnInit(): void {
     if (this.bridge.isDesktop) {
       void this.installDesktopHooks();
+      if (this.settings.checkUpdatesEnabled()) {
+        void this.updates.checkOnStartup();
+      }
     }
   }
 

@@ -1,0 +1,55 @@
+import { WorkspaceCoordinator } from '../session/workspace-coordinator';
+import { browserShortcut } from './browser-shortcuts';
+import { CompositionGuard, KeyPress } from './composition-guard';
+
+const key = (k: string, extra: Partial<KeyPress> = {}): KeyPress => ({ key: k, isComposing: false, keyCode: 0, ...extra });
+
+describe('composition check', () => {
+  type Step = 'start' | 'end' | KeyPress;
+  it.each<[string, Step[], boolean[]]>([
+    ['plain keys pass', [key('s'), key('s')], [true, true]],
+    ['keys while composing are held back', ['start', key('s'), key('Enter')], [false, false]],
+    ['an event flagged as composing is held back', [key('s', { isComposing: true })], [false]],
+    ['key code 229 is held back', [key('Process', { keyCode: 229 })], [false]],
+    ['the first key after a composition without Enter is swallowed', ['start', key('a'), 'end', key('s'), key('s')], [false, false, true]],
+    ['a composition committed with Enter swallows nothing after it', ['start', key('Enter'), 'end', key('s')], [false, true]],
+    ['a new composition clears a pending guard', ['start', 'end', 'start', key('Enter'), 'end', key('s')], [false, true]],
+  ])('%s', (_, steps, admitted) => {
+    const guard = new CompositionGuard();
+    const results: boolean[] = [];
+    for (const step of steps) {
+      if (step === 'start') guard.compositionStart();
+      else if (step === 'end') guard.compositionEnd();
+      else results.push(guard.admit(step));
+    }
+    expect(results).toEqual(admitted);
+  });
+});
+
+describe('browser shortcuts', () => {
+  const calls: string[] = [];
+  const coordinator = new Proxy({}, {
+    get: (_, name: string) => async () => void calls.push(name),
+  }) as unknown as WorkspaceCoordinator;
+
+  it.each([
+    [{ key: 's', ctrlKey: true }, 'save'],
+    [{ key: 'S', ctrlKey: true, shiftKey: true }, 'saveAs'],
+    [{ key: 's', metaKey: true }, 'save'],
+    [{ key: 'n', ctrlKey: true }, 'newDocument'],
+    [{ key: 'N', metaKey: true, shiftKey: true }, 'newDocument'],
+    [{ key: 'o', ctrlKey: true }, 'openFile'],
+    [{ key: 'O', ctrlKey: true, shiftKey: true }, 'openFolder'],
+    [{ key: 's' }, null],
+    [{ key: 'x', ctrlKey: true }, null],
+  ])('%o runs %s', async (press, expected) => {
+    calls.length = 0;
+    const action = browserShortcut({ metaKey: false, ctrlKey: false, shiftKey: false, ...press }, coordinator);
+    if (expected === null) {
+      expect(action).toBeNull();
+      return;
+    }
+    await action!();
+    expect(calls).toEqual([expected]);
+  });
+});

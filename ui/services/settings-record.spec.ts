@@ -1,0 +1,50 @@
+import { DEFAULT_SETTINGS, normalizeSettings, pushRecent } from './settings-record';
+
+describe('settings normalisation', () => {
+  it.each([null, undefined, 'text', 42, [], true])('a stored %j loads as the defaults', (raw) => {
+    expect(normalizeSettings(raw)).toEqual(DEFAULT_SETTINGS);
+  });
+
+  it.each([
+    ['theme', 'dark', 'dark'],
+    ['theme', 'system', 'light'],
+    ['theme', 1, 'light'],
+    ['viewMode', 'preview', 'preview'],
+    ['viewMode', 'PREVIEW', 'split'],
+    ['sidebarVisible', false, false],
+    ['sidebarVisible', 'false', true],
+    ['sidebarWidth', 100, 180],
+    ['sidebarWidth', 999, 480],
+    ['sidebarWidth', 250.6, 251],
+    ['sidebarWidth', 250.5, 251],
+    ['sidebarWidth', 250.4, 250],
+    ['sidebarWidth', '250', 240],
+    ['sidebarWidth', null, 240],
+    ['language', 'ko', 'ko'],
+    ['language', 'fr', 'system'],
+    ['language', 'EN', 'system'],
+    ['checkUpdatesEnabled', true, true],
+    ['checkUpdatesEnabled', 1, false],
+    ['recentFiles', ['/1', '/2', '/3', '/4', '/5', '/6'], ['/1', '/2', '/3', '/4', '/5']],
+    ['recentFiles', ['/a', '/b', '/a', '/c'], ['/a', '/b', '/c']],
+    ['recentFiles', ['/a', 3], []],
+    ['recentFiles', '/a', []],
+    ['recentFolders', ['/a', '/a', '/a', '/a', '/a', '/a', '/b'], ['/a', '/b']],
+  ])('%s stored as %j loads as %j, the other members as defaults', (key, stored, loaded) => {
+    expect(normalizeSettings({ [key]: stored })).toEqual({ ...DEFAULT_SETTINGS, [key]: loaded });
+  });
+
+  it('one bad member does not cost the good ones', () => {
+    const loaded = normalizeSettings({ theme: 'dark', sidebarWidth: Infinity, recentFolders: ['/w'], extra: 1 });
+    expect(loaded).toEqual({ ...DEFAULT_SETTINGS, theme: 'dark', recentFolders: ['/w'] });
+    expect(Object.keys(loaded)).toEqual(Object.keys(DEFAULT_SETTINGS));
+  });
+
+  it.each([
+    [['/a', '/b', '/c'], '/c', ['/c', '/a', '/b']],
+    [['/1', '/2', '/3', '/4', '/5'], '/6', ['/6', '/1', '/2', '/3', '/4']],
+    [[], '/a', ['/a']],
+  ])('adding to %j the path %s gives %j', (list, path, expected) => {
+    expect(pushRecent(list, path)).toEqual(expected);
+  });
+});
