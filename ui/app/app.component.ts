@@ -44,12 +44,15 @@ import { targetPage } from './page-sync';
     <div class="flex min-h-0 flex-1 flex-col">
       <router-outlet />
     </div>
-    <app-unsaved-dialog />
-    <app-delete-dialog />
-    <app-settings-dialog />
-    <app-update-dialog />
-    @if (workspace.error() !== null) {
-      <app-error-toast />
+    <!-- The dialogs and the toast draw nothing at start, so their code loads once the page is idle. -->
+    @defer (on idle) {
+      <app-unsaved-dialog />
+      <app-delete-dialog />
+      <app-settings-dialog />
+      <app-update-dialog />
+      @if (workspace.error() !== null) {
+        <app-error-toast />
+      }
     }
   `,
 })

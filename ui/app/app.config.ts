@@ -20,6 +20,8 @@ import { routes } from './app.routes';
  * place before anything is drawn, so the first frame already looks right.
  */
 export async function startUp(): Promise<void> {
+  // A fresh start shows the welcome page: fetch its chunk while the settings load.
+  void import('../start/welcome-page.component');
   const settings = inject(SettingsStore);
   const theme = inject(ThemeService);
   const language = inject(LanguageService);
