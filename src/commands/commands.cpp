@@ -1,5 +1,6 @@
 #include "commands/commands.h"
 
+#include "browse/browse_commands.h"
 #include "lib/app_commands.h"
 #include "pty/pty_commands.h"
 #include "workspace/workspace_commands.h"
@@ -10,6 +11,7 @@ void register_all_commands(Registry& registry) {
   register_app_commands(registry);
   register_workspace_commands(registry);
   register_pty_commands(registry);
+  register_browse_commands(registry);
 }
 
 }  // namespace ruvo

@@ -18,9 +18,10 @@ extern char** environ;
 namespace ruvo {
 
 std::string system_error_text(int error) {
-  char buffer[256];
-  // The GNU strerror_r returns the text, which may or may not live in `buffer`.
-  return ::strerror_r(error, buffer, sizeof buffer);
+  // The untranslated description, in the form every command of the native core uses.
+  const char* description = ::strerrordesc_np(error);
+  std::string text = description != nullptr ? description : "Unknown error " + std::to_string(error);
+  return text + " (os error " + std::to_string(error) + ")";
 }
 
 namespace {

@@ -80,7 +80,7 @@ std::vector<std::string> environment_with(std::vector<std::string> environment, 
 
 std::vector<std::string> current_environment();
 
-// strerror_r as a string.
+// The system's description of an errno value: "No such file or directory (os error 2)".
 std::string system_error_text(int error);
 
 }  // namespace ruvo

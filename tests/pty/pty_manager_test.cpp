@@ -93,7 +93,7 @@ TEST_F(PtyManagerTest, FailedCreationConsumesNoIdAndLeavesNoSession) {
   EXPECT_EQ(create_sh(1), 1u);
   auto failed = manager_.create({80, 24, std::nullopt, "/no/such/shell"}, channel(2));
   ASSERT_FALSE(failed.ok());
-  EXPECT_EQ(failed.error(), "spawn failed: No such file or directory");
+  EXPECT_EQ(failed.error(), "spawn failed: No such file or directory (os error 2)");
   EXPECT_EQ(create_sh(3), 2u);
   EXPECT_EQ(manager_.list().size(), 2u);
   for (std::uint32_t id : {1u, 2u}) ASSERT_TRUE(manager_.kill(id).ok());
