@@ -86,9 +86,6 @@ export class AppComponent implements OnInit {
   ngOnInit(): void {
     if (this.bridge.isDesktop) {
       void this.installDesktopHooks();
-      if (this.settings.checkUpdatesEnabled()) {
-        void this.updates.checkOnStartup();
-      }
     }
   }
 
@@ -109,12 +106,16 @@ export class AppComponent implements OnInit {
     }
   }
 
+  /** In order: the close guard, then the open requests (which opens a file sent at launch), then the update check. */
   private async installDesktopHooks(): Promise<void> {
     try {
       this.keep(await this.window.installCloseGuard(() => this.coordinator.handleWindowCloseRequest()));
       this.keep(await this.systemOpen.install((path) => void this.coordinator.openRecentFile(path)));
     } catch (err) {
       console.warn('ruvo: failed to install window hooks', err);
+    }
+    if (this.settings.checkUpdatesEnabled() && !this.destroyed) {
+      void this.updates.checkOnStartup();
     }
   }
 

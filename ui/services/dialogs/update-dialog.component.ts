@@ -1,10 +1,27 @@
-import { ChangeDetectionStrategy, Component } from '@angular/core';
+import { ChangeDetectionStrategy, Component, computed, inject } from '@angular/core';
+import { TranslatePipe } from '@ngx-translate/core';
+import { LucideAngularModule, RefreshCw } from 'lucide-angular';
+import { SettingsStore } from '../settings-store';
+import { UpdateStore } from '../update/update-store';
+import { ModalFrameComponent } from './modal-frame.component';
 
-// Holds the update dialog's place in the root component; it draws nothing until the update
-// flow is built.
+/**
+ * The update flow's dialog. Only the phase's buttons lead out of it: no backdrop click, no Escape,
+ * and nothing at all while a download runs.
+ */
 @Component({
   selector: 'app-update-dialog',
+  imports: [TranslatePipe, LucideAngularModule, ModalFrameComponent],
+  templateUrl: './update-dialog.component.html',
   changeDetection: ChangeDetectionStrategy.OnPush,
-  template: '',
 })
-export class UpdateDialogComponent {}
+export class UpdateDialogComponent {
+  protected readonly update = inject(UpdateStore);
+  protected readonly settings = inject(SettingsStore);
+  protected readonly icons = { RefreshCw };
+  /** The bar's value when it can show one; otherwise the bar is indeterminate. */
+  protected readonly determinate = computed(() => {
+    const percent = this.update.progressPercent();
+    return percent !== null && percent > 0 ? percent : null;
+  });
+}

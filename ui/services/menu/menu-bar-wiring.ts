@@ -1,0 +1,68 @@
+import { DestroyRef, effect, inject, untracked } from '@angular/core';
+import { NativeBridge } from '../../bridge/native-bridge';
+import { WorkspaceCoordinator } from '../../session/workspace-coordinator';
+import { WorkspaceStore } from '../../session/workspace-store';
+import { LanguageService } from '../language.service';
+import { SettingsStore } from '../settings-store';
+import { UpdateStore } from '../update/update-store';
+import { MenuBarService } from './menu-bar.service';
+import { MenuEnabledState, MenuHandlers } from './menu-model';
+
+/**
+ * The root component's part in the native menu (call it from the root's constructor): rebuild the
+ * menu whenever the settings are in and the recent lists or the language change, keep the
+ * document items' enabled state in step with the workspace, and remove the menu with the root.
+ */
+export function wireMenuBar(): void {
+  if (!inject(NativeBridge).isDesktop) {
+    return;
+  }
+  const menu = inject(MenuBarService);
+  const settings = inject(SettingsStore);
+  const language = inject(LanguageService);
+  const workspace = inject(WorkspaceStore);
+  const coordinator = inject(WorkspaceCoordinator);
+  const updates = inject(UpdateStore);
+
+  const handlers: MenuHandlers = {
+    newDocument: () => void coordinator.newDocument(),
+    openFile: () => void coordinator.openFile(),
+    openFolder: () => void coordinator.openFolder(),
+    openRecentFile: (path) => void coordinator.openRecentFile(path),
+    openRecentFolder: (path) => void coordinator.openRecentFolder(path),
+    save: () => void coordinator.save(),
+    saveAs: () => void coordinator.saveAs(),
+    saveAll: () => void coordinator.saveAll(),
+    closeFile: () => void coordinator.closeDocument(),
+    closeFolder: () => void coordinator.closeFolder(),
+    checkForUpdates: () => void updates.checkInteractive(),
+    quit: () => void coordinator.quitApplication(),
+  };
+
+  effect(() => {
+    if (!settings.initialized()) {
+      return;
+    }
+    const files = settings.recentFiles();
+    const folders = settings.recentFolders();
+    const lang = language.activeLanguage();
+    untracked(() => {
+      // A table that fails to load leaves the lookups on their English fallback.
+      void language
+        .activate(lang)
+        .catch(() => undefined)
+        .then(() => menu.install(handlers, files, folders, lang));
+    });
+  });
+
+  effect(() => {
+    const state: MenuEnabledState = {
+      hasDocument: workspace.hasDocument(),
+      hasFolder: workspace.isFolderOpen(),
+      canSave: workspace.hasDocument() && workspace.activeKind() === 'text',
+    };
+    untracked(() => void menu.syncEnabled(state));
+  });
+
+  inject(DestroyRef).onDestroy(() => menu.dispose());
+}

@@ -1,0 +1,171 @@
+import { baseName } from '../../session/names';
+
+/** The window shell's menu description (see the `menu:set_app_menu` command). */
+export type PredefinedItem =
+  | 'undo'
+  | 'redo'
+  | 'cut'
+  | 'copy'
+  | 'paste'
+  | 'selectAll'
+  | 'minimize'
+  | 'fullscreen'
+  | 'about'
+  | 'hide'
+  | 'hideOthers'
+  | 'showAll'
+  | 'bringAllToFront';
+
+export type MenuEntry =
+  | { readonly kind: 'submenu'; readonly text: string; readonly items: readonly MenuEntry[] }
+  | { readonly kind: 'item'; readonly id: string; readonly text: string; readonly accelerator?: string; readonly enabled?: boolean }
+  | { readonly kind: 'separator' }
+  | { readonly kind: 'predefined'; readonly item: PredefinedItem; readonly text: string };
+
+export interface MenuDescription {
+  readonly items: readonly MenuEntry[];
+}
+
+/** What the menu items start; each returns at once. */
+export interface MenuHandlers {
+  newDocument(): void;
+  openFile(): void;
+  openFolder(): void;
+  openRecentFile(path: string): void;
+  openRecentFolder(path: string): void;
+  save(): void;
+  saveAs(): void;
+  saveAll(): void;
+  closeFile(): void;
+  closeFolder(): void;
+  checkForUpdates(): void;
+  quit(): void;
+}
+
+export interface MenuEnabledState {
+  readonly hasDocument: boolean;
+  readonly hasFolder: boolean;
+  readonly canSave: boolean;
+}
+
+export const NOTHING_OPEN: MenuEnabledState = { hasDocument: false, hasFolder: false, canSave: false };
+
+/** The items whose enabled state follows the workspace, and the rule of each. */
+export const ENABLED_RULES: ReadonlyMap<string, (state: MenuEnabledState) => boolean> = new Map([
+  ['file-save', (s: MenuEnabledState) => s.canSave],
+  ['file-save-as', (s: MenuEnabledState) => s.canSave],
+  ['file-save-all', (s: MenuEnabledState) => s.canSave],
+  ['file-close', (s: MenuEnabledState) => s.hasDocument],
+  ['folder-close', (s: MenuEnabledState) => s.hasFolder],
+]);
+
+export interface BuiltMenu {
+  readonly menu: MenuDescription;
+  /** Item id to the handler call it starts. */
+  readonly actions: ReadonlyMap<string, () => void>;
+}
+
+/**
+ * The whole application menu: the "Ruvo" submenu, File (with Open Recent), Edit and Window, every
+ * text looked up through `text`, the items of ENABLED_RULES set from `state`.
+ */
+export function buildMenu(
+  text: (key: string) => string,
+  recentFiles: readonly string[],
+  recentFolders: readonly string[],
+  handlers: MenuHandlers,
+  state: MenuEnabledState,
+): BuiltMenu {
+  const actions = new Map<string, () => void>();
+  const separator: MenuEntry = { kind: 'separator' };
+  const plain = (id: string, label: string, action: () => void, accelerator?: string): MenuEntry => {
+    actions.set(id, action);
+    const rule = ENABLED_RULES.get(id);
+    return {
+      kind: 'item',
+      id,
+      text: label,
+      ...(accelerator ? { accelerator } : {}),
+      ...(rule ? { enabled: rule(state) } : {}),
+    };
+  };
+  const item = (id: string, key: string, action: () => void, accelerator?: string): MenuEntry =>
+    plain(id, text(key), action, accelerator);
+  const role = (name: PredefinedItem, key: string): MenuEntry => ({ kind: 'predefined', item: name, text: text(key) });
+
+  const recent: MenuEntry[] = [];
+  recentFiles.forEach((path, i) => {
+    recent.push(plain(`recent-file-${i}`, baseName(path), () => handlers.openRecentFile(path)));
+  });
+  if (recentFiles.length > 0 && recentFolders.length > 0) {
+    recent.push(separator);
+  }
+  const folderSuffix = text('menu.file.folderSuffix');
+  recentFolders.forEach((path, i) => {
+    recent.push(plain(`recent-folder-${i}`, baseName(path) + folderSuffix, () => handlers.openRecentFolder(path)));
+  });
+  if (recent.length === 0) {
+    recent.push({ kind: 'item', id: 'recent-empty', text: text('menu.file.recentEmpty'), enabled: false });
+  }
+
+  const menu: MenuDescription = {
+    items: [
+      {
+        kind: 'submenu',
+        text: 'Ruvo',
+        items: [
+          role('about', 'menu.app.about'),
+          separator,
+          item('app-check-updates', 'menu.app.checkUpdates', () => handlers.checkForUpdates()),
+          separator,
+          role('hide', 'menu.app.hide'),
+          role('hideOthers', 'menu.app.hideOthers'),
+          role('showAll', 'menu.app.showAll'),
+          separator,
+          item('app-quit', 'menu.app.quit', () => handlers.quit(), 'CmdOrCtrl+Q'),
+        ],
+      },
+      {
+        kind: 'submenu',
+        text: text('menu.file.title'),
+        items: [
+          item('file-new', 'menu.file.new', () => handlers.newDocument(), 'CmdOrCtrl+N'),
+          item('file-open', 'menu.file.open', () => handlers.openFile(), 'CmdOrCtrl+O'),
+          item('folder-open', 'menu.file.openFolder', () => handlers.openFolder(), 'CmdOrCtrl+Shift+O'),
+          { kind: 'submenu', text: text('menu.file.openRecent'), items: recent },
+          separator,
+          item('file-save', 'menu.file.save', () => handlers.save(), 'CmdOrCtrl+S'),
+          item('file-save-as', 'menu.file.saveAs', () => handlers.saveAs(), 'CmdOrCtrl+Shift+S'),
+          item('file-save-all', 'menu.file.saveAll', () => handlers.saveAll(), 'CmdOrCtrl+Alt+S'),
+          separator,
+          item('file-close', 'menu.file.closeFile', () => handlers.closeFile(), 'CmdOrCtrl+W'),
+          item('folder-close', 'menu.file.closeFolder', () => handlers.closeFolder()),
+        ],
+      },
+      {
+        kind: 'submenu',
+        text: text('menu.edit.title'),
+        items: [
+          role('undo', 'menu.edit.undo'),
+          role('redo', 'menu.edit.redo'),
+          separator,
+          role('cut', 'menu.edit.cut'),
+          role('copy', 'menu.edit.copy'),
+          role('paste', 'menu.edit.paste'),
+          role('selectAll', 'menu.edit.selectAll'),
+        ],
+      },
+      {
+        kind: 'submenu',
+        text: text('menu.window.title'),
+        items: [
+          role('minimize', 'menu.window.minimize'),
+          role('fullscreen', 'menu.window.fullscreen'),
+          separator,
+          role('bringAllToFront', 'menu.window.bringAllToFront'),
+        ],
+      },
+    ],
+  };
+  return { menu, actions };
+}
