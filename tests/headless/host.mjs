@@ -2,17 +2,19 @@
 // channel messages and events it writes in between.
 import { spawn } from 'node:child_process';
 import { createInterface } from 'node:readline';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const repo = resolve(fileURLToPath(import.meta.url), '../../..');
 export const HOST_BINARY = process.env.RUVO_HEADLESS ?? join(repo, 'build/src/headless/ruvo-headless');
 
 export class Host {
-  constructor({ env = {} } = {}) {
-    this.child = spawn(HOST_BINARY, [], {
+  // `wrap`: a command line to run the host under (e.g. setpriv with fewer capabilities).
+  constructor({ env = {}, wrap = [] } = {}) {
+    const argv = [...wrap, HOST_BINARY];
+    this.child = spawn(argv[0], argv.slice(1), {
       stdio: ['pipe', 'pipe', 'inherit'],
       env: { ...process.env, ...env },
     });
@@ -71,12 +73,30 @@ export class Host {
   }
 }
 
-// A temporary folder removed after the test.
+// A temporary folder (canonical path) removed after the test.
 export function tempDir(t, prefix = 'ruvo-') {
-  const dir = mkdtempSync(join(tmpdir(), prefix));
+  const dir = realpathSync(mkdtempSync(join(tmpdir(), prefix)));
   t.after(() => rmSync(dir, { recursive: true, force: true }));
   return dir;
 }
+
+// Creates files from {"rel/path.md": "content" | Buffer, "folder/": null}; returns the root.
+export function makeTree(root, spec) {
+  for (const [rel, content] of Object.entries(spec)) {
+    const path = join(root, rel);
+    if (rel.endsWith('/')) {
+      mkdirSync(path, { recursive: true });
+    } else {
+      mkdirSync(dirname(path), { recursive: true });
+      writeFileSync(path, content ?? '');
+    }
+  }
+  return root;
+}
+
+// Capabilities that let root ignore file permissions; dropping them makes permission tests
+// meaningful when the tests run as root.
+export const WITHOUT_DAC = ['setpriv', '--bounding-set', '-dac_override,-dac_read_search'];
 
 // A host that is closed after the test.
 export function startHost(t, options) {
