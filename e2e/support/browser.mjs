@@ -3,6 +3,7 @@ import { existsSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { installFakeShell } from './fake-shell.mjs';
 import { startStaticServer } from './static-server.mjs';
 
 export const REPO = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
@@ -30,7 +31,8 @@ export async function startBrowserSession() {
     server,
     browser,
     /** A fresh page on the welcome route, with an empty local storage unless `settings` is given. */
-    async openPage({ settings, permissions = [] } = {}) {
+    /** `shell` installs the stand-in desktop shell with that folder, answers and settings. */
+    async openPage({ settings, permissions = [], shell } = {}) {
       const context = await browser.newContext({ viewport: { width: 1100, height: 760 } });
       if (permissions.length) await context.grantPermissions(permissions, { origin: server.url });
       if (settings) {
@@ -41,6 +43,7 @@ export async function startBrowserSession() {
           }
         }, JSON.stringify(settings));
       }
+      if (shell) await context.addInitScript(installFakeShell, shell);
       const page = await context.newPage();
       const errors = [];
       page.on('pageerror', (error) => errors.push(error));

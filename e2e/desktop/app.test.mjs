@@ -1,0 +1,176 @@
+// The desktop application under Xvfb, driven through WebKitWebDriver: the real
+// window shell, native core, file system and Trash.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { makeFixture } from './fixtures.mjs';
+import { Session, startDriver } from './webdriver.mjs';
+import { desktopBinary } from './binary.mjs';
+
+const binary = desktopBinary();
+const skip = binary.skip;
+
+let fixture;
+let driver;
+let app;
+
+/** Runs `body` (a function body) in the page and waits for the promise it returns. */
+function inPage(body, ...args) {
+  return app.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     Promise.resolve((async (...args) => { ${body} })(...Array.from(arguments).slice(0, -1)))
+       .then((value) => done({ ok: value === undefined ? null : value }), (error) => done({ error: String(error) }));`,
+    ...args,
+  ).then((result) => {
+    if (result && 'error' in result) throw new Error(result.error);
+    return result?.ok;
+  });
+}
+
+const text = (css) => app.execute(`return document.querySelector(arguments[0])?.textContent?.trim() ?? null`, css);
+const count = (css) => app.execute('return document.querySelectorAll(arguments[0]).length', css);
+const waitFor = (script, message) => app.waitFor(script, { message });
+const clickCss = async (css) => (await app.find(css)).click();
+
+async function treeRow(name) {
+  const rows = await app.findAll('app-file-tree button[role="treeitem"]');
+  for (const row of rows) {
+    if ((await row.text()).trim() === name) return row;
+  }
+  throw new Error(`no tree row named ${name}`);
+}
+
+async function contextMenu(name, item) {
+  await app.execute(
+    `const row = [...document.querySelectorAll('app-file-tree button[role="treeitem"]')].find((b) => b.textContent.trim() === arguments[0]);
+     const r = row.getBoundingClientRect();
+     row.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: r.left + 20, clientY: r.top + 10, button: 2 }));`,
+    name,
+  );
+  await waitFor(`return document.querySelector('[data-testid="node-menu"]')`, 'node menu');
+  const items = await app.findAll('[data-testid="node-menu"] [role="menuitem"]');
+  for (const element of items) {
+    if ((await element.text()).trim() === item) return element.click();
+  }
+  throw new Error(`no menu item ${item}`);
+}
+
+/** Sends a key chord to the application window through the X server, like a user would. */
+function xkey(chord) {
+  const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--name', 'Ruvo'], { encoding: 'utf8' }).trim().split('\n');
+  execFileSync('xdotool', ['windowfocus', '--sync', ids[0]]);
+  execFileSync('xdotool', ['key', '--clearmodifiers', chord]);
+}
+
+async function setEditorText(value) {
+  await waitFor(`return document.querySelector('app-monaco-editor > div')?.ruvoEditor`, 'code editor');
+  await app.execute(
+    `const editor = document.querySelector('app-monaco-editor > div').ruvoEditor;
+     editor.executeEdits('e2e', [{ range: editor.getModel().getFullModelRange(), text: arguments[0] }]);`,
+    value,
+  );
+}
+
+describe('desktop application', { skip }, () => {
+  before(async () => {
+    fixture = makeFixture();
+    driver = await startDriver({ env: fixture.env });
+    app = await Session.create(driver, { binary: binary.path });
+    await waitFor(`return document.querySelector('app-welcome')`, 'welcome page');
+  });
+
+  after(async () => {
+    await app?.close();
+    await driver?.stop();
+  });
+
+  it('opens the folder from the recent list', async () => {
+    const entry = await app.find('[data-testid="recent-folders"] button');
+    assert.equal(await entry.attribute('title'), fixture.docs);
+    await entry.click();
+    await waitFor(`return location.hash === '#/empty' && document.querySelectorAll('app-file-tree button[role="treeitem"]').length === 4`, 'folder tree');
+    const names = await app.execute(`return [...document.querySelectorAll('app-file-tree button[role="treeitem"]')].map((b) => b.textContent.trim())`);
+    assert.deepEqual(names, ['notes', 'a.md', 'doc.pdf', 'pic.png']);
+    assert.equal(await text('[data-testid="sidebar-folder"]'), 'docs');
+  });
+
+  it('opens a document, saves it with Ctrl+S and keeps the text on disk', async () => {
+    await (await treeRow('a.md')).click();
+    await waitFor(`return location.hash === '#/editor' && document.querySelector('app-monaco-editor > div')?.ruvoEditor`, 'editor page');
+    await setEditorText('# Alpha\n\nEdited on the desktop.\n');
+    await waitFor(`return document.querySelector('[data-testid="save-state"]').textContent.includes('Unsaved')`, 'dirty state');
+    xkey('ctrl+s');
+    await waitFor(`return document.querySelector('[data-testid="save-state"]').textContent.includes('Saved')`, 'saved state');
+    assert.equal(readFileSync(join(fixture.docs, 'a.md'), 'utf8'), '# Alpha\n\nEdited on the desktop.\n');
+  });
+
+  it('creates a file inside the selected folder and opens it', async () => {
+    await (await treeRow('notes')).click();
+    await clickCss('[data-testid="new-file"]');
+    await waitFor(`return document.activeElement?.matches('app-tree-name-input input')`, 'create input focused');
+    await app.execute(
+      `const input = document.activeElement; input.value = 'ideas'; input.dispatchEvent(new Event('input', { bubbles: true }));
+       input.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true }));`,
+    );
+    await waitFor(`return document.querySelector('[data-testid="header-title"]')?.textContent.trim() === 'ideas.md'`, 'new file open');
+    assert.equal(readFileSync(join(fixture.docs, 'notes', 'ideas.md'), 'utf8'), '');
+  });
+
+  it('renames, copies, cuts and pastes entries from the context menu', async () => {
+    await contextMenu('b.md', 'Rename');
+    await waitFor(`return document.activeElement?.matches('app-tree-name-input input')`, 'rename input');
+    await app.execute(
+      `const input = document.activeElement; input.value = 'beta.md'; input.dispatchEvent(new Event('input', { bubbles: true }));
+       input.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true }));`,
+    );
+    await waitFor(`return [...document.querySelectorAll('app-file-tree button')].some((b) => b.textContent.trim() === 'beta.md')`, 'renamed row');
+    assert.ok(existsSync(join(fixture.docs, 'notes', 'beta.md')));
+    assert.ok(!existsSync(join(fixture.docs, 'notes', 'b.md')));
+
+    await contextMenu('a.md', 'Copy');
+    await contextMenu('a.md', 'Paste');
+    await waitFor(`return [...document.querySelectorAll('app-file-tree button')].some((b) => b.textContent.trim() === 'a copy.md')`, 'copied row');
+    assert.equal(readFileSync(join(fixture.docs, 'a copy.md'), 'utf8'), readFileSync(join(fixture.docs, 'a.md'), 'utf8'));
+
+    await contextMenu('a copy.md', 'Cut');
+    assert.equal(await count('app-file-tree .ruvo-cut'), 1);
+    await contextMenu('notes', 'Paste');
+    await waitFor(`return !document.querySelector('app-file-tree .ruvo-cut')`, 'cut entry pasted');
+    assert.ok(existsSync(join(fixture.docs, 'notes', 'a copy.md')));
+    assert.ok(!existsSync(join(fixture.docs, 'a copy.md')));
+  });
+
+  it('moves a deleted entry to the Trash after confirmation', async () => {
+    await contextMenu('beta.md', 'Delete');
+    await waitFor(`return document.querySelector('[aria-labelledby="delete-title"]')`, 'delete dialog');
+    assert.match(await text('[aria-labelledby="delete-title"] p'), /beta\.md/);
+    await clickCss('[data-testid="delete-confirm"]');
+    await waitFor(`return ![...document.querySelectorAll('app-file-tree button')].some((b) => b.textContent.trim() === 'beta.md')`, 'row removed');
+    assert.ok(!existsSync(join(fixture.docs, 'notes', 'beta.md')));
+    assert.ok(readdirSync(fixture.trash).includes('beta.md'), 'entry is in the Trash');
+  });
+
+  it('shows an image and a PDF in their viewers', async () => {
+    await (await treeRow('pic.png')).click();
+    await waitFor(`const img = document.querySelector('app-image-viewer img'); return img && img.complete && img.naturalWidth === 48 && img.src.startsWith('blob:')`, 'image shown');
+    await (await treeRow('doc.pdf')).click();
+    await waitFor(`const e = document.querySelector('app-pdf-viewer embed'); return e && e.type === 'application/pdf' && e.getAttribute('src').startsWith('blob:')`, 'pdf embedded');
+    assert.equal(await count('app-image-viewer img'), 0);
+  });
+
+  it('asks about unsaved changes when the window is closed', async () => {
+    await (await treeRow('a.md')).click();
+    await waitFor(`return document.querySelector('[data-testid="header-title"]')?.textContent.trim() === 'a.md'`, 'a.md open');
+    await setEditorText('unsaved words');
+    await waitFor(`return document.querySelector('[data-testid="save-state"]').textContent.includes('Unsaved')`, 'dirty');
+    await inPage(`await window.__RUVO__.invoke('window:close', {});`);
+    await waitFor(`return document.querySelector('[aria-labelledby="unsaved-title"]')`, 'unsaved dialog');
+    assert.match(await text('[aria-labelledby="unsaved-title"] p'), /"a\.md" has unsaved changes/);
+    await clickCss('[data-testid="unsaved-cancel"]');
+    await waitFor(`return !document.querySelector('[aria-labelledby="unsaved-title"]')`, 'dialog closed');
+    assert.equal(await text('[data-testid="header-title"]'), 'a.md');
+    assert.equal(readFileSync(join(fixture.docs, 'a.md'), 'utf8'), '# Alpha\n\nEdited on the desktop.\n');
+  });
+});

@@ -1,0 +1,159 @@
+// A small W3C WebDriver client over fetch, enough to drive the desktop
+// application through WebKitWebDriver.
+import { spawn } from 'node:child_process';
+import { createServer } from 'node:net';
+
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
+
+async function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms));
+
+export class WebDriverError extends Error {
+  constructor(status, value) {
+    super(`${value?.error ?? status}: ${value?.message ?? ''}`);
+    this.value = value;
+  }
+}
+
+/** Starts WebKitWebDriver on a free port; `env` is handed to the driver and so to the application. */
+export async function startDriver({ env = process.env, binary = '/usr/bin/WebKitWebDriver' } = {}) {
+  const port = await freePort();
+  const child = spawn(binary, [`--port=${port}`], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  let stderr = '';
+  child.stderr.on('data', (chunk) => (stderr += chunk));
+  const base = `http://127.0.0.1:${port}`;
+  for (let i = 0; i < 100; i++) {
+    try {
+      const response = await fetch(`${base}/status`);
+      if (response.ok) break;
+    } catch {
+      // not listening yet
+    }
+    if (child.exitCode !== null) throw new Error(`WebKitWebDriver exited: ${stderr}`);
+    await sleep(100);
+  }
+  return {
+    base,
+    async stop() {
+      if (child.exitCode === null) {
+        child.kill('SIGTERM');
+        await new Promise((ok) => child.once('exit', ok));
+      }
+    },
+  };
+}
+
+async function call(base, method, path, body) {
+  const response = await fetch(base + path, {
+    method,
+    headers: body === undefined ? {} : { 'content-type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const text = await response.text();
+  const json = text ? JSON.parse(text) : {};
+  if (!response.ok) throw new WebDriverError(response.status, json.value);
+  return json.value;
+}
+
+export class Element {
+  constructor(session, id) {
+    this.session = session;
+    this.id = id;
+  }
+  #path(suffix) {
+    return `/element/${this.id}${suffix}`;
+  }
+  click() {
+    return this.session.cmd('POST', this.#path('/click'), {});
+  }
+  text() {
+    return this.session.cmd('GET', this.#path('/text'));
+  }
+  attribute(name) {
+    return this.session.cmd('GET', this.#path(`/attribute/${name}`));
+  }
+  property(name) {
+    return this.session.cmd('GET', this.#path(`/property/${name}`));
+  }
+  type(text) {
+    return this.session.cmd('POST', this.#path('/value'), { text });
+  }
+  toJSON() {
+    return { [ELEMENT]: this.id };
+  }
+}
+
+export class Session {
+  constructor(base, id) {
+    this.base = base;
+    this.id = id;
+  }
+
+  static async create(driver, { binary, args = ['--automation'] }) {
+    const value = await call(driver.base, 'POST', '/session', {
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args } } },
+    });
+    return new Session(driver.base, value.sessionId);
+  }
+
+  cmd(method, path, body) {
+    return call(this.base, method, `/session/${this.id}${path}`, body);
+  }
+
+  async execute(script, ...args) {
+    const value = await this.cmd('POST', '/execute/sync', { script, args });
+    return value;
+  }
+
+  async executeAsync(script, ...args) {
+    return this.cmd('POST', '/execute/async', { script, args });
+  }
+
+  async find(css) {
+    const value = await this.cmd('POST', '/element', { using: 'css selector', value: css });
+    return new Element(this, value[ELEMENT]);
+  }
+
+  async findAll(css) {
+    const values = await this.cmd('POST', '/elements', { using: 'css selector', value: css });
+    return values.map((value) => new Element(this, value[ELEMENT]));
+  }
+
+  /** Polls `script` (a function body returning a value) until it is truthy. */
+  async waitFor(script, { timeout = 15000, args = [], message = script } = {}) {
+    const deadline = Date.now() + timeout;
+    let last;
+    while (Date.now() < deadline) {
+      try {
+        last = await this.execute(script, ...args);
+        if (last) return last;
+      } catch (error) {
+        last = error;
+      }
+      await sleep(100);
+    }
+    throw new Error(`timed out waiting for: ${message} (last: ${last})`);
+  }
+
+  async screenshot() {
+    return Buffer.from(await this.cmd('GET', '/screenshot'), 'base64');
+  }
+
+  async close() {
+    try {
+      await this.cmd('DELETE', '');
+    } catch {
+      // the application may already have gone
+    }
+  }
+}
