@@ -79,7 +79,7 @@ std::string decode_lossy(std::string_view bytes) {
     out.append(bytes.data() + i, good);
     i += good;
     if (i >= bytes.size()) break;
-    const int len = sequence_at(p + i, bytes.size() - i);  // negative: we stopped at a fault
+    const int len = sequence_at(p + i, bytes.size() - i);  // negative: valid_prefix stopped at a fault
     out.append(kReplacement);
     i += static_cast<std::size_t>(-len);
     good = valid_prefix(bytes.substr(i));

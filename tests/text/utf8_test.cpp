@@ -35,6 +35,7 @@ const Case kCases[] = {
     {"F5 is never a lead", "\xF5\x80\x80\x80", R R R R},
     {"truncated at end of input", "ok\xE2\x82", "ok" R},
     {"lead followed by ascii", "\xE2(", R "("},
+    {"fault, one ascii byte, then a valid character", "\xFF" "a\xC3\xA9\xFF", R "a\xC3\xA9" R},
     {"lone continuation after eight ascii bytes", "abcdefgh\x80ij", "abcdefgh" R "ij"},
     {"bom is kept", "\xEF\xBB\xBFx", "\xEF\xBB\xBFx"},
     {"mixed valid multibyte", "\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80", "\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80"},
