@@ -66,11 +66,18 @@ for (let i = 0; i < runs; i++) {
 await browser.close();
 server.close();
 
+// Text that only the code editor, the Markdown parser or the preview's sanitizer carry.
+const HEAVY = { 'code editor': 'StandaloneCodeEditor', 'markdown-it': 'linkify', sanitizer: 'uponSanitizeElement' };
+const heavyFound = [];
 let js = 0;
 let css = 0;
 const rows = [];
 for (const p of new Set(assets)) {
-  const gz = gzipSync(await readFile(join(root, p)), { level: 9 }).length;
+  const body = await readFile(join(root, p));
+  for (const [name, marker] of Object.entries(HEAVY)) {
+    if (p.endsWith('.js') && body.includes(marker)) heavyFound.push(`${name} in ${p}`);
+  }
+  const gz = gzipSync(body, { level: 9 }).length;
   rows.push(`  ${p.padEnd(28)} ${(gz / 1024).toFixed(1).padStart(7)} KiB gzip`);
   if (p.endsWith('.js')) js += gz;
   if (p.endsWith('.css')) css += gz;
@@ -79,5 +86,6 @@ console.log('fetched before the first app frame:');
 console.log(rows.join('\n'));
 console.log(`initial JS  ${(js / 1024).toFixed(1)} KiB gzip`);
 console.log(`initial CSS ${(css / 1024).toFixed(1)} KiB gzip`);
+console.log(`editor or preview code before the first frame: ${heavyFound.length ? heavyFound.join(', ') : 'none'}`);
 console.log(`first paint (splash), median of ${runs}: ${median(firstPaint).toFixed(0)} ms`);
 console.log(`first app frame, median of ${runs}:      ${median(appFrame).toFixed(0)} ms`);
