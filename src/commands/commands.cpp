@@ -3,6 +3,7 @@
 #include "browse/browse_commands.h"
 #include "lib/app_commands.h"
 #include "pty/pty_commands.h"
+#include "watcher/watch_commands.h"
 #include "workspace/workspace_commands.h"
 
 namespace ruvo {
@@ -12,6 +13,7 @@ void register_all_commands(Registry& registry) {
   register_workspace_commands(registry);
   register_pty_commands(registry);
   register_browse_commands(registry);
+  register_watch_commands(registry);
 }
 
 }  // namespace ruvo

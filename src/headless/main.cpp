@@ -15,6 +15,7 @@
 #include "lib/managed_state.h"
 #include "lib/registry.h"
 #include "pty/pty_manager.h"
+#include "watcher/watch_manager.h"
 #include "workspace/ruvo_state.h"
 
 namespace {
@@ -22,8 +23,7 @@ namespace {
 // Managed state, in the same order as the desktop shell registers it.
 ruvo::Result<void> manage_state(ruvo::ManagedState& state) {
   RUVO_TRY(state.manage(std::make_unique<ruvo::PtyManager>(), "PtyManager"));
-  // ---- WatchManager is registered here, after PtyManager and before RuvoState:
-  // ---- RUVO_TRY(state.manage(std::make_unique<WatchManager>(), "WatchManager"));
+  RUVO_TRY(state.manage(std::make_unique<ruvo::WatchManager>(), "WatchManager"));
   RUVO_TRY(state.manage(std::make_unique<ruvo::workspace::RuvoState>(), "RuvoState"));
   return {};
 }
