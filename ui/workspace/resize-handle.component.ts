@@ -1,4 +1,4 @@
-import { ChangeDetectionStrategy, Component, input, output, signal } from '@angular/core';
+import { ChangeDetectionStrategy, Component, effect, input, output, signal } from '@angular/core';
 
 /** A vertical separator that resizes the panel beside it by pointer or keyboard. */
 @Component({
@@ -49,6 +49,15 @@ export class ResizeHandleComponent {
   protected readonly dragging = signal(false);
   private startX = 0;
   private startValue = 0;
+  /**
+   * The width last asked for. Key repeat can outrun change detection, so each
+   * step starts from here rather than from an input that has not caught up.
+   */
+  private latest = 0;
+
+  constructor() {
+    effect(() => (this.latest = this.value()));
+  }
 
   private clamp(width: number): number {
     return Math.min(this.max(), Math.max(this.min(), Math.round(width)));
@@ -82,7 +91,8 @@ export class ResizeHandleComponent {
     const direction = event.key === 'ArrowRight' ? 1 : event.key === 'ArrowLeft' ? -1 : 0;
     if (direction === 0) return;
     event.preventDefault();
-    this.resized.emit(this.clamp(this.value() + direction * this.step()));
+    this.latest = this.clamp(this.latest + direction * this.step());
+    this.resized.emit(this.latest);
     this.resizeEnded.emit();
   }
 }
