@@ -1,0 +1,80 @@
+// Terminal throughput: a session runs `cat` of a 64 MiB text file, timed from the request until
+// its exit message has been written, with the host's output going to /dev/null. The floor is the
+// same `cat` through `script -q -c` (a bare pseudo-terminal relay to /dev/null).
+//
+//   node bench/terminal_throughput.mjs [runs]      (RUVO_HEADLESS names the host binary)
+//
+// The exit message is the reader thread's last act before it ends, so the run is over when the
+// host's thread count is back where it was before the session started.
+import { spawn, spawnSync } from 'node:child_process';
+import { mkdtempSync, openSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const repo = resolve(fileURLToPath(import.meta.url), '../..');
+const HOST = process.env.RUVO_HEADLESS ?? join(repo, 'build/src/headless/ruvo-headless');
+const RUNS = Number(process.argv[2] ?? 5);
+const SIZE = 64 * 1024 * 1024;
+
+function makeFile(dir) {
+  // Source-like lines of printable ASCII.
+  const line = 'const value = compute(alpha, beta) + 42; // a line of ordinary program text\n';
+  const file = join(dir, 'input.txt');
+  writeFileSync(file, line.repeat(Math.ceil(SIZE / line.length)).slice(0, SIZE));
+  return file;
+}
+
+const threads = (pid) => readdirSync(`/proc/${pid}/task`).length;
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function waitUntil(fn) {
+  while (!fn()) await sleep(1);
+}
+
+async function hostRun(file) {
+  const devnull = openSync('/dev/null', 'w');
+  const host = spawn(HOST, [], { stdio: ['pipe', devnull, 'inherit'] });
+  host.stdin.write('{"id":0,"cmd":"pty_list"}\n');
+  await sleep(200);
+  const idle = threads(host.pid);
+  const start = performance.now();
+  host.stdin.write(JSON.stringify({
+    id: 1, cmd: 'pty_create', args: { cols: 120, rows: 40, shell: '/bin/sh', onEvent: '__RUVO_CHANNEL__:1' },
+  }) + '\n');
+  host.stdin.write(JSON.stringify({ id: 2, cmd: 'pty_write', args: { id: 1, data: `exec cat '${file}'\n` } }) + '\n');
+  await waitUntil(() => threads(host.pid) > idle);
+  await waitUntil(() => threads(host.pid) === idle);
+  const elapsed = performance.now() - start;
+  host.stdin.end();
+  await new Promise((r) => host.on('exit', r));
+  return elapsed;
+}
+
+function floorRun(file) {
+  const start = performance.now();
+  const out = spawnSync('script', ['-q', '-c', `cat '${file}'`, '/dev/null'], {
+    stdio: ['ignore', openSync('/dev/null', 'w'), 'inherit'],
+  });
+  if (out.status !== 0) throw new Error(`script failed: ${out.status}`);
+  return performance.now() - start;
+}
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+const dir = mkdtempSync(join(tmpdir(), 'ruvo-bench-'));
+try {
+  const file = makeFile(dir);
+  const ours = [];
+  const floor = [];
+  for (let i = 0; i < RUNS; i++) {
+    floor.push(floorRun(file));
+    ours.push(await hostRun(file));
+  }
+  const mibs = (ms) => (64 / (ms / 1000)).toFixed(0);
+  console.log(`script -q -c cat (floor): median ${median(floor).toFixed(0)} ms (${mibs(median(floor))} MiB/s) runs ${floor.map((x) => x.toFixed(0)).join(' ')}`);
+  console.log(`ruvo-headless session:    median ${median(ours).toFixed(0)} ms (${mibs(median(ours))} MiB/s) runs ${ours.map((x) => x.toFixed(0)).join(' ')}`);
+  console.log(`ratio: ${(median(ours) / median(floor)).toFixed(2)} x the floor`);
+} finally {
+  rmSync(dir, { recursive: true, force: true });
+}
