@@ -65,7 +65,7 @@ export class CodeEditorLoader {
     let monaco: MonacoApi;
     try {
       installWorkers();
-      const [api] = await Promise.all([import('./code-editor/monaco-bundle'), this.loadStylesheet()]);
+      const [api] = await Promise.all([this.importEditor(), this.loadStylesheet()]);
       monaco = api as unknown as MonacoApi;
     } catch {
       throw new Error('Monaco loader script failed to load');
@@ -76,8 +76,18 @@ export class CodeEditorLoader {
     return monaco;
   }
 
+  /** The editor's code, as its own lazy chunk. */
+  protected importEditor(): Promise<unknown> {
+    return import('./code-editor/monaco-bundle');
+  }
+
+  protected importMessages(locale: string): Promise<unknown> {
+    const bundle = MESSAGE_BUNDLES[locale];
+    return bundle ? bundle() : Promise.reject(new Error(`no message bundle for ${locale}`));
+  }
+
   /** The editor's stylesheet is its own unhashed bundle, linked once on first use. */
-  private loadStylesheet(): Promise<void> {
+  protected loadStylesheet(): Promise<void> {
     if (document.querySelector(`link[href="${EDITOR_STYLESHEET}"]`)) {
       return Promise.resolve();
     }
@@ -100,12 +110,8 @@ export class CodeEditorLoader {
     if (locale === null) {
       return;
     }
-    const bundle = MESSAGE_BUNDLES[locale];
     try {
-      if (!bundle) {
-        throw new Error(`no message bundle for ${locale}`);
-      }
-      await bundle();
+      await this.importMessages(locale);
     } catch {
       console.warn(`ruvo: failed to load Monaco NLS messages for "${locale}"`);
     }
