@@ -7,7 +7,7 @@
 // The exit message is the reader thread's last act before it ends, so the run is over when the
 // host's thread count is back where it was before the session started.
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdtempSync, openSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, openSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -26,6 +26,14 @@ function makeFile(dir) {
 }
 
 const threads = (pid) => readdirSync(`/proc/${pid}/task`).length;
+
+// CPU seconds of a process and of its reaped children (user + system), from /proc/<pid>/stat.
+function cpuSeconds(pid) {
+  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  // utime, stime, cutime, cstime are fields 14 to 17 of the line, 12 to 15 after the name.
+  return fields.slice(11, 15).reduce((sum, f) => sum + Number(f), 0) / 100;
+}
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 async function waitUntil(fn) {
@@ -38,6 +46,7 @@ async function hostRun(file) {
   host.stdin.write('{"id":0,"cmd":"pty_list"}\n');
   await sleep(200);
   const idle = threads(host.pid);
+  const cpuBefore = cpuSeconds(host.pid);
   const start = performance.now();
   host.stdin.write(JSON.stringify({
     id: 1, cmd: 'pty_create', args: { cols: 120, rows: 40, shell: '/bin/sh', onEvent: '__RUVO_CHANNEL__:1' },
@@ -46,18 +55,25 @@ async function hostRun(file) {
   await waitUntil(() => threads(host.pid) > idle);
   await waitUntil(() => threads(host.pid) === idle);
   const elapsed = performance.now() - start;
+  const cpu = cpuSeconds(host.pid) - cpuBefore; // the host, the shell and cat
   host.stdin.end();
   await new Promise((r) => host.on('exit', r));
-  return elapsed;
+  return { elapsed, cpu };
 }
 
 function floorRun(file) {
   const start = performance.now();
-  const out = spawnSync('script', ['-q', '-c', `cat '${file}'`, '/dev/null'], {
-    stdio: ['ignore', openSync('/dev/null', 'w'), 'inherit'],
+  // `times` reports the CPU of the finished children: script, its shell and cat.
+  const out = spawnSync('bash', ['-c', `script -q -c "cat '${file}'" /dev/null >/dev/null && times`], {
+    stdio: ['ignore', 'pipe', 'inherit'], encoding: 'utf8',
   });
+  const elapsed = performance.now() - start;
   if (out.status !== 0) throw new Error(`script failed: ${out.status}`);
-  return performance.now() - start;
+  const [user, system] = out.stdout.trim().split('\n')[1].split(' ').map((t) => {
+    const [, m, sec] = t.match(/(\d+)m([\d.]+)s/);
+    return Number(m) * 60 + Number(sec);
+  });
+  return { elapsed, cpu: user + system };
 }
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
@@ -71,10 +87,16 @@ try {
     floor.push(floorRun(file));
     ours.push(await hostRun(file));
   }
-  const mibs = (ms) => (64 / (ms / 1000)).toFixed(0);
-  console.log(`script -q -c cat (floor): median ${median(floor).toFixed(0)} ms (${mibs(median(floor))} MiB/s) runs ${floor.map((x) => x.toFixed(0)).join(' ')}`);
-  console.log(`ruvo-headless session:    median ${median(ours).toFixed(0)} ms (${mibs(median(ours))} MiB/s) runs ${ours.map((x) => x.toFixed(0)).join(' ')}`);
-  console.log(`ratio: ${(median(ours) / median(floor)).toFixed(2)} x the floor`);
+  const report = (name, runs) => {
+    const wall = median(runs.map((r) => r.elapsed));
+    const cpu = median(runs.map((r) => r.cpu));
+    console.log(`${name}: wall median ${wall.toFixed(0)} ms (${(64 / (wall / 1000)).toFixed(0)} MiB/s), ` +
+      `CPU median ${cpu.toFixed(2)} s; wall runs ${runs.map((r) => r.elapsed.toFixed(0)).join(' ')}`);
+    return { wall, cpu };
+  };
+  const f = report('script -q -c cat (floor)', floor);
+  const o = report('ruvo-headless session   ', ours);
+  console.log(`ratio to the floor: wall ${(o.wall / f.wall).toFixed(2)} x, CPU ${(o.cpu / f.cpu).toFixed(2)} x`);
 } finally {
   rmSync(dir, { recursive: true, force: true });
 }
