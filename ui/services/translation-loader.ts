@@ -1,29 +1,56 @@
-import { HttpClient } from '@angular/common/http';
-import { Injectable, inject } from '@angular/core';
+import { Injectable } from '@angular/core';
 import { TranslateLoader, TranslationObject } from '@ngx-translate/core';
-import { Observable, catchError, of, retry } from 'rxjs';
+import { Observable, from } from 'rxjs';
 import { FALLBACK_LANGUAGE } from './languages';
 
 /** Attempts after the first failed fetch of a text table. */
 const TABLE_RETRIES = 2;
 
+/** One table, tried up to three times; anything but a JSON object counts as a failure. */
+async function fetchTable(lang: string): Promise<TranslationObject> {
+  let failure: unknown;
+  for (let attempt = 0; attempt <= TABLE_RETRIES; attempt++) {
+    try {
+      const response = await fetch(`i18n/${lang}.json`);
+      if (!response.ok) {
+        throw new Error(`HTTP ${response.status}`);
+      }
+      const table: unknown = await response.json();
+      if (table === null || typeof table !== 'object' || Array.isArray(table)) {
+        throw new Error('not a text table');
+      }
+      return table as TranslationObject;
+    } catch (err) {
+      failure = err;
+    }
+  }
+  throw failure;
+}
+
 /**
- * Fetches `i18n/<code>.json` from the page's own assets. A table that still fails after the
- * retries is replaced by the English one, so a broken file never leaves keys on screen.
+ * Fetches `i18n/<code>.json` from the page's own assets (plain `fetch`: the text tables are the
+ * only thing the UI downloads, so an HTTP client library would only weigh on start-up). A table
+ * that still fails after the retries is replaced by the English one, so a broken file never
+ * leaves keys on screen.
  */
 @Injectable()
 export class TranslationLoader implements TranslateLoader {
-  private readonly http = inject(HttpClient);
-
   getTranslation(lang: string): Observable<TranslationObject> {
-    const table = this.fetch(lang);
-    if (lang === FALLBACK_LANGUAGE) {
-      return table.pipe(catchError(() => of({})));
-    }
-    return table.pipe(catchError(() => this.fetch(FALLBACK_LANGUAGE).pipe(catchError(() => of({})))));
+    return from(this.load(lang));
   }
 
-  private fetch(lang: string): Observable<TranslationObject> {
-    return this.http.get<TranslationObject>(`i18n/${lang}.json`).pipe(retry(TABLE_RETRIES));
+  private async load(lang: string): Promise<TranslationObject> {
+    try {
+      return await fetchTable(lang);
+    } catch {
+      if (lang === FALLBACK_LANGUAGE) {
+        return {};
+      }
+    }
+    try {
+      return await fetchTable(FALLBACK_LANGUAGE);
+    } catch {
+      return {};
+    }
   }
 }

@@ -1,6 +1,6 @@
 import { Injectable, computed, signal } from '@angular/core';
 import { FileNode } from './file-node';
-import { MARKDOWN_EXTENSIONS, documentKind, editorLanguage, fileExtension, typeLabel } from './file-types';
+import { documentKind, editorLanguage, isPreviewable, typeLabel } from './file-types';
 import { baseName } from './names';
 
 export const UNTITLED_NAME = 'Untitled';
@@ -39,13 +39,7 @@ export class WorkspaceStore {
   );
   readonly activeKind = computed(() => documentKind(this._activePath()));
   readonly activeLanguage = computed(() => editorLanguage(this._activePath()));
-  readonly supportsPreview = computed(() => {
-    const path = this._activePath();
-    return (
-      this.activeKind() === 'text' &&
-      (path === null || MARKDOWN_EXTENSIONS.includes(fileExtension(path)))
-    );
-  });
+  readonly supportsPreview = computed(() => this.activeKind() === 'text' && isPreviewable(this._activePath()));
   readonly activeTypeLabel = computed(() => typeLabel(this._activePath()));
   readonly activeFileName = computed(() => {
     const path = this._activePath();
