@@ -6,10 +6,11 @@
 
 namespace ruvo::headless {
 
-bool LineWriter::write_line(std::string_view line) {
+bool LineWriter::write_line(std::string line) {
+  line.push_back('\n');
   std::lock_guard lock(mutex_);
   if (broken_) return false;
-  if (!write_all(line) || !write_all("\n")) broken_ = true;
+  if (!write_all(line)) broken_ = true;
   return !broken_;
 }
 

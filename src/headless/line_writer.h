@@ -3,6 +3,7 @@
 // standard output; the lock keeps every line in one piece.
 
 #include <mutex>
+#include <string>
 #include <string_view>
 
 namespace ruvo::headless {
@@ -11,9 +12,10 @@ class LineWriter {
  public:
   explicit LineWriter(int fd) : fd_(fd) {}
 
-  // Writes `line` and a newline as one unit. Returns false once the reader has gone (the pipe is
-  // closed); later calls return false at once and never block.
-  bool write_line(std::string_view line);
+  // Writes `line` and a newline as one unit (the line is taken so that the newline can join it
+  // without a copy). Returns false once the reader has gone (the pipe is closed); later calls
+  // return false at once and never block.
+  bool write_line(std::string line);
 
  private:
   bool write_all(std::string_view bytes);

@@ -71,14 +71,19 @@ void Session::open_urls(const Json& id, const Json& urls) {
 }
 
 void Session::answer(const Json& id, const Answer& result) {
-  // Built by hand so that the id leads and large results are not copied into another JSON tree.
-  const std::string head = R"({"id":)" + dump_json(id);
   if (result.is_error()) return answer_error(id, result.error_text());
+  // Built in one buffer so that the id leads and a large result is not copied again.
+  std::string line = R"({"id":)" + dump_json(id);
   if (result.is_bytes()) {
-    (void)writer_->write_line(head + R"(,"bytes":")" + base64_encode(result.bytes_data()) + "\"}");
-    return;
+    line += R"(,"bytes":")";
+    line += base64_encode(result.bytes_data());
+    line += "\"}";
+  } else {
+    line += R"(,"ok":)";
+    text::append_json(line, result.json());
+    line += '}';
   }
-  (void)writer_->write_line(head + R"(,"ok":)" + dump_json(result.json()) + "}");
+  (void)writer_->write_line(std::move(line));
 }
 
 void Session::answer_error(const Json& id, std::string_view text) {

@@ -15,7 +15,10 @@ using Json = nlohmann::json;
 // The parsed value, or the parser's description of the fault.
 Result<Json> parse_json(std::string_view text);
 
-// Compact serialisation. Strings holding invalid UTF-8 are written with U+FFFD instead of throwing.
+// Compact serialisation, the same text as the library's compact dump for valid strings. Strings
+// holding invalid UTF-8 are decoded lossily (U+FFFD per maximal invalid subpart) instead of throwing.
 std::string dump_json(const Json& value);
+// The same, appended to `out`.
+void append_json(std::string& out, const Json& value);
 
 }  // namespace ruvo::text

@@ -61,8 +61,12 @@ Result<Path> authorize_in_scope(RuvoState& state, std::string_view path) {
 
 }  // namespace
 
-void to_json(Json& out, const OpenedFile& file) {
-  out = Json{{"path", file.path}, {"content", file.content}};
+void to_json(Json& out, const OpenedFile& file) { to_json(out, OpenedFile(file)); }
+
+void to_json(Json& out, OpenedFile&& file) {
+  out = Json::object();
+  out["path"] = std::move(file.path);
+  out["content"] = std::move(file.content);
 }
 
 Result<std::string> read_document(const Path& path) {

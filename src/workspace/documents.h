@@ -22,6 +22,8 @@ struct OpenedFile {
   std::string content;
 };
 void to_json(Json& out, const OpenedFile& file);
+// Moves the document's text instead of copying it: it may be 2 MiB.
+void to_json(Json& out, OpenedFile&& file);
 
 // The whole text document at a canonical path, decoded lossily; at most kTextLimit bytes.
 Result<std::string> read_document(const Path& path);
