@@ -1,7 +1,7 @@
 // The JSON Lines protocol of the headless host itself: framing, bad lines, events, ending.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { Host, HOST_BINARY, startHost } from './host.mjs';
 
 // Runs the host on a fixed input and returns its parsed output lines and exit status.
@@ -98,4 +98,28 @@ test('a host whose reader has gone does not hang', async () => {
   host.child.stdin.end();
   const { code } = await host.exited;
   assert.equal(code, 0);
+});
+
+test('lines from reader threads and answers never interleave mid-line', async (t) => {
+  const child = spawn(HOST_BINARY, [], { stdio: ['pipe', 'pipe', 'inherit'] });
+  t.after(() => child.kill());
+  let raw = '';
+  child.stdout.setEncoding('utf8');
+  child.stdout.on('data', (chunk) => (raw += chunk));
+  const send = (obj) => child.stdin.write(JSON.stringify(obj) + '\n');
+  // Two terminal sessions flood their channels from their own reader threads...
+  for (const n of [1, 2]) {
+    send({ id: `pty${n}`, cmd: 'pty_create', args: { cols: 80, rows: 24, shell: '/bin/sh', onEvent: `__RUVO_CHANNEL__:${n}` } });
+  }
+  await new Promise((r) => setTimeout(r, 300));
+  for (const id of [1, 2]) send({ id: `w${id}`, cmd: 'pty_write', args: { id, data: 'i=0; while [ $i -lt 3000 ]; do echo "line $i of a long run of terminal output"; i=$((i+1)); done; exit\n' } });
+  // ...while the main thread answers requests.
+  for (let i = 0; i < 300; i++) send({ id: i, cmd: 'app_info' });
+  const exits = () => raw.split('\n').filter((l) => l.includes('"type":"exit"')).length;
+  for (let waited = 0; exits() < 2 && waited < 20000; waited += 50) await new Promise((r) => setTimeout(r, 50));
+
+  const lines = raw.split('\n').filter(Boolean).map((l) => JSON.parse(l)); // throws on a broken line
+  assert.equal(exits(), 2);
+  assert.equal(lines.filter((l) => l.ok?.name === 'app').length, 300);
+  assert.ok(lines.filter((l) => l.channel === 1).length > 10 && lines.filter((l) => l.channel === 2).length > 10);
 });
