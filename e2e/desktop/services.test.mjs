@@ -1,0 +1,423 @@
+// The platform services of the desktop application, driven through WebKitWebDriver under Xvfb
+// with a window manager (maximizing needs one): the settings store on disk, window geometry across
+// runs, the autostart entry, the menu bar, the pickers, the clipboard, restart and refused calls.
+// scripts/test.d/71-desktop-services.sh runs this file with RUVO_E2E_WM set.
+import assert from 'node:assert/strict';
+import { execFile, execFileSync, spawn } from 'node:child_process';
+import { createServer } from 'node:http';
+import { promisify } from 'node:util';
+import { existsSync, mkdirSync, readdirSync, readFileSync, readlinkSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { setTimeout as delay } from 'node:timers/promises';
+import { after, before, describe, it } from 'node:test';
+import { desktopBinary } from './binary.mjs';
+import { makeFixture } from './fixtures.mjs';
+import { startDriver } from './webdriver.mjs';
+
+const APP_ID = 'dev.ruvo.Ruvo';
+const execFileAsync = promisify(execFile);
+const binary = desktopBinary();
+const skip = binary.skip || (!process.env.RUVO_E2E_WM && 'needs a window manager: run by scripts/test.d/71-desktop-services.sh');
+
+/** One run of the application in `fixture`'s home; `stop()` ends it and its driver. */
+async function launch(fixture) {
+  const driver = await startDriver({ env: fixture.env });
+  const app = await driver.newSession({ binary: binary.path });
+  await app.waitFor('return window.__RUVO__ && document.readyState === "complete"');
+  return {
+    app,
+    driver,
+    /** The command's value; a failure throws its text. */
+    async call(cmd, args = {}) {
+      const answer = await app.invoke(cmd, args);
+      if ('error' in answer) throw new Error(answer.error);
+      return answer.ok;
+    },
+    /** The application's process id: the process of this binary running in this fixture's home. */
+    pid() {
+      for (const entry of readdirSync('/proc')) {
+        if (!/^\d+$/.test(entry)) continue;
+        try {
+          if (readlinkSync(`/proc/${entry}/exe`) !== binary.path) continue;
+          const env = readFileSync(`/proc/${entry}/environ`, 'utf8').split('\0');
+          if (env.includes(`HOME=${fixture.home}`)) return Number(entry);
+        } catch {
+          // gone meanwhile, or not ours to read
+        }
+      }
+      return null;
+    },
+    async stop() {
+      await app.close().catch(() => {});
+      await driver.stop();
+    },
+  };
+}
+
+/** Quits through quit_app and waits until the process has ended (its shutdown saves are done). */
+async function quit(run) {
+  const pid = run.pid();
+  await run.app.invoke('quit_app').catch(() => {});
+  for (let i = 0; i < 100 && pid && existsSync(`/proc/${pid}`); i++) await delay(50);
+  await run.stop();
+}
+
+/** The X window of the process, once it is mapped. */
+function xwindow(pid) {
+  return execFileSync('xdotool', ['search', '--sync', '--onlyvisible', '--pid', String(pid)], { encoding: 'utf8' })
+    .trim()
+    .split('\n')[0];
+}
+
+/** A key chord through the X server, as a user types it: GTK accelerators see it. */
+function xkey(pid, ...keys) {
+  const id = xwindow(pid);
+  execFileSync('xdotool', ['windowactivate', '--sync', id]);
+  execFileSync('xdotool', ['key', '--clearmodifiers', '--delay', '60', ...keys]);
+}
+
+/**
+ * Waits for a top-level window titled `title` and sends it `keys`. Asynchronous, so the request
+ * that opens the dialog is still sent to the driver meanwhile.
+ */
+async function answerDialog(title, ...keys) {
+  const { stdout } = await execFileAsync('timeout', ['20', 'xdotool', 'search', '--sync', '--onlyvisible', '--name', title]);
+  const id = stdout.trim().split('\n')[0];
+  await execFileAsync('xdotool', ['windowactivate', '--sync', id]);
+  await delay(300);  // the picker fills its file list before it takes keys
+  await execFileAsync('xdotool', ['key', '--delay', '100', ...keys]);
+}
+
+const settingsFile = (fixture) => join(fixture.data, APP_ID, 'settings.json');
+const readJson = (path) => JSON.parse(readFileSync(path, 'utf8'));
+
+describe('platform services', { skip }, () => {
+  describe('one run', () => {
+    let fixture;
+    let run;
+    before(async () => {
+      fixture = makeFixture();
+      run = await launch(fixture);
+    });
+    after(async () => run?.stop());
+
+    it('refuses operations outside the capability and runs nothing', async () => {
+      writeFileSync(join(fixture.home, 'marker'), 'kept');
+      for (const [cmd, args] of [
+        ['clipboard:write_image', { image: [] }],
+        ['clipboard:read_text', {}],
+        ['dialog:ask', { message: 'Really?' }],
+        ['dialog:confirm', { message: 'Really?' }],
+        ['process:exit', { code: 3 }],
+        ['menu:remove_nonsense', {}],
+      ]) {
+        assert.deepEqual(await run.app.invoke(cmd, args), { error: `${cmd} not allowed` }, cmd);
+      }
+      // Still alive after the refused exit, with no dialog waiting.
+      assert.equal(await run.call('store:has', { path: 'settings.json', key: 'ruvo-settings' }), true);
+      assert.deepEqual(await run.app.invoke('store:get', { path: '../../marker', key: 'x' }), {
+        error: 'invalid store path: ../../marker',
+      });
+    });
+
+    it('answers every store operation on the settings file', async () => {
+      const path = 'settings.json';
+      await run.call('store:load', { path });
+      assert.equal(await run.call('store:get_store', { path }), path);
+      const record = await run.call('store:get', { path, key: 'ruvo-settings' });
+      assert.equal(record.recentFolders[0], fixture.docs);
+      await run.call('store:set', { path, key: 'extra', value: { n: [1, 2] } });
+      assert.deepEqual(await run.call('store:get', { path, key: 'extra' }), { n: [1, 2] });
+      assert.deepEqual(await run.call('store:keys', { path }), ['extra', 'ruvo-settings']);
+      assert.equal(await run.call('store:length', { path }), 2);
+      assert.deepEqual((await run.call('store:entries', { path }))[0], ['extra', { n: [1, 2] }]);
+      assert.equal((await run.call('store:values', { path })).length, 2);
+      assert.equal(await run.call('store:delete', { path, key: 'extra' }), true);
+      assert.equal(await run.call('store:delete', { path, key: 'extra' }), false);
+      assert.equal(await run.call('store:has', { path, key: 'extra' }), false);
+      await run.call('store:save', { path });
+      assert.deepEqual(Object.keys(readJson(settingsFile(fixture))), ['ruvo-settings']);
+
+      // A second store beside it, cleared and reset, then reloaded from its saved state.
+      const other = 'other.json';
+      await run.call('store:set', { path: other, key: 'a', value: 1 });
+      await run.call('store:save', { path: other });
+      await run.call('store:set', { path: other, key: 'b', value: 2 });
+      await run.call('store:reload', { path: other });
+      assert.deepEqual(await run.call('store:keys', { path: other }), ['a']);
+      await run.call('store:clear', { path: other });
+      assert.equal(await run.call('store:length', { path: other }), 0);
+      await run.call('store:set', { path: other, key: 'c', value: null });
+      await run.call('store:reset', { path: other });
+      assert.equal(await run.call('store:length', { path: other }), 0);
+    });
+
+    it('writes a change once, 100 ms after the last of a burst', async () => {
+      const file = settingsFile(fixture);
+      const seen = [readFileSync(file, 'utf8')];
+      let watching = true;
+      const watcher = (async () => {
+        while (watching) {
+          const now = readFileSync(file, 'utf8');
+          if (now !== seen.at(-1)) seen.push(now);
+          await delay(2);
+        }
+      })();
+      const started = Date.now();
+      // Three writes 40 ms apart: each restarts the delay, so only the last one reaches the disk.
+      const timings = await run.app.executeAsync(
+        `const done = arguments[arguments.length - 1];
+         (async () => {
+           const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+           for (const n of [1, 2, 3]) {
+             await window.__RUVO__.invoke('store:set', { path: 'settings.json', key: 'burst', value: n });
+             if (n < 3) await sleep(40);
+           }
+           return performance.now();
+         })().then(done);`,
+      );
+      assert.ok(timings > 0);
+      const lastSet = Date.now();
+      await delay(600);
+      watching = false;
+      await watcher;
+      assert.equal(seen.length, 2, `expected one write, saw ${seen.length - 1}`);
+      assert.equal(JSON.parse(seen[1]).burst, 3);
+      assert.ok(lastSet - started >= 80, 'the burst spanned the delay twice');
+    });
+
+    it('keeps the menu the page installed, with enabled states, and reports its items', async () => {
+      const menu = {
+        items: [
+          {
+            kind: 'submenu',
+            text: 'Tests',
+            items: [
+              { kind: 'item', id: 'e2e-ping', text: 'Ping', accelerator: 'CmdOrCtrl+Shift+K' },
+              { kind: 'item', id: 'e2e-off', text: 'Off', accelerator: 'CmdOrCtrl+Shift+J', enabled: false },
+              { kind: 'separator' },
+              { kind: 'predefined', item: 'fullscreen' },
+            ],
+          },
+          { kind: 'submenu', text: 'Edit', items: [{ kind: 'predefined', item: 'paste' }] },
+        ],
+      };
+      const previous = await run.call('menu:get_app_menu');
+      await run.call('menu:set_app_menu', { menu });
+      const back = await run.call('menu:get_app_menu');
+      assert.equal(back.items[0].items[0].enabled, true);
+      assert.equal(back.items[0].items[1].enabled, false);
+      assert.deepEqual(back.items[0].items[3], { kind: 'predefined', item: 'fullscreen' });
+
+      await run.call('menu:set_enabled', { id: 'e2e-ping', enabled: false });
+      assert.equal((await run.call('menu:get_app_menu')).items[0].items[0].enabled, false);
+      await run.call('menu:set_enabled', { id: 'e2e-ping', enabled: true });
+      assert.deepEqual(await run.app.invoke('menu:set_enabled', { id: 'nope', enabled: true }), {
+        error: 'menu item not found: nope',
+      });
+      // A bad description changes nothing.
+      const bad = await run.app.invoke('menu:set_app_menu', { menu: { items: [{ kind: 'item', text: 'no id' }] } });
+      assert.match(bad.error, /^invalid menu: /);
+      assert.equal((await run.call('menu:get_app_menu')).items[0].text, 'Tests');
+      assert.notEqual(previous, null);
+    });
+
+    it('emits the item id when its accelerator is pressed, but not for a disabled item', async () => {
+      await run.app.executeAsync(
+        `const done = arguments[arguments.length - 1];
+         window.__menuSeen = [];
+         window.__RUVO__.listen('ruvo://menu', (e) => window.__menuSeen.push(e?.payload?.id ?? e?.id ?? e)).then(() => done());`,
+      );
+      const pid = run.pid();
+      xkey(pid, 'ctrl+shift+j', 'ctrl+shift+k');
+      await run.app.waitFor('return window.__menuSeen.length > 0');
+      await delay(300);
+      assert.deepEqual(await run.app.execute('return window.__menuSeen'), ['e2e-ping']);
+    });
+
+    it('runs standard items in the shell: Full Screen through its accelerator', async () => {
+      const pid = run.pid();
+      assert.equal(await run.call('window:is_fullscreen'), false);
+      xkey(pid, 'F11');
+      await run.app.waitFor('return window.__RUVO__.invoke("window:is_fullscreen")');
+      xkey(pid, 'F11');
+      await run.app.waitFor('return window.__RUVO__.invoke("window:is_fullscreen").then((v) => !v)');
+    });
+
+    it('writes clipboard text that a paste in the page receives', async () => {
+      await run.call('clipboard:write_text', { text: 'from the clipboard — ü' });
+      await run.app.execute(
+        `document.body.insertAdjacentHTML('beforeend', '<textarea id="e2e-paste" style="position:fixed;top:0;left:0;z-index:99999"></textarea>');
+         document.getElementById('e2e-paste').focus();`,
+      );
+      xkey(run.pid(), 'ctrl+v');
+      await run.app.waitFor('return document.getElementById("e2e-paste").value === "from the clipboard — ü"');
+    });
+
+    it('answers the pickers with the chosen path, or null when cancelled', async () => {
+      const target = join(fixture.docs, 'saved name.md');
+      const saving = run.app.invoke('dialog:save', {
+        filters: [{ name: 'Markdown', extensions: ['md'] }],
+        defaultPath: target,
+        title: 'E2E Save',
+      });
+      await answerDialog('E2E Save', 'Return');
+      assert.deepEqual(await saving, { ok: target });
+
+      const opening = run.app.invoke('dialog:open', {
+        directory: false,
+        multiple: false,
+        defaultPath: join(fixture.docs, 'a.md'),
+        filters: [{ name: 'Markdown', extensions: ['md', 'markdown'] }],
+        title: 'E2E Open',
+      });
+      await answerDialog('E2E Open', 'Return');
+      assert.deepEqual(await opening, { ok: join(fixture.docs, 'a.md') });
+
+      const cancelled = run.app.invoke('dialog:open', { directory: true, title: 'E2E Folder' });
+      await answerDialog('E2E Folder', 'Escape');
+      assert.deepEqual(await cancelled, { ok: null });
+
+      const message = run.app.invoke('dialog:message', { message: 'Hello', title: 'E2E Message', kind: 'warning' });
+      await answerDialog('E2E Message', 'Return');
+      assert.deepEqual(await message, { ok: null });
+
+      const bad = await run.app.invoke('dialog:open', { filters: [{ name: 'x' }] });
+      assert.match(bad.error, /^invalid filters: /);
+    });
+
+    it('writes and removes the autostart entry', async () => {
+      const entry = join(fixture.home, '.config', 'autostart', `${APP_ID}.desktop`);
+      assert.equal(await run.call('autostart:is_enabled'), false);
+      await run.call('autostart:enable');
+      assert.equal(await run.call('autostart:is_enabled'), true);
+      const text = readFileSync(entry, 'utf8');
+      assert.match(text, /^\[Desktop Entry\]$/m);
+      assert.match(text, /^Type=Application$/m);
+      assert.ok(text.includes(`Exec=${binary.path}`) || text.includes(`Exec="${binary.path}"`), text);
+      await run.call('autostart:disable');
+      assert.equal(existsSync(entry), false);
+      assert.equal(await run.call('autostart:is_enabled'), false);
+    });
+  });
+
+  describe('across runs', () => {
+    it('saves a change made just before quitting, and reads a damaged file as empty', async () => {
+      const fixture = makeFixture();
+      let run = await launch(fixture);
+      await run.call('store:set', { path: 'settings.json', key: 'late', value: 'kept' });
+      await quit(run);
+      assert.equal(readJson(settingsFile(fixture)).late, 'kept');
+
+      writeFileSync(settingsFile(fixture), '{"ruvo-settings": {"theme": "da');
+      run = await launch(fixture);
+      try {
+        assert.equal(await run.call('store:has', { path: 'settings.json', key: 'ruvo-settings' }), false);
+        await run.call('store:set', { path: 'settings.json', key: 'fresh', value: true });
+        await run.call('store:save', { path: 'settings.json' });
+        assert.equal(readJson(settingsFile(fixture)).fresh, true);
+      } finally {
+        await run.stop();
+      }
+    });
+
+    it('leaves the previous settings whole when killed right after a change', async () => {
+      const fixture = makeFixture();
+      const run = await launch(fixture);
+      const before = readFileSync(settingsFile(fixture), 'utf8');
+      await run.call('store:set', { path: 'settings.json', key: 'big', value: 'x'.repeat(4 << 20) });
+      await delay(95);  // around the moment the save starts
+      process.kill(run.pid(), 'SIGKILL');
+      await run.stop();
+      const after = readFileSync(settingsFile(fixture), 'utf8');
+      const parsed = JSON.parse(after);
+      assert.ok(after === before || parsed.big.length === 4 << 20, 'the file is the old one or the new one');
+    });
+
+    it('restores size, position and maximized state before the window is shown', async () => {
+      const fixture = makeFixture();
+      let run = await launch(fixture);
+      let pid = run.pid();
+      const id = xwindow(pid);
+      execFileSync('xdotool', ['windowsize', '--sync', id, '820', '600']);
+      execFileSync('xdotool', ['windowmove', '--sync', id, '130', '90']);
+      await delay(300);
+      const size = await run.call('window:outer_size');
+      const position = await run.call('window:outer_position');
+      await run.call('window_state:save');
+      const saved = readJson(join(fixture.home, '.config', APP_ID, 'window-state.json')).main;
+      assert.equal(saved.maximized, false);
+      assert.equal(saved.width, 820);
+      await quit(run);
+
+      run = await launch(fixture);
+      try {
+        assert.deepEqual(await run.call('window:outer_size'), size);
+        assert.deepEqual(await run.call('window:outer_position'), position);
+        assert.equal(await run.call('window:is_maximized'), false);
+        await run.call('window:toggle_maximize');
+        await run.app.waitFor('return window.__RUVO__.invoke("window:is_maximized")');
+      } finally {
+        await quit(run);
+      }
+      const maximized = readJson(join(fixture.home, '.config', APP_ID, 'window-state.json')).main;
+      assert.equal(maximized.maximized, true);
+      assert.equal(maximized.width, saved.width, 'the normal size survives maximizing');
+
+      run = await launch(fixture);
+      try {
+        assert.equal(await run.call('window:is_maximized'), true);
+        // Un-maximizing returns to the size of the first run.
+        await run.call('window:toggle_maximize');
+        await run.app.waitFor('return window.__RUVO__.invoke("window:is_maximized").then((m) => !m)');
+        await delay(300);
+        assert.deepEqual(await run.call('window:outer_size'), size);
+      } finally {
+        await run.stop();
+      }
+    });
+
+    it('restarts in place: same process, same arguments, settings flushed first', async () => {
+      // WebDriver cannot follow a process that replaces itself, so this run has no driver: a page
+      // of our own (served as the development URL) counts its starts in the settings store and
+      // restarts once. Unsaved changes must reach the disk before the process image is replaced.
+      const fixture = makeFixture();
+      const page = `<!doctype html><title>restart</title><script>
+        (async () => {
+          const call = (cmd, args) => window.__RUVO__.invoke(cmd, args);
+          const path = 'settings.json';
+          await call('store:load', { path });
+          const starts = ((await call('store:get', { path, key: 'starts' })) ?? 0) + 1;
+          await call('store:set', { path, key: 'starts', value: starts });
+          if (starts === 1) await call('process:restart', {});
+          else await call('store:save', { path });
+        })();
+      </script>`;
+      const server = createServer((request, response) => {
+        response.writeHead(200, { 'Content-Type': 'text/html' });
+        response.end(page);
+      });
+      await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+      const env = { ...fixture.env, RUVO_DEV_URL: `http://127.0.0.1:${server.address().port}/` };
+      const child = spawn(binary.path, ['--', join(fixture.docs, 'a.md')], { env, stdio: 'ignore' });
+      try {
+        let starts = 0;
+        for (let i = 0; i < 300 && starts < 2; i++) {
+          await delay(100);
+          try {
+            starts = readJson(settingsFile(fixture)).starts ?? 0;
+          } catch {
+            // between writes
+          }
+        }
+        assert.equal(starts, 2, 'the page ran twice, the second time after the restart');
+        assert.equal(child.exitCode, null, 'still the same process');
+        const args = readFileSync(`/proc/${child.pid}/cmdline`, 'utf8').split('\0').slice(0, -1);
+        assert.deepEqual(args, [binary.path, '--', join(fixture.docs, 'a.md')]);
+      } finally {
+        child.kill('SIGTERM');
+        server.close();
+      }
+    });
+  });
+});
