@@ -1,49 +1,5 @@
 // ruvo: the desktop application.
 
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-#include <vector>
+#include "platform/app_main.h"
 
-#include "platform/app_config.h"
-#include "platform/capabilities.h"
-#include "platform/embedded_assets.h"
-#include "platform/options.h"
-#include "platform/shell.h"
-
-namespace {
-
-ruvo::Result<void> run(int argc, char** argv) {
-  using namespace ruvo::platform;
-  auto config = parse_app_config(embedded_app_config());
-  if (!config.ok()) return std::move(config).take_error();
-  auto capabilities = Capabilities::parse(embedded_capabilities());
-  if (!capabilities.ok()) return std::move(capabilities).take_error();
-  auto assets = EmbeddedAssets::open();
-  if (!assets.ok()) return std::move(assets).take_error();
-  auto options = parse_options(std::vector<std::string>(argv + 1, argv + argc), std::getenv("RUVO_DEV_URL"),
-                               config->dev_url);
-  if (!options.ok()) return std::move(options).take_error();
-
-  Shell shell(std::move(config).value(), std::move(capabilities).value(), std::move(assets).value(),
-              std::move(options).value());
-  return shell.run(argv[0]);
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  // Measured on software-rendered X11 and Xvfb: the DMA-BUF renderer costs about a second to the
-  // first frame and 80 MB of memory (bench/README.md). An explicit setting in the environment wins.
-  setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", /*overwrite=*/0);
-
-  auto outcome = run(argc, argv);
-  if (!outcome.ok()) {
-    std::fprintf(stderr, "ruvo: failed to start: %s\n", outcome.error().c_str());
-    return 1;
-  }
-  // Terminal readers and watch threads are not stopped at quit; end here rather than run
-  // destructors that would wait for them.
-  std::fflush(nullptr);
-  std::_Exit(0);
-}
+int main(int argc, char** argv) { return ruvo::platform::app_main(argc, argv); }

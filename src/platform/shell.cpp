@@ -50,11 +50,13 @@ std::string path_text(const std::string& bytes) {
 
 }  // namespace
 
-Shell::Shell(AppConfig config, Capabilities capabilities, EmbeddedAssets assets, ShellOptions options)
+Shell::Shell(AppConfig config, Capabilities capabilities, EmbeddedAssets assets, ShellOptions options,
+             ExtraCommands extra)
     : config_(std::move(config)),
       capabilities_(std::move(capabilities)),
       assets_(std::move(assets)),
-      options_(std::move(options)) {}
+      options_(std::move(options)),
+      extra_(std::move(extra)) {}
 
 Shell::~Shell() {
   if (context_ && context_->window) gtk_widget_destroy(GTK_WIDGET(context_->window));
@@ -118,6 +120,7 @@ Result<void> Shell::start() {
 #endif
   RUVO_TRY(register_window_commands(registry_, *context_, *bridge_));
   register_all_commands(registry_);
+  if (extra_) RUVO_TRY(extra_(registry_));
 
   WebKitWebContext* web = webkit_web_context_get_default();
   // One document, served from memory: nothing is worth caching.

@@ -11,6 +11,7 @@
 // Open requests (files at launch, or sent by a second `ruvo FILE`) become paths queued in
 // RuvoState, then the event "ruvo://open-request".
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -30,9 +31,13 @@
 
 namespace ruvo::platform {
 
+// Rows a program adds to the command table besides the core's and the platform's.
+using ExtraCommands = std::function<Result<void>(Registry&)>;
+
 class Shell {
  public:
-  Shell(AppConfig config, Capabilities capabilities, EmbeddedAssets assets, ShellOptions options);
+  Shell(AppConfig config, Capabilities capabilities, EmbeddedAssets assets, ShellOptions options,
+        ExtraCommands extra = {});
   ~Shell();
   Shell(const Shell&) = delete;
   Shell& operator=(const Shell&) = delete;
@@ -60,6 +65,7 @@ class Shell {
   Capabilities capabilities_;
   EmbeddedAssets assets_;
   ShellOptions options_;
+  ExtraCommands extra_;
 
   ManagedState state_;
   Registry registry_;

@@ -1,0 +1,36 @@
+// The window shell with a fixture page and two commands that only its tests need.
+
+#include <string>
+#include <thread>
+
+#include "platform/app_main.h"
+
+namespace {
+
+using namespace ruvo;
+
+Result<void> add_fixture_commands(Registry& registry) {
+  // Two sender threads, one per channel, each sending {"i": 0..count-1} in order.
+  RUVO_TRY(registry.add({"fixture_flood",
+                         {{"count", ArgType::U32}, {"a", ArgType::Channel}, {"b", ArgType::Channel}},
+                         [](const Args& args, Host&) {
+                           const std::uint32_t count = args.u32("count");
+                           for (const char* key : {"a", "b"}) {
+                             std::thread([channel = args.channel(key), count] {
+                               for (std::uint32_t i = 0; i < count; ++i) channel.send(Json{{"i", i}});
+                             }).detach();
+                           }
+                           return Answer::null();
+                         }}));
+  // Bytes 0, 1, ..., 255, 0, 1, ... of the given length.
+  RUVO_TRY(registry.add({"fixture_bytes", {{"size", ArgType::U32}}, [](const Args& args, Host&) {
+                           std::string bytes(args.u32("size"), '\0');
+                           for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i & 0xff);
+                           return Answer::bytes(std::move(bytes));
+                         }}));
+  return {};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return ruvo::platform::app_main(argc, argv, add_fixture_commands); }
