@@ -1,31 +1,14 @@
-// A small W3C WebDriver client over fetch, for driving the desktop application through
-// WebKitWebDriver. No dependencies beyond Node 20.
-//
-//   const driver = await startDriver({ env });                  // spawns WebKitWebDriver
-//   const session = await driver.newSession({ binary, args: ['--automation'] });
-//   await session.navigate('ruvo://localhost/');
-//   const info = await session.invoke('app_info');              // window.__RUVO__.invoke in the page
-//   await session.close(); await driver.stop();
-
+// A small W3C WebDriver client over fetch, enough to drive the desktop
+// application through WebKitWebDriver.
 import { spawn } from 'node:child_process';
 import { createServer } from 'node:net';
-import { setTimeout as delay } from 'node:timers/promises';
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
-
-export class WebDriverError extends Error {
-  constructor(status, error, message) {
-    super(`${error ?? status}: ${message ?? ''}`);
-    this.status = status;
-    this.error = error;
-  }
-}
 
 async function freePort() {
   return new Promise((resolve, reject) => {
     const server = createServer();
-    server.unref();
-    server.on('error', reject);
+    server.once('error', reject);
     server.listen(0, '127.0.0.1', () => {
       const { port } = server.address();
       server.close(() => resolve(port));
@@ -33,80 +16,125 @@ async function freePort() {
   });
 }
 
-async function request(method, url, body) {
-  const response = await fetch(url, {
-    method,
-    headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const text = await response.text();
-  const json = text ? JSON.parse(text) : {};
-  if (!response.ok) throw new WebDriverError(response.status, json.value?.error, json.value?.message);
-  return json.value;
+const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms));
+
+export class WebDriverError extends Error {
+  constructor(status, value) {
+    super(`${value?.error ?? status}: ${value?.message ?? ''}`);
+    this.value = value;
+  }
 }
 
-// Starts WebKitWebDriver on a free port. `env` is the environment of the driver and therefore of
-// the application it launches (HOME, XDG_*, DBUS_SESSION_BUS_ADDRESS, DISPLAY).
-export async function startDriver({ driver = process.env.WEBKIT_WEBDRIVER ?? 'WebKitWebDriver', env = process.env } = {}) {
+/** Starts WebKitWebDriver on a free port; `env` is handed to the driver and so to the application. */
+export async function startDriver({ env = process.env, binary = '/usr/bin/WebKitWebDriver' } = {}) {
   const port = await freePort();
-  const child = spawn(driver, [`--port=${port}`], { env, stdio: ['ignore', 'pipe', 'pipe'] });
-  let output = '';
-  child.stdout.on('data', (d) => (output += d));
-  child.stderr.on('data', (d) => (output += d));
-  const url = `http://127.0.0.1:${port}`;
+  const child = spawn(binary, [`--port=${port}`], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  let stderr = '';
+  child.stderr.on('data', (chunk) => (stderr += chunk));
+  const base = `http://127.0.0.1:${port}`;
   for (let i = 0; i < 100; i++) {
-    if (child.exitCode !== null) throw new Error(`WebKitWebDriver exited: ${output}`);
     try {
-      await request('GET', `${url}/status`);
-      break;
+      const response = await fetch(`${base}/status`);
+      if (response.ok) break;
     } catch {
-      await delay(100);
+      // not listening yet
     }
+    if (child.exitCode !== null) throw new Error(`WebKitWebDriver exited: ${stderr}`);
+    await sleep(100);
   }
   return {
-    url,
-    // Everything the driver and the application it started wrote to stdout and stderr so far.
-    output: () => output,
-    async newSession({ binary, args = ['--automation'], capabilities = {} }) {
-      const value = await request('POST', `${url}/session`, {
-        capabilities: {
-          alwaysMatch: { 'webkitgtk:browserOptions': { binary, args }, ...capabilities },
-        },
-      });
-      return new Session(url, value.sessionId);
-    },
+    base,
+    /** What the driver and the application it started have written to stderr so far. */
+    stderr: () => stderr,
     async stop() {
-      if (child.exitCode !== null) return;
-      const exited = new Promise((resolve) => child.once('exit', resolve));
-      child.kill('SIGTERM');
-      await Promise.race([exited, delay(3000)]);
-      if (child.exitCode === null) child.kill('SIGKILL');
+      if (child.exitCode === null) {
+        child.kill('SIGTERM');
+        await new Promise((ok) => child.once('exit', ok));
+      }
     },
   };
 }
 
+async function call(base, method, path, body) {
+  const response = await fetch(base + path, {
+    method,
+    headers: body === undefined ? {} : { 'content-type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const text = await response.text();
+  const json = text ? JSON.parse(text) : {};
+  if (!response.ok) throw new WebDriverError(response.status, json.value);
+  return json.value;
+}
+
+export class Element {
+  constructor(session, id) {
+    this.session = session;
+    this.id = id;
+  }
+  #path(suffix) {
+    return `/element/${this.id}${suffix}`;
+  }
+  click() {
+    return this.session.cmd('POST', this.#path('/click'), {});
+  }
+  text() {
+    return this.session.cmd('GET', this.#path('/text'));
+  }
+  attribute(name) {
+    return this.session.cmd('GET', this.#path(`/attribute/${name}`));
+  }
+  property(name) {
+    return this.session.cmd('GET', this.#path(`/property/${name}`));
+  }
+  type(text) {
+    return this.session.cmd('POST', this.#path('/value'), { text });
+  }
+  toJSON() {
+    return { [ELEMENT]: this.id };
+  }
+}
+
 export class Session {
-  constructor(driverUrl, id) {
-    this.base = `${driverUrl}/session/${id}`;
+  constructor(base, id) {
+    this.base = base;
+    this.id = id;
   }
 
-  command(method, path, body) {
-    return request(method, `${this.base}${path}`, body);
+  static async create(driver, { binary, args = ['--automation'] }) {
+    const value = await call(driver.base, 'POST', '/session', {
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args } } },
+    });
+    return new Session(driver.base, value.sessionId);
   }
 
-  navigate(url) { return this.command('POST', '/url', { url }); }
-  url() { return this.command('GET', '/url'); }
-  title() { return this.command('GET', '/title'); }
-  refresh() { return this.command('POST', '/refresh', {}); }
-  setTimeouts(timeouts) { return this.command('POST', '/timeouts', timeouts); }
+  cmd(method, path, body) {
+    return call(this.base, method, `/session/${this.id}${path}`, body);
+  }
 
-  // Runs `script` (a function body; `arguments` holds args) in the page.
-  execute(script, args = []) { return this.command('POST', '/execute/sync', { script, args }); }
-  // As execute; the script ends by calling arguments[arguments.length - 1](result).
-  executeAsync(script, args = []) { return this.command('POST', '/execute/async', { script, args }); }
+  async execute(script, ...args) {
+    const value = await this.cmd('POST', '/execute/sync', { script, args });
+    return value;
+  }
 
-  // window.__RUVO__.invoke in the page: resolves with {ok} or {error}, never throws for a
-  // command failure. An ArrayBuffer answer comes back as {bytes: length, head: [first bytes]}.
+  async executeAsync(script, ...args) {
+    return this.cmd('POST', '/execute/async', { script, args });
+  }
+
+  navigate(url) {
+    return this.cmd('POST', '/url', { url });
+  }
+
+  url() {
+    return this.cmd('GET', '/url');
+  }
+
+  title() {
+    return this.cmd('GET', '/title');
+  }
+
+  /** window.__RUVO__.invoke in the page, settled as {ok} or {error}; an ArrayBuffer answer comes
+   * back as {bytes: byteLength, head: [its first bytes]}. */
   invoke(cmd, args = {}) {
     return this.executeAsync(
       `const [cmd, args, done] = arguments;
@@ -115,44 +143,46 @@ export class Session {
            ? { bytes: ok.byteLength, head: Array.from(new Uint8Array(ok, 0, Math.min(16, ok.byteLength))) }
            : { ok }),
          (error) => done({ error }));`,
-      [cmd, args],
+      cmd,
+      args,
     );
   }
 
-  async find(selector) {
-    const value = await this.command('POST', '/element', { using: 'css selector', value: selector });
+  async find(css) {
+    const value = await this.cmd('POST', '/element', { using: 'css selector', value: css });
     return new Element(this, value[ELEMENT]);
   }
-  async findAll(selector) {
-    const values = await this.command('POST', '/elements', { using: 'css selector', value: selector });
-    return values.map((v) => new Element(this, v[ELEMENT]));
+
+  async findAll(css) {
+    const values = await this.cmd('POST', '/elements', { using: 'css selector', value: css });
+    return values.map((value) => new Element(this, value[ELEMENT]));
   }
 
-  // Base64 PNG of the page.
-  screenshot() { return this.command('GET', '/screenshot'); }
+  /** Polls `script` (a function body returning a value) until it is truthy. */
+  async waitFor(script, { timeout = 15000, args = [], message = script } = {}) {
+    const deadline = Date.now() + timeout;
+    let last;
+    while (Date.now() < deadline) {
+      try {
+        last = await this.execute(script, ...args);
+        if (last) return last;
+      } catch (error) {
+        last = error;
+      }
+      await sleep(100);
+    }
+    throw new Error(`timed out waiting for: ${message} (last: ${last})`);
+  }
 
-  // Waits until `predicate` (a page-side function body returning a value) is truthy.
-  async waitFor(predicate, { timeout = 10000, interval = 100, args = [] } = {}) {
-    const end = Date.now() + timeout;
-    for (;;) {
-      const value = await this.execute(predicate, args);
-      if (value) return value;
-      if (Date.now() > end) throw new Error(`timed out waiting for: ${predicate}`);
-      await delay(interval);
+  async screenshot() {
+    return Buffer.from(await this.cmd('GET', '/screenshot'), 'base64');
+  }
+
+  async close() {
+    try {
+      await this.cmd('DELETE', '');
+    } catch {
+      // the application may already have gone
     }
   }
-
-  close() { return request('DELETE', this.base); }
-}
-
-export class Element {
-  constructor(session, id) {
-    this.session = session;
-    this.id = id;
-  }
-  command(method, path, body) { return this.session.command(method, `/element/${this.id}${path}`, body); }
-  click() { return this.command('POST', '/click', {}); }
-  sendKeys(text) { return this.command('POST', '/value', { text }); }
-  text() { return this.command('GET', '/text'); }
-  attribute(name) { return this.command('GET', `/attribute/${encodeURIComponent(name)}`); }
 }
