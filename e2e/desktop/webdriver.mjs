@@ -46,6 +46,10 @@ export async function startDriver({ env = process.env, binary = '/usr/bin/WebKit
     base,
     /** What the driver and the application it started have written to stderr so far. */
     stderr: () => stderr,
+    /** A session on the application `binary`, started with `args`. */
+    newSession(options) {
+      return Session.create(this, options);
+    },
     async stop() {
       if (child.exitCode === null) {
         child.kill('SIGTERM');
