@@ -168,6 +168,8 @@ std::vector<char*> c_strings(const std::vector<std::string>& strings) {
 }  // namespace
 
 Result<Child> spawn_on_pty(const SpawnRequest& request, int slave) {
+  // A name with a NUL byte would reach exec cut short, naming some other program.
+  if (request.program.find('\0') != std::string::npos) return make_error(system_error_text(EINVAL));
   // Everything the child needs is prepared here: after fork it may not allocate.
   std::vector<std::string> envp_strings = request.environment;
   const char* path_variable = ::getenv("PATH");

@@ -28,6 +28,7 @@ Result<UniqueFd> duplicate(int fd) {
 }
 
 bool is_directory(const std::string& path) {
+  if (path.find('\0') != std::string::npos) return false;  // the kernel would see a shorter path
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }

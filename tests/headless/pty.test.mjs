@@ -19,6 +19,14 @@ function outputHas(host, n, text) {
   return waitFor(found, `output ${text}`);
 }
 
+async function waitForAsync(fn, what) {
+  const deadline = Date.now() + 10000;
+  while (!(await fn())) {
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 10));
+  }
+}
+
 function waitForExit(host, n) {
   return waitFor(() => exitMessage(host, n), `the exit message on channel ${n}`);
 }
@@ -33,7 +41,8 @@ for (const shell of ['/bin/sh', '/bin/bash']) {
     await host.invoke('pty_write', { id, data: 'exit 3\n' });
     await waitForExit(host, n);
     assert.deepEqual(messages(host, n).at(-1), { type: 'exit', code: 3 });
-    assert.deepEqual(await host.invoke('pty_list'), []);
+    // The reader thread removes the session just after sending the exit message.
+    await waitForAsync(async () => (await host.invoke('pty_list')).length === 0, 'the session to leave pty_list');
     for (const [cmd, args] of [['pty_write', { id, data: 'x' }], ['pty_resize', { id, cols: 1, rows: 1 }], ['pty_kill', { id }]])
       assert.equal(await host.error(cmd, args), 'session not found', cmd);
   });
@@ -53,6 +62,7 @@ test('ids start at 1, skip nothing for a failed creation, and failures name the 
     ['/no/such/shell', 'spawn failed: No such file or directory (os error 2)'],
     [notExecutable, 'spawn failed: Permission denied (os error 13)'],
     [dir, 'spawn failed: Permission denied (os error 13)'],
+    ['/bin/sh\u0000-not-this', 'spawn failed: Invalid argument (os error 22)'],
   ];
   for (const [shell, message] of failures) assert.equal(await host.error('pty_create', {
     cols: 80, rows: 24, shell, onEvent: newChannel().ref,
@@ -107,6 +117,7 @@ test('working folder, shell choice and environment of a session', async (t) => {
     [{ cwd: work }, work, '/bin/sh'],
     [{ cwd: join(work, 'missing') }, home, '/bin/sh'],
     [{ cwd: '' }, home, '/bin/sh'],
+    [{ cwd: `${work}\u0000/elsewhere` }, home, '/bin/sh'],
     [{ cwd: null, shell: '' }, home, '/bin/bash'],
     [{ shell: null }, home, '/bin/bash'],
   ];

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 
 namespace ruvo {
 namespace {
@@ -77,6 +78,9 @@ TEST_F(PtyManagerTest, ShellEventsOfAChunkPrecedeItsDataAndExitComesLast) {
   ASSERT_GE(carrier, 2u) << all_data(messages);
   EXPECT_EQ(messages[carrier - 2], Json::parse(R"({"type":"shell","event":{"kind":"commandEnd","exit_code":7}})"));
   EXPECT_EQ(messages[carrier - 1], Json::parse(R"({"type":"shell","event":{"kind":"currentDir","path":"/srv"}})"));
+  // The reader removes the session right after sending the exit message.
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (!manager_.list().empty() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
   EXPECT_TRUE(manager_.list().empty());
   EXPECT_EQ(manager_.write(id, "x").error(), "session not found");
 }
