@@ -29,6 +29,8 @@ void respond(WebKitURISchemeRequest* request, int status, const char* content_ty
   // A development page on http://localhost:4200 calls commands across origins.
   std::unique_ptr<SoupMessageHeaders, SoupHeadersUnref> headers(
       soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE));
+  // Custom headers replace the response's own, the content type included.
+  soup_message_headers_set_content_type(headers.get(), content_type, nullptr);
   soup_message_headers_append(headers.get(), "Access-Control-Allow-Origin", "*");
   soup_message_headers_append(headers.get(), "Cache-Control", "no-store");
   webkit_uri_scheme_response_set_http_headers(response.get(), headers.release());

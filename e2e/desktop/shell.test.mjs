@@ -1,0 +1,285 @@
+// The window shell itself, driven through WebKitWebDriver under Xvfb: the command bridge (JSON, raw
+// bytes, errors, bad requests), the capability check, channels from two threads, asset lookup,
+// open requests from a second launch, the close protocol, start-up failure and --screenshot.
+// Most cases run the shell's test program (tests/platform: the real shell serving a fixture page,
+// plus a channel flood and a raw-byte command); start-up and the picture also run `ruvo` itself.
+// scripts/test.d/70-desktop-shell.sh runs this file inside a private D-Bus session.
+import assert from 'node:assert/strict';
+import { spawn, spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { REPO } from '../support/browser.mjs';
+import { startDriver } from './webdriver.mjs';
+
+const FIXTURE = process.env.RUVO_SHELL_FIXTURE ?? join(REPO, 'build', 'tests', 'platform', 'ruvo-shell-fixture');
+const RUVO = process.env.RUVO_BINARY ?? join(REPO, 'build', 'src', 'platform', 'ruvo');
+const skip =
+  (!process.env.RUVO_SHELL_E2E && 'run by scripts/test.d/70-desktop-shell.sh') ||
+  (!existsSync(FIXTURE) && `no shell test program at ${FIXTURE}`) ||
+  (!process.env.DISPLAY && 'no X display');
+
+/** A throw-away home, so nothing touches the user's settings. */
+function home() {
+  const base = mkdtempSync(join(tmpdir(), 'ruvo-shell-'));
+  for (const dir of ['.config', '.local/share', '.cache', 'docs']) mkdirSync(join(base, dir), { recursive: true });
+  const env = {
+    ...process.env,
+    HOME: base,
+    XDG_CONFIG_HOME: join(base, '.config'),
+    XDG_DATA_HOME: join(base, '.local/share'),
+    XDG_CACHE_HOME: join(base, '.cache'),
+  };
+  return { base, docs: join(base, 'docs'), env };
+}
+
+async function launch(binary, env) {
+  const driver = await startDriver({ env });
+  const app = await driver.newSession({ binary });
+  await app.waitFor('return window.__RUVO__ && document.readyState === "complete"');
+  return { driver, app, stop: async () => (await app.close(), await driver.stop()) };
+}
+
+/** Runs `body` (an async function body) in the page and returns what it resolves to. */
+function inPage(app, body, ...args) {
+  return app.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     (async (...args) => { ${body} })(...Array.from(arguments).slice(0, -1))
+       .then((ok) => done({ ok: ok ?? null }), (error) => done({ error: String(error) }));`,
+    ...args,
+  ).then((r) => {
+    if ('error' in r) throw new Error(r.error);
+    return r.ok;
+  });
+}
+
+/** PNG width and height from its header. */
+function pngSize(file) {
+  const bytes = readFileSync(file);
+  assert.equal(bytes.subarray(1, 4).toString('latin1'), 'PNG');
+  return [bytes.readUInt32BE(16), bytes.readUInt32BE(20)];
+}
+
+describe('window shell', { skip }, () => {
+  let run;
+  let fixture;
+  before(async () => {
+    fixture = home();
+    run = await launch(FIXTURE, fixture.env);
+  });
+  after(async () => run?.stop());
+
+  it('injects the desktop flag and the bridge before the first page script', async () => {
+    assert.deepEqual(await run.app.execute('return window.seenAtStart'), { desktop: true, invoke: 'function' });
+  });
+
+  it('answers JSON values, raw bytes and error texts', async () => {
+    const { app } = run;
+    assert.deepEqual(await app.invoke('app_info'), { ok: { name: 'app', version: '0.2.0', os: 'linux', arch: 'x86_64' } });
+    assert.deepEqual(await app.invoke('greet', { name: 'Zoë' }), { ok: "Hello, Zoë! Ruvo's native core is listening." });
+    const bytes = await app.invoke('fixture_bytes', { size: 300000 });
+    assert.deepEqual(bytes, { bytes: 300000, head: [...Array(16).keys()] });
+    assert.deepEqual(await app.invoke('fixture_bytes', { size: 0 }), { bytes: 0, head: [] });
+    assert.deepEqual(await app.invoke('open_file', {}), { error: 'command open_file missing required key path' });
+    assert.deepEqual(await app.invoke('no_such_thing'), { error: 'Command no_such_thing not found' });
+    assert.match((await app.invoke('pty_resize', { id: 1, cols: 70000, rows: 1 })).error, /^invalid args `cols` for command `pty_resize`/);
+  });
+
+  it('answers malformed requests with a status and a text, and keeps serving', async () => {
+    const answers = await inPage(
+      run.app,
+      `const ask = async (path, init) => {
+         const r = await fetch('ruvo://localhost/__ipc/' + path, init);
+         return [r.status, await r.text()];
+       };
+       return [
+         await ask('app_info', { method: 'POST', body: '{"unclosed' }),
+         await ask('app_info', { method: 'POST', body: '' }),
+         await ask('app_info', { method: 'GET' }),
+         await ask('%E2%28', { method: 'POST', body: '{}' }),
+         await ask('a%00b', { method: 'POST', body: '{}' }),
+         await ask('..%2F..%2Fapp_info', { method: 'POST', body: '{}' }),
+         await ask('process%3Aexit', { method: 'POST', body: '{}' }),
+         await ask('greet', { method: 'POST', body: '[1,2]' }),
+       ];`,
+    );
+    const [notJson, empty, get, badUtf8, nul, climbing, encodedColon, array] = answers;
+    assert.deepEqual(notJson, [400, 'command app_info: the argument body is not JSON']);
+    assert.equal(empty[0], 200);  // no body is an empty argument object
+    assert.equal(get[0], 405);
+    assert.equal(badUtf8[0], 400);
+    assert.deepEqual(nul, [400, 'malformed command name']);
+    assert.deepEqual(climbing, [400, 'Command ../../app_info not found']);
+    assert.deepEqual(encodedColon, [403, 'process:exit not allowed']);
+    assert.match(array[1], /^invalid args `name` for command `greet`/);
+    assert.deepEqual(await run.app.invoke('app:version'), { ok: '0.2.0' });
+  });
+
+  it('refuses platform operations the capability file does not list, running nothing', async () => {
+    for (const cmd of ['clipboard:write_image', 'clipboard:read_text', 'dialog:ask', 'dialog:confirm', 'process:exit', 'window:set_title', 'nope:nope']) {
+      assert.deepEqual(await run.app.invoke(cmd, { message: 'x', title: 'y' }), { error: `${cmd} not allowed` }, cmd);
+    }
+    // process:exit ran nothing: the application still answers, and the title is unchanged.
+    assert.deepEqual(await run.app.invoke('window:title'), { ok: 'Ruvo' });
+  });
+
+  it('delivers 10,000 messages on each of two channels, sent from two threads, complete and in order', async () => {
+    const result = await inPage(
+      run.app,
+      `const { Channel, invoke } = window.__RUVO__;
+       const count = 10000;
+       const seen = { a: [], b: [] };
+       const finished = new Promise((resolve) => {
+         const check = () => seen.a.length === count && seen.b.length === count && resolve();
+         var a = new Channel((m) => { seen.a.push(m.i); check(); });
+         var b = new Channel((m) => { seen.b.push(m.i); check(); });
+         invoke('fixture_flood', { count, a, b });
+       });
+       await Promise.race([finished, new Promise((r) => setTimeout(r, 30000))]);
+       const inOrder = (list) => list.every((v, i) => v === i);
+       return { a: seen.a.length, b: seen.b.length, aInOrder: inOrder(seen.a), bInOrder: inOrder(seen.b) };`,
+    );
+    assert.deepEqual(result, { a: 10000, b: 10000, aInOrder: true, bInOrder: true });
+  });
+
+  it('streams a terminal session through its channel in order', async () => {
+    const text = await inPage(
+      run.app,
+      `const { Channel, invoke } = window.__RUVO__;
+       let out = '';
+       let exited;
+       const done = new Promise((r) => (exited = r));
+       const onEvent = new Channel((m) => {
+         if (m.type === 'data') out += m.data;
+         if (m.type === 'exit') exited();
+       });
+       const id = await invoke('pty_create', { cols: 80, rows: 24, shell: '/bin/sh', onEvent });
+       await invoke('pty_write', { id, data: 'seq 1 3000; exit\\n' });
+       await Promise.race([done, new Promise((r) => setTimeout(r, 15000))]);
+       return out;`,
+    );
+    const numbers = text.replace(/\r/g, '').split('\n').map((l) => l.trim()).filter((l) => /^\d+$/.test(l)).map(Number);
+    assert.deepEqual(numbers.slice(numbers.indexOf(1)), Array.from({ length: 3000 }, (_, i) => i + 1));
+  });
+
+  it('serves embedded files in lookup order, falling back to index.html for client routes', async () => {
+    const { app, driver } = run;
+    const cases = [
+      ['ruvo://localhost/about', 'shell fixture: about'],
+      ['ruvo://localhost/docs', 'shell fixture: docs'],
+      ['ruvo://localhost/docs/', 'shell fixture: docs'],
+      ['ruvo://localhost/', 'shell fixture: index'],
+      ['ruvo://localhost/editor/deep/link', 'shell fixture: index'],
+    ];
+    for (const [url, title] of cases) {
+      await app.navigate(url);
+      assert.equal(await app.title(), title, url);
+    }
+    assert.match(driver.stderr(), /Asset `editor\/deep\/link` not found; fallback to index\.html/);
+    // The reloaded deep link is a full page: the bridge works there too.
+    assert.deepEqual(await app.execute('return window.seenAtStart'), { desktop: true, invoke: 'function' });
+    const json = await inPage(app, `const r = await fetch('/assets/data.json'); return [r.headers.get('content-type'), await r.json()];`);
+    assert.deepEqual(json, ['application/json', { fixture: true }]);
+    await app.navigate('ruvo://localhost/');
+  });
+
+  it('queues files from a second launch and raises the open-request event, in order', async () => {
+    const { app } = run;
+    await inPage(app, `window.opened = 0; await window.__RUVO__.listen('ruvo://open-request', () => window.opened++);`);
+    const spaced = join(fixture.docs, 'a b ü.md');
+    writeFileSync(spaced, '# hi\n');
+    const missing = join(fixture.docs, 'missing.md');
+    for (const args of [[spaced], [missing, 'relative.md']]) {
+      const second = spawnSync(FIXTURE, args, { env: fixture.env, cwd: fixture.docs, timeout: 20000 });
+      assert.equal(second.status, 0, second.stderr?.toString());
+    }
+    await app.waitFor('return window.opened === 2');
+    assert.deepEqual(await app.invoke('take_pending_open_paths'), { ok: [spaced, missing, join(fixture.docs, 'relative.md')] });
+    assert.deepEqual(await app.invoke('take_pending_open_paths'), { ok: [] });
+  });
+
+  it('answers the window queries', async () => {
+    const { app } = run;
+    const ask = async (cmd) => (await app.invoke(cmd)).ok;
+    assert.equal(await ask('window:title'), 'Ruvo');
+    assert.deepEqual(await ask('window:inner_size'), { width: 1100, height: 760 });
+    assert.equal(await ask('window:is_visible'), true);
+    assert.equal(await ask('window:is_decorated'), true);
+    assert.equal(await ask('window:is_fullscreen'), false);
+    assert.equal(await ask('window:scale_factor'), 1);
+    assert.ok(['light', 'dark'].includes(await ask('window:theme')));
+    assert.deepEqual(Object.keys(await ask('window:outer_position')), ['x', 'y']);
+    assert.deepEqual([await ask('app:name'), await ask('app:identifier')], ['Ruvo', 'dev.ruvo.Ruvo']);
+  });
+
+  it('holds a close while the page listens for close-requested, and closes when it stops listening', async () => {
+    const { app } = run;
+    await inPage(
+      app,
+      `window.closeRequests = 0;
+       window.stopListening = await window.__RUVO__.listen('ruvo://close-requested', () => window.closeRequests++);`,
+    );
+    assert.deepEqual(await app.invoke('window:close'), { ok: null });
+    await app.waitFor('return window.closeRequests === 1');
+    assert.deepEqual(await app.invoke('window:is_visible'), { ok: true });
+    // A reload forgets the page's listeners: the next close would not be held.
+    await app.execute('window.stopListening()');
+    await app.waitFor(`return window.__RUVO__.invoke('app:name').then(() => true)`);
+  });
+});
+
+describe('window shell: ending', { skip }, () => {
+  it('closes at once without a close listener', async () => {
+    const run = await launch(FIXTURE, home().env);
+    try {
+      await run.app.invoke('window:close').catch(() => {});
+      await run.app.waitFor('return false', { timeout: 5000 }).then(
+        () => assert.fail('the window stayed'),
+        (error) => assert.doesNotMatch(String(error), /timed out waiting for: return false \(last: false\)/),
+      );
+    } finally {
+      await run.stop();
+    }
+  });
+
+  it('destroys the window when the page answers the close request with window:destroy', async () => {
+    const run = await launch(FIXTURE, home().env);
+    try {
+      await inPage(
+        run.app,
+        `await window.__RUVO__.listen('ruvo://close-requested', () => window.__RUVO__.invoke('window:destroy'));`,
+      );
+      await run.app.invoke('window:close').catch(() => {});
+      await run.app.waitFor('return false', { timeout: 5000 }).then(
+        () => assert.fail('the window stayed'),
+        (error) => assert.doesNotMatch(String(error), /\(last: false\)/),
+      );
+    } finally {
+      await run.stop();
+    }
+  });
+});
+
+describe('ruvo executable', { skip: skip || (!existsSync(RUVO) && `no ${RUVO}`) }, () => {
+  it('prints one line and exits 1 when start-up fails', () => {
+    const result = spawnSync(RUVO, ['--no-such-option'], { env: home().env, timeout: 20000 });
+    assert.equal(result.status, 1);
+    const lines = result.stderr.toString().trim().split('\n');
+    assert.equal(lines.length, 1);
+    assert.match(lines[0], /^ruvo: failed to start: unknown option --no-such-option/);
+  });
+
+  for (const [name, binary] of [['the shell test program', FIXTURE], ['ruvo', RUVO]]) {
+    it(`--screenshot writes a PNG of the drawn window and exits 0 (${name})`, async () => {
+      const { base, env } = home();
+      const png = join(base, 'shot.png');
+      const child = spawn(binary, ['--screenshot', png], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+      let stderr = '';
+      child.stderr.on('data', (d) => (stderr += d));
+      const status = await new Promise((resolve) => child.on('exit', resolve));
+      assert.equal(status, 0, stderr);
+      assert.deepEqual(pngSize(png), [1100, 760]);
+    });
+  }
+});
