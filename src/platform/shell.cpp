@@ -100,6 +100,8 @@ void Shell::on_startup(GApplication*, gpointer self) {
 
 Result<void> Shell::start() {
   RUVO_TRY(manage_state(state_));
+  // The installed icon theme entry carries the application's identifier as its name.
+  gtk_window_set_default_icon_name(config_.identifier.c_str());
 
   bridge_ = std::make_unique<Bridge>(registry_, state_, capabilities_, assets_, [this] {
     // quit_app: its answer is already on its way; end once this call has returned.
