@@ -24,6 +24,12 @@ async function launch(fixture) {
   const driver = await startDriver({ env: fixture.env });
   const app = await driver.newSession({ binary: binary.path });
   await app.waitFor('return window.__RUVO__ && document.readyState === "complete"');
+  // The UI installs its own menu once its settings are loaded; tests that install one wait for that.
+  const uiMenuInstalled = async () => {
+    const menu = (await app.invoke('menu:get_app_menu')).ok;
+    return JSON.stringify(menu ?? null).includes('"id"');
+  };
+  for (let i = 0; i < 50 && !(await uiMenuInstalled()); i++) await delay(100);
   return {
     app,
     driver,
@@ -73,7 +79,7 @@ function xwindow(pid) {
 function xkey(pid, ...keys) {
   const id = xwindow(pid);
   execFileSync('xdotool', ['windowactivate', '--sync', id]);
-  execFileSync('xdotool', ['key', '--clearmodifiers', '--delay', '60', ...keys]);
+  execFileSync('xdotool', ['key', '--clearmodifiers', '--delay', '150', ...keys]);
 }
 
 /**
@@ -252,6 +258,35 @@ describe('platform services', { skip }, () => {
       );
       xkey(run.pid(), 'ctrl+v');
       await run.app.waitFor('return document.getElementById("e2e-paste").value === "from the clipboard — ü"');
+    });
+
+    it('shows the installed menu bar, whose Edit items act on the focused field', async () => {
+      await run.call('menu:set_app_menu', {
+        menu: {
+          items: [
+            {
+              kind: 'submenu',
+              text: 'Edit',
+              items: [
+                { kind: 'predefined', item: 'paste' },
+                { kind: 'predefined', item: 'selectAll' },
+              ],
+            },
+          ],
+        },
+      });
+      await run.call('clipboard:write_text', { text: 'by menu' });
+      await run.app.execute(
+        `document.body.insertAdjacentHTML('beforeend', '<textarea id="e2e-menu" style="position:fixed;top:40px;left:0;z-index:99999"></textarea>');
+         document.getElementById('e2e-menu').focus();`,
+      );
+      // F10 opens the first menu of the bar; the keys walk it as a user would.
+      xkey(run.pid(), 'F10', 'Down', 'Return');
+      await run.app.waitFor('return document.getElementById("e2e-menu").value === "by menu"');
+      xkey(run.pid(), 'F10', 'Down', 'Down', 'Return');
+      await run.app.waitFor(
+        'const t = document.getElementById("e2e-menu"); return t.selectionStart === 0 && t.selectionEnd === 7',
+      );
     });
 
     it('answers the pickers with the chosen path, or null when cancelled', async () => {

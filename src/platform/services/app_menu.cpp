@@ -152,10 +152,20 @@ GMenu* AppMenu::build_menu(const std::vector<MenuEntry>& items, Built& built) {
 void AppMenu::install(MenuDescription description) {
   ++generation_;
   Built built;
-  GObjectPtr<GMenu> model(build_menu(description.items(), built));
-  gtk_application_set_menubar(shell_.app, G_MENU_MODEL(model.get()));
+  GObjectPtr<GMenu> fresh(build_menu(description.items(), built));
+  // The window links the bar it shows to the model set first, so that one model stays and its
+  // contents are replaced; setting a new model would leave the window showing the old one.
+  if (!model_) {
+    model_.reset(g_menu_new());
+    gtk_application_set_menubar(shell_.app, G_MENU_MODEL(model_.get()));
+  }
   remove_item_actions();
-  model_ = std::move(model);
+  g_menu_remove_all(model_.get());
+  const int count = g_menu_model_get_n_items(G_MENU_MODEL(fresh.get()));
+  for (int i = 0; i < count; ++i) {
+    GObjectPtr<GMenuItem> item(g_menu_item_new_from_model(G_MENU_MODEL(fresh.get()), i));
+    g_menu_append_item(model_.get(), item.get());
+  }
   item_actions_ = std::move(built.item_actions);
   description_ = std::move(description);
   apply_enabled();
