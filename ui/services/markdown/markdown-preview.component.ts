@@ -13,10 +13,14 @@ import {
 import { toSignal } from '@angular/core/rxjs-interop';
 import { TranslateService } from '@ngx-translate/core';
 import type { HighlightTheme } from './code-highlighter';
+import { patchBlocks, progressiveTargets, ShownBlock } from './block-patch';
+import type { PreviewBlock } from './markdown-render-engine';
 import { MarkdownRenderer } from './markdown-renderer';
 
 export const RENDER_DELAY_MS = 300;
 export const COPIED_LABEL_MS = 1200;
+/** New blocks put on the page per task: the top shows at once, a long document follows without freezing. */
+const BLOCKS_PER_STEP = 250;
 
 /**
  * The rendered document. The host element is the scroll container; renders
@@ -43,6 +47,8 @@ export class MarkdownPreviewComponent {
 
   private codes: string[] = [];
   private renderToken = 0;
+  /** The blocks on screen, in order, with the nodes each one put there. */
+  private shown: ShownBlock[] = [];
   private timer: ReturnType<typeof setTimeout> | null = null;
 
   constructor() {
@@ -69,12 +75,35 @@ export class MarkdownPreviewComponent {
     }, RENDER_DELAY_MS);
   }
 
+  /**
+   * Shows the document at once with the highlighting that is ready, then, if
+   * blocks wait for the highlighter, shows them again once they are highlighted,
+   * unless a newer render has started meanwhile.
+   */
   private async renderNow(source: string, theme: HighlightTheme): Promise<void> {
     const token = ++this.renderToken;
-    const result = await this.renderer.render(source, theme);
-    if (token !== this.renderToken) return;
+    let result = this.renderer.renderBlocks(source, theme);
     this.codes = result.codes;
-    this.content().nativeElement.innerHTML = result.html;
+    if (!(await this.apply(result.blocks, token)) || result.pending.length === 0) return;
+    const changed = await this.renderer.highlightPending(result.pending);
+    if (!changed || token !== this.renderToken) return;
+    result = this.renderer.renderBlocks(source, theme);
+    this.codes = result.codes;
+    await this.apply(result.blocks, token);
+  }
+
+  /** Puts the blocks on the page a step at a time; stops (false) when a newer render has started. */
+  private async apply(blocks: readonly PreviewBlock[], token: number): Promise<boolean> {
+    const container = this.content().nativeElement;
+    const targets = progressiveTargets(this.shown, blocks, BLOCKS_PER_STEP);
+    for (let i = 0; i < targets.length; i++) {
+      if (i > 0) {
+        await new Promise((resolve) => setTimeout(resolve, 0));
+        if (token !== this.renderToken) return false;
+      }
+      this.shown = patchBlocks(container, this.shown, targets[i], (htmls) => this.renderer.toNodes(htmls));
+    }
+    return true;
   }
 
   private cancelTimer(): void {
