@@ -5,6 +5,7 @@
 
 #include "commands/commands.h"
 #include "lib/open_request.h"
+#include "platform/first_paint.h"
 #include "platform/screenshot.h"
 #include "platform/services/services.h"
 #include "platform/window_commands.h"
@@ -229,6 +230,7 @@ WebKitWebView* Shell::open_main_window(bool automation) {
       return G_SOURCE_REMOVE;
     }, this);
   }
+  if (g_getenv("RUVO_REPORT_FIRST_PAINT")) report_first_paint(view);
   // Start loading while the window is still hidden: the first frame comes sooner.
   webkit_web_view_load_uri(view, options_.dev_url.empty() ? "ruvo://localhost/" : options_.dev_url.c_str());
 
