@@ -77,7 +77,7 @@ void BM_SetRootDirWithJson(benchmark::State& state) {
   for (auto _ : state) {
     auto opened = ruvo::workspace::set_root_dir(s, root);
     if (!opened) state.SkipWithError(opened.error().c_str());
-    bytes = ruvo::text::dump_json(ruvo::Json(opened.value())).size();
+    bytes = ruvo::text::dump_json(ruvo::Json(std::move(opened).value())).size();
     benchmark::DoNotOptimize(bytes);
   }
   state.counters["json_bytes"] = static_cast<double>(bytes);

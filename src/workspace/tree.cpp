@@ -91,12 +91,35 @@ struct Walker {
 
 }  // namespace
 
-void to_json(Json& out, const FileNode& node) {
-  out = Json{{"name", node.name}, {"path", node.path}, {"isDir", node.is_dir}, {"children", node.children}};
+void to_json(Json& out, const FileNode& node) { to_json(out, FileNode(node)); }
+
+void to_json(Json& out, FileNode&& node) {
+  // Built by assignment: brace-initialised JSON copies every nested value once per level.
+  out = Json::object();
+  out["name"] = std::move(node.name);
+  out["path"] = std::move(node.path);
+  out["isDir"] = node.is_dir;
+  out["children"] = tree_to_json(std::move(node.children));
 }
 
-void to_json(Json& out, const OpenedFolder& folder) {
-  out = Json{{"root", folder.root}, {"tree", folder.tree}};
+Json tree_to_json(std::vector<FileNode>&& nodes) {
+  Json array = Json::array();
+  auto& items = array.get_ref<Json::array_t&>();
+  items.reserve(nodes.size());
+  for (FileNode& n : nodes) {
+    Json item;
+    to_json(item, std::move(n));
+    items.push_back(std::move(item));
+  }
+  return array;
+}
+
+void to_json(Json& out, const OpenedFolder& folder) { to_json(out, OpenedFolder(folder)); }
+
+void to_json(Json& out, OpenedFolder&& folder) {
+  out = Json::object();
+  out["root"] = std::move(folder.root);
+  out["tree"] = tree_to_json(std::move(folder.tree));
 }
 
 bool is_never_listed_folder(std::string_view name) {

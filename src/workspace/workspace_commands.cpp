@@ -1,5 +1,7 @@
 #include "workspace/workspace_commands.h"
 
+#include <type_traits>
+
 #include "workspace/documents.h"
 #include "workspace/entries.h"
 #include "workspace/ruvo_state.h"
@@ -16,13 +18,16 @@ const ArgSpec kContent{"content", ArgType::String};
 const ArgSpec kFrom{"from", ArgType::String};
 const ArgSpec kTo{"to", ArgType::String};
 
-// Runs `fn(state, args)` with the managed RuvoState and turns its Result into the answer.
+// Runs `fn(state, args)` with the managed RuvoState; a Result becomes the answer.
 template <class F>
 Handler with_state(F fn) {
   return [fn](const Args& args, Host& host) -> Answer {
     auto* state = host.state.find<RuvoState>();
     if (!state) return Answer::error("RuvoState is not managed");
-    return Answer::from(fn(*state, args));
+    if constexpr (std::is_same_v<decltype(fn(*state, args)), Answer>)
+      return fn(*state, args);
+    else
+      return Answer::from(fn(*state, args));
   };
 }
 
@@ -38,7 +43,11 @@ void register_workspace_commands(Registry& registry) {
   add(registry, {"set_root_dir", {kPath}, with_state([](RuvoState& s, const Args& a) {
                    return ws::set_root_dir(s, a.str("path"));
                  })});
-  add(registry, {"list_tree", {}, with_state([](RuvoState& s, const Args&) { return ws::list_tree(s); })});
+  add(registry, {"list_tree", {}, with_state([](RuvoState& s, const Args&) {
+                   auto tree = ws::list_tree(s);
+                   if (!tree) return Answer::error(tree.error());
+                   return Answer::value(ws::tree_to_json(std::move(tree).value()));
+                 })});
   add(registry, {"clear_workspace", {}, with_state([](RuvoState& s, const Args&) {
                    return ws::clear_workspace(s);
                  })});

@@ -115,8 +115,10 @@ test('lines from reader threads and answers never interleave mid-line', async (t
   for (const id of [1, 2]) send({ id: `w${id}`, cmd: 'pty_write', args: { id, data: 'i=0; while [ $i -lt 3000 ]; do echo "line $i of a long run of terminal output"; i=$((i+1)); done; exit\n' } });
   // ...while the main thread answers requests.
   for (let i = 0; i < 300; i++) send({ id: i, cmd: 'app_info' });
-  const exits = () => raw.split('\n').filter((l) => l.includes('"type":"exit"')).length;
-  for (let waited = 0; exits() < 2 && waited < 20000; waited += 50) await new Promise((r) => setTimeout(r, 50));
+  const count = (text) => raw.split('\n').filter((l) => l.includes(text)).length;
+  const exits = () => count('"type":"exit"');
+  const done = () => exits() === 2 && count('"name":"app"') === 300;
+  for (let waited = 0; !done() && waited < 20000; waited += 50) await new Promise((r) => setTimeout(r, 50));
 
   const lines = raw.split('\n').filter(Boolean).map((l) => JSON.parse(l)); // throws on a broken line
   assert.equal(exits(), 2);
