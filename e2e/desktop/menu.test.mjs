@@ -1,0 +1,147 @@
+// The native menu bar of the desktop application: what the UI installs, read back from the
+// window shell, and what its items do.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { desktopBinary } from './binary.mjs';
+import { makeFixture } from './fixtures.mjs';
+import { Session, startDriver } from './webdriver.mjs';
+
+const binary = desktopBinary();
+
+let fixture;
+let driver;
+let app;
+
+const waitFor = (script, message, timeout = 10000) => app.waitFor(script, { message, timeout });
+
+async function installedMenu() {
+  const answer = await app.invoke('menu:get_app_menu');
+  assert.ok(!('error' in answer), answer.error);
+  return answer.ok;
+}
+
+function submenu(menu, ...titles) {
+  let items = menu.items;
+  for (const title of titles) {
+    const next = items.find((e) => e.kind === 'submenu' && e.text === title);
+    assert.ok(next, `no submenu ${title}`);
+    items = next.items;
+  }
+  return items;
+}
+
+function findItem(items, id) {
+  for (const e of items) {
+    if (e.kind === 'item' && e.id === id) return e;
+    if (e.kind === 'submenu') {
+      const found = findItem(e.items, id);
+      if (found) return found;
+    }
+  }
+  return null;
+}
+
+const DOCUMENT_ITEMS = ['file-save', 'file-save-as', 'file-save-all', 'file-close', 'folder-close'];
+
+/** The document items that are enabled in the installed menu. */
+async function enabledDocumentItems() {
+  const menu = await installedMenu();
+  return DOCUMENT_ITEMS.filter((id) => findItem(menu.items, id)?.enabled !== false);
+}
+
+/** Polls until the installed menu's enabled document items are `expected`. */
+async function expectEnabled(expected, message) {
+  const end = Date.now() + 10000;
+  let last;
+  while (Date.now() < end) {
+    last = await enabledDocumentItems();
+    if (JSON.stringify(last) === JSON.stringify(expected)) return;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  assert.deepEqual(last, expected, message);
+}
+
+async function clickTreeRow(name) {
+  const index = await app.execute(
+    `return [...document.querySelectorAll('app-file-tree button[role="treeitem"]')].findIndex((b) => b.textContent.trim() === ${JSON.stringify(name)})`,
+  );
+  assert.ok(index >= 0, `no tree row named ${name}`);
+  await (await app.findAll('app-file-tree button[role="treeitem"]'))[index].click();
+}
+
+function xkey(chord) {
+  const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--name', 'Ruvo'], { encoding: 'utf8' }).trim().split('\n');
+  execFileSync('xdotool', ['windowfocus', '--sync', ids[0]]);
+  execFileSync('xdotool', ['key', '--clearmodifiers', chord]);
+}
+
+describe('native menu bar', { skip: binary.skip }, () => {
+  before(async () => {
+    fixture = makeFixture();
+    // Recent lists seeded before start: two files and one folder.
+    const settingsFile = join(fixture.data, 'dev.ruvo.Ruvo', 'settings.json');
+    const stored = JSON.parse(readFileSync(settingsFile, 'utf8'));
+    stored['ruvo-settings'].recentFiles = [join(fixture.docs, 'a.md'), join(fixture.docs, 'notes', 'b.md')];
+    writeFileSync(settingsFile, JSON.stringify(stored));
+    driver = await startDriver({ env: fixture.env });
+    app = await Session.create(driver, { binary: binary.path });
+    await waitFor(`return document.querySelector('app-welcome')`, 'welcome page');
+  });
+
+  after(async () => {
+    await app?.close();
+    await driver?.stop();
+  });
+
+  it('installs the four submenus with Open Recent built from the recent lists', async () => {
+    await waitFor(
+      `return window.__RUVO__.invoke('menu:get_app_menu', {}).then((m) => m && m.items.length === 4)`,
+      'menu installed',
+    );
+    const menu = await installedMenu();
+    assert.deepEqual(menu.items.map((e) => e.text), ['Ruvo', 'File', 'Edit', 'Window']);
+    const recent = submenu(menu, 'File', 'Open Recent').map((e) => (e.kind === 'separator' ? '-' : e.text));
+    assert.deepEqual(recent, ['a.md', 'b.md', '-', 'docs — Folder']);
+    assert.equal(findItem(menu.items, 'app-quit').accelerator, 'CmdOrCtrl+Q');
+    assert.deepEqual(await enabledDocumentItems(), [], 'nothing open: every document item is disabled');
+  });
+
+  it('follows the workspace: a single file, nothing, a folder, a folder with a text document', async () => {
+    await (await app.find('[data-testid="recent-files"] button')).click();
+    await waitFor(`return !!document.querySelector('app-monaco-editor > div')?.ruvoEditor`, 'editor');
+    await expectEnabled(['file-save', 'file-save-as', 'file-save-all', 'file-close'], 'a single file: no Close Folder');
+
+    // Close File through its accelerator: GTK action, menu event, coordinator.
+    xkey('ctrl+w');
+    await waitFor(`return document.querySelector('app-welcome')`, 'welcome page after Close File');
+    await expectEnabled([], 'nothing open');
+
+    await (await app.find('[data-testid="recent-folders"] button')).click();
+    await waitFor(`return document.querySelectorAll('app-file-tree button[role="treeitem"]').length === 4`, 'folder tree');
+    await expectEnabled(['folder-close'], 'a folder without a document');
+
+    await clickTreeRow('a.md');
+    await waitFor(`return !!document.querySelector('app-monaco-editor > div')?.ruvoEditor`, 'editor');
+    await expectEnabled(DOCUMENT_ITEMS, 'a text document in a folder');
+  });
+
+  // The shell keeps the Ctrl+Q accelerator of its default menu's Quit role after the UI installs
+  // its own menu, so the chord ends the process before the UI's "app-quit" item can ask.
+  const quitTodo = 'the default menu\'s Quit accelerator outlives the installed menu';
+  it('Quit with unsaved changes asks first, and Cancel keeps the application running', { todo: quitTodo }, async () => {
+    await app.execute(
+      `const editor = document.querySelector('app-monaco-editor > div').ruvoEditor;
+       editor.executeEdits('e2e', [{ range: editor.getModel().getFullModelRange(), text: 'unsaved words' }]);`,
+    );
+    await waitFor(`return document.querySelector('[data-testid="save-state"]').textContent.includes('Unsaved')`, 'dirty');
+    xkey('ctrl+q');
+    await waitFor(`return document.querySelector('[aria-labelledby="unsaved-title"]')`, 'unsaved dialog after Quit');
+    await (await app.find('[data-testid="unsaved-cancel"]')).click();
+    await waitFor(`return !document.querySelector('[aria-labelledby="unsaved-title"]')`, 'dialog closed');
+    const menu = await installedMenu();
+    assert.equal(menu.items.length, 4, 'the application is still running');
+  });
+});
