@@ -55,13 +55,6 @@ int open(const std::string& path, int flags, mode_t mode, UniqueFd& out) {
   return 0;
 }
 
-int openat(int dir_fd, const char* name, int flags, UniqueFd& out) {
-  const int fd = ::openat(dir_fd, name, flags | O_CLOEXEC);
-  if (fd < 0) return errno;
-  out = UniqueFd(fd);
-  return 0;
-}
-
 int opendir(const std::string& path, UniqueDir& out) {
   if (has_nul(path)) return EINVAL;
   DIR* d = ::opendir(path.c_str());

@@ -28,7 +28,6 @@ class UniqueFd {
   ~UniqueFd();
 
   int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
   // Gives up ownership (to a DIR stream, for instance).
   int release() { return std::exchange(fd_, -1); }
   // Closes now and reports close's own error (a write can fail only there, e.g. on NFS).
@@ -49,7 +48,6 @@ int stat(const std::string& path, struct stat& st);
 int realpath(const std::string& path, std::string& out);
 
 int open(const std::string& path, int flags, mode_t mode, UniqueFd& out);
-int openat(int dir_fd, const char* name, int flags, UniqueFd& out);
 int opendir(const std::string& path, UniqueDir& out);
 int mkdir(const std::string& path, mode_t mode);
 // Fails with EEXIST instead of replacing what is at `to`.
