@@ -20,11 +20,10 @@ export class EditorStore {
   readonly isDirty = computed(() => this._content() !== this._savedContent());
   /** Counted in code points, so an emoji is one character. */
   readonly charCount = computed(() => {
-    let count = 0;
-    for (const _ of this._content()) {
-      count++;
-    }
-    return count;
+    // Each surrogate pair is one code point. Counting pairs with a regular expression keeps
+    // the footer current on every keystroke in a 2 MiB document; iterating code points does not.
+    const content = this._content();
+    return content.length - (content.match(/[\uD800-\uDBFF][\uDC00-\uDFFF]/g)?.length ?? 0);
   });
   readonly lineCount = computed(() => this._content().split('\n').length);
 
