@@ -128,6 +128,13 @@ describe('native menu bar', { skip: binary.skip }, () => {
     await expectEnabled(DOCUMENT_ITEMS, 'a text document in a folder');
   });
 
+  it('answers the updater rows through the bridge, off the main thread', async () => {
+    const unknown = await app.invoke('updater:download_and_install', { rid: 99, onEvent: '__RUVO_CHANNEL__:1' });
+    assert.deepEqual(unknown, { error: 'update not found: 99' });
+    assert.deepEqual(await app.invoke('updater:install', { rid: 99 }), { error: 'update not found: 99' });
+    assert.deepEqual(await app.invoke('resources:close', { rid: 99 }), { ok: null });
+  });
+
   // The shell keeps the Ctrl+Q accelerator of its default menu's Quit role after the UI installs
   // its own menu, so the chord ends the process before the UI's "app-quit" item can ask.
   const quitTodo = 'the default menu\'s Quit accelerator outlives the installed menu';
