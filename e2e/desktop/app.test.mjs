@@ -6,7 +6,7 @@ import { existsSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { makeFixture } from './fixtures.mjs';
-import { Session, startDriver } from './webdriver.mjs';
+import { Element, Session, startDriver } from './webdriver.mjs';
 import { desktopBinary } from './binary.mjs';
 
 const binary = desktopBinary();
@@ -35,11 +35,12 @@ const waitFor = (script, message) => app.waitFor(script, { message });
 const clickCss = async (css) => (await app.find(css)).click();
 
 async function treeRow(name) {
-  const rows = await app.findAll('app-file-tree button[role="treeitem"]');
-  for (const row of rows) {
-    if ((await row.text()).trim() === name) return row;
-  }
-  throw new Error(`no tree row named ${name}`);
+  const found = await app.execute(
+    `return [...document.querySelectorAll('app-file-tree button[role="treeitem"]')].find((b) => b.textContent.trim() === arguments[0]) ?? null`,
+    name,
+  );
+  if (!found) throw new Error(`no tree row named ${name}`);
+  return new Element(app, Object.values(found)[0]);
 }
 
 async function contextMenu(name, item) {
@@ -50,11 +51,12 @@ async function contextMenu(name, item) {
     name,
   );
   await waitFor(`return document.querySelector('[data-testid="node-menu"]')`, 'node menu');
-  const items = await app.findAll('[data-testid="node-menu"] [role="menuitem"]');
-  for (const element of items) {
-    if ((await element.text()).trim() === item) return element.click();
-  }
-  throw new Error(`no menu item ${item}`);
+  const found = await app.execute(
+    `return [...document.querySelectorAll('[data-testid="node-menu"] [role="menuitem"]')].find((b) => b.textContent.trim() === arguments[0]) ?? null`,
+    item,
+  );
+  if (!found) throw new Error(`no menu item ${item}`);
+  return new Element(app, Object.values(found)[0]).click();
 }
 
 /** Sends a key chord to the application window through the X server, like a user would. */
@@ -65,7 +67,7 @@ function xkey(chord) {
 }
 
 async function setEditorText(value) {
-  await waitFor(`return document.querySelector('app-monaco-editor > div')?.ruvoEditor`, 'code editor');
+  await waitFor(`return !!document.querySelector('app-monaco-editor > div')?.ruvoEditor`, 'code editor');
   await app.execute(
     `const editor = document.querySelector('app-monaco-editor > div').ruvoEditor;
      editor.executeEdits('e2e', [{ range: editor.getModel().getFullModelRange(), text: arguments[0] }]);`,
@@ -98,7 +100,7 @@ describe('desktop application', { skip }, () => {
 
   it('opens a document, saves it with Ctrl+S and keeps the text on disk', async () => {
     await (await treeRow('a.md')).click();
-    await waitFor(`return location.hash === '#/editor' && document.querySelector('app-monaco-editor > div')?.ruvoEditor`, 'editor page');
+    await waitFor(`return location.hash === '#/editor' && !!document.querySelector('app-monaco-editor > div')?.ruvoEditor`, 'editor page');
     await setEditorText('# Alpha\n\nEdited on the desktop.\n');
     await waitFor(`return document.querySelector('[data-testid="save-state"]').textContent.includes('Unsaved')`, 'dirty state');
     xkey('ctrl+s');
