@@ -65,18 +65,18 @@ struct Updater::Pending {
   std::unique_ptr<TempFile> archive;  // set once downloaded and verified
 };
 
-void to_json(nlohmann::json& out, const UpdateInfo& info) {
-  out = nlohmann::json{{"rid", info.rid},
-                       {"version", info.version},
-                       {"currentVersion", info.current_version},
-                       {"date", info.date ? nlohmann::json(*info.date) : nlohmann::json(nullptr)},
-                       {"body", info.body ? nlohmann::json(*info.body) : nlohmann::json(nullptr)}};
+void to_json(Json& out, const UpdateInfo& info) {
+  out = Json{{"rid", info.rid},
+             {"version", info.version},
+             {"currentVersion", info.current_version},
+             {"date", info.date ? Json(*info.date) : Json(nullptr)},
+             {"body", info.body ? Json(*info.body) : Json(nullptr)}};
 }
 
-nlohmann::json to_json(const DownloadEvent& e) {
+Json to_json(const DownloadEvent& e) {
   if (auto* s = std::get_if<event::Started>(&e))
     return {{"event", "Started"},
-            {"data", {{"contentLength", s->content_length ? nlohmann::json(*s->content_length) : nlohmann::json(nullptr)}}}};
+            {"data", {{"contentLength", s->content_length ? Json(*s->content_length) : Json(nullptr)}}}};
   if (auto* p = std::get_if<event::Progress>(&e))
     return {{"event", "Progress"}, {"data", {{"chunkLength", p->chunk_length}}}};
   return {{"event", "Finished"}};

@@ -14,8 +14,7 @@
 #include <variant>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "lib/json.h"
 #include "lib/result.h"
 #include "updater/archive_installer.h"
 #include "updater/feed.h"
@@ -40,7 +39,7 @@ struct UpdateInfo {
   std::optional<std::string> date;
   std::optional<std::string> body;
 };
-void to_json(nlohmann::json& out, const UpdateInfo& info);
+void to_json(Json& out, const UpdateInfo& info);
 
 namespace event {
 struct Started {
@@ -53,7 +52,7 @@ struct Finished {};
 }  // namespace event
 using DownloadEvent = std::variant<event::Started, event::Progress, event::Finished>;
 using DownloadEvents = std::function<void(const DownloadEvent&)>;
-nlohmann::json to_json(const DownloadEvent& e);
+Json to_json(const DownloadEvent& e);
 
 class Updater {
  public:
