@@ -112,7 +112,13 @@ Result<void> verify_file(const PublicKey& key, const Signature& sig, const std::
   std::vector<std::uint8_t> message;
   std::array<std::uint8_t, 65536> buffer;
   crypto_generichash_state hash;
-  if (sig.prehashed) crypto_generichash_init(&hash, nullptr, 0, crypto_generichash_BYTES_MAX);
+  if (sig.prehashed) {
+    crypto_generichash_init(&hash, nullptr, 0, crypto_generichash_BYTES_MAX);
+  } else {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (!ec) message.reserve(size);
+  }
   std::size_t n;
   while ((n = std::fread(buffer.data(), 1, buffer.size(), file.get())) > 0) {
     if (sig.prehashed)
