@@ -9,11 +9,9 @@
 #include <memory>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include "lib/json.h"
 
 namespace ruvo {
-
-using Json = nlohmann::json;
 
 class ChannelSink {
  public:

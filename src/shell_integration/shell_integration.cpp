@@ -102,7 +102,7 @@ std::optional<ShellEvent> prompt_mark(std::string_view rest) {
 
 }  // namespace
 
-void to_json(nlohmann::json& out, const ShellEvent& event) {
+void to_json(Json& out, const ShellEvent& event) {
   switch (event.kind) {
     case ShellEvent::Kind::PromptStart: out = {{"kind", "promptStart"}}; return;
     case ShellEvent::Kind::CommandLineStart: out = {{"kind", "commandLineStart"}}; return;

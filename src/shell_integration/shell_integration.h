@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "lib/json.h"
 
 namespace ruvo {
 
@@ -29,7 +29,7 @@ struct ShellEvent {
 };
 
 // {"kind":"promptStart"}, {"kind":"commandEnd","exit_code":0}, {"kind":"currentDir","path":"/tmp"}.
-void to_json(nlohmann::json& out, const ShellEvent& event);
+void to_json(Json& out, const ShellEvent& event);
 
 class ShellIntegration {
  public:

@@ -4,13 +4,12 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
+#include "lib/json.h"
 #include "lib/result.h"
 
 namespace ruvo::text {
 
-using Json = nlohmann::json;
+using Json = ruvo::Json;
 
 // The parsed value, or the parser's description of the fault.
 Result<Json> parse_json(std::string_view text);

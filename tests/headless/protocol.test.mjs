@@ -18,6 +18,7 @@ test('answers each request once, in order, and ends with status 0 at end of inpu
   assert.equal(lines.length, 3);
   assert.match(lines[0].ok, /^Hello, Ada!/);
   assert.deepEqual(lines[1], { id: 'two', ok: { name: 'app', version: '0.2.0', os: 'linux', arch: 'x86_64' } });
+  assert.deepEqual(Object.keys(lines[1].ok), ['name', 'version', 'os', 'arch']);  // wire order, not sorted
   assert.equal(lines[2].id, 3);
 });
 

@@ -41,6 +41,7 @@ for (const shell of ['/bin/sh', '/bin/bash']) {
     await host.invoke('pty_write', { id, data: 'exit 3\n' });
     await waitForExit(host, n);
     assert.deepEqual(messages(host, n).at(-1), { type: 'exit', code: 3 });
+    assert.deepEqual(Object.keys(messages(host, n).at(-1)), ['type', 'code']);
     // The reader thread removes the session just after sending the exit message.
     await waitForAsync(async () => (await host.invoke('pty_list')).length === 0, 'the session to leave pty_list');
     for (const [cmd, args] of [['pty_write', { id, data: 'x' }], ['pty_resize', { id, cols: 1, rows: 1 }], ['pty_kill', { id }]])
@@ -179,6 +180,7 @@ test('a shell-integration sequence split between two reads yields its event befo
   const event = all.findIndex((m) => m.type === 'shell');
   assert.ok(event > firstHalf, JSON.stringify(all));
   assert.deepEqual(all[event], { type: 'shell', event: { kind: 'promptStart' } });
+  assert.deepEqual(Object.keys(all[event]), ['type', 'event']);  // "type" leads every message
   assert.equal(all[event + 1].type, 'data');
   assert.ok(all[event + 1].data.startsWith('A\u0007'), JSON.stringify(all[event + 1]));
   assert.equal(all.filter((m) => m.type === 'shell').length, 1);

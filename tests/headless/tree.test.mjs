@@ -34,6 +34,9 @@ test('set_root_dir lists folders first, each group without regard to case, and o
   );
   const caseFolder = opened.tree.find((n) => n.name === 'case');
   assert.deepEqual(caseFolder.children[0], { name: 'Readme.md', path: join(dir, 'case/Readme.md'), isDir: false, children: [] });
+  // Parsed objects keep the wire order of their keys, which is the records' own order.
+  assert.deepEqual(Object.keys(opened), ['root', 'tree']);
+  assert.deepEqual(Object.keys(caseFolder), ['name', 'path', 'isDir', 'children']);
   assert.equal(opened.tree.at(-1).path, `${dir}/bad-\uFFFD.md`);
   assert.deepEqual(await host.invoke('list_tree'), opened.tree);
 });

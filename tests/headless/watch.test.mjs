@@ -94,7 +94,7 @@ test('several watches of one path each deliver their own messages, of the five k
   for (const { n } of [first, second]) await waitForMessage(host, n, 'create', join(dir, 'shared.md'));
   for (const { n } of [first, second])
     for (const m of messages(host, n)) {
-      assert.deepEqual(Object.keys(m).sort(), ['kind', 'paths']);
+      assert.deepEqual(Object.keys(m), ['kind', 'paths']);  // in this order on the wire
       assert.ok(['create', 'modify', 'remove', 'access', 'other'].includes(m.kind), m.kind);
     }
 });

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "lib/app_commands.h"
 
 namespace ruvo {
@@ -126,7 +129,10 @@ TEST_F(Fixture, AppCommands) {
   EXPECT_EQ(info.json()["name"], "app");
   EXPECT_EQ(info.json()["version"], "0.2.0");
   EXPECT_EQ(info.json()["os"], "linux");
-  EXPECT_EQ(info.json().size(), 4u);
+  // The page sees the keys in record order, not sorted.
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : info.json().items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"name", "version", "os", "arch"}));
   auto hello = call("greet", {{"name", "Ada"}});
   ASSERT_TRUE(hello.is_value());
   EXPECT_TRUE(hello.json().get<std::string>().starts_with("Hello, Ada!"));

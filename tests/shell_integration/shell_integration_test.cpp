@@ -81,15 +81,20 @@ TEST(InterpretPayload, RecognisesWorkingDirectoryAndPromptMarks) {
   }
 }
 
-// The JSON library orders object keys itself, so the wire form is compared as values.
-TEST(ShellEventJson, UsesTheWireNames) {
-  using nlohmann::json;
-  EXPECT_EQ(json(kPromptStart), json::parse(R"({"kind":"promptStart"})"));
-  EXPECT_EQ(json(kCommandLineStart), json::parse(R"({"kind":"commandLineStart"})"));
-  EXPECT_EQ(json(kCommandStart), json::parse(R"({"kind":"commandStart"})"));
-  EXPECT_EQ(json(command_end(0)), json::parse(R"({"kind":"commandEnd","exit_code":0})"));
-  EXPECT_EQ(json(command_end(std::nullopt)), json::parse(R"({"kind":"commandEnd","exit_code":null})"));
-  EXPECT_EQ(json(current_dir("/tmp")), json::parse(R"({"kind":"currentDir","path":"/tmp"})"));
+// The wire text itself, so that "kind" leading each message is checked too.
+TEST(ShellEventJson, UsesTheWireNamesKindFirst) {
+  const struct {
+    ShellEvent event;
+    const char* wire;
+  } cases[] = {
+      {kPromptStart, R"({"kind":"promptStart"})"},
+      {kCommandLineStart, R"({"kind":"commandLineStart"})"},
+      {kCommandStart, R"({"kind":"commandStart"})"},
+      {command_end(0), R"({"kind":"commandEnd","exit_code":0})"},
+      {command_end(std::nullopt), R"({"kind":"commandEnd","exit_code":null})"},
+      {current_dir("/tmp"), R"({"kind":"currentDir","path":"/tmp"})"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ruvo::Json(c.event).dump(), c.wire);
 }
 
 // Each step feeds one chunk and states the events it must yield and what must stay pending.

@@ -76,11 +76,12 @@ TEST(BuildTree, UnlistableRootFails) {
   EXPECT_EQ(r.error(), "folderReadFailed: No such file or directory (os error 2)");
 }
 
-TEST(BuildTree, SerialisesWithTheBridgeKeys) {
+// Compared as text: the page reads the keys in this order (name, path, isDir, children).
+TEST(BuildTree, SerialisesWithTheBridgeKeysInRecordOrder) {
   FileNode dir{"d", "/r/d", true, {FileNode{"f.md", "/r/d/f.md", false, {}}}};
   const Json j = dir;
-  EXPECT_EQ(j, Json::parse(R"({"name":"d","path":"/r/d","isDir":true,
-      "children":[{"name":"f.md","path":"/r/d/f.md","isDir":false,"children":[]}]})"));
+  EXPECT_EQ(j.dump(), R"({"name":"d","path":"/r/d","isDir":true,)"
+                      R"("children":[{"name":"f.md","path":"/r/d/f.md","isDir":false,"children":[]}]})");
 }
 
 }  // namespace
