@@ -22,7 +22,7 @@ namespace fsys = workspace::fsys;
 namespace {
 
 Error os_error(std::string_view prefix, int errnum) {
-  return make_error(std::string(prefix) + workspace::os_text(errnum));
+  return make_error(std::string(prefix) + system_error_text(errnum));
 }
 
 // Folders that hold build output or tool state rather than anything a person browses.
@@ -120,7 +120,7 @@ Result<std::string> read_file(std::string_view path) {
   const auto size = static_cast<std::uint64_t>(st.st_size);
   if (size > kReadLimit)
     return make_error("file too large (" + std::to_string(size) + " bytes, limit " + std::to_string(kReadLimit) + ")");
-  fsys::UniqueFd fd;
+  UniqueFd fd;
   if (int err = fsys::open(p, O_RDONLY | O_CLOEXEC, 0, fd)) return os_error("read failed: ", err);
   std::string bytes;
   if (int err = fsys::read_all(fd.get(), bytes, static_cast<std::size_t>(size))) return os_error("read failed: ", err);

@@ -13,16 +13,11 @@
 #include <climits>
 #include <cstring>
 
+#include "lib/system_error.h"
+
 extern char** environ;
 
 namespace ruvo {
-
-std::string system_error_text(int error) {
-  // The untranslated description, in the form every command of the native core uses.
-  const char* description = ::strerrordesc_np(error);
-  std::string text = description != nullptr ? description : "Unknown error " + std::to_string(error);
-  return text + " (os error " + std::to_string(error) + ")";
-}
 
 namespace {
 

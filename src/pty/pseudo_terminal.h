@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "lib/result.h"
-#include "pty/unique_fd.h"
+#include "lib/unique_fd.h"
 
 namespace ruvo {
 
@@ -80,7 +80,5 @@ std::vector<std::string> environment_with(std::vector<std::string> environment, 
 
 std::vector<std::string> current_environment();
 
-// The system's description of an errno value: "No such file or directory (os error 2)".
-std::string system_error_text(int error);
 
 }  // namespace ruvo

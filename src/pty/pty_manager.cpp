@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "lib/system_error.h"
 #include "shell_integration/shell_integration.h"
 #include "text/utf8.h"
 

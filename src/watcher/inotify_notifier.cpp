@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "pty/pseudo_terminal.h"
+#include "lib/system_error.h"
 
 namespace ruvo {
 

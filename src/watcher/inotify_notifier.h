@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "lib/result.h"
-#include "pty/unique_fd.h"
+#include "lib/unique_fd.h"
 
 namespace ruvo {
 

@@ -25,7 +25,7 @@ Kind kind_of(const Path& path) {
 
 // The file's bytes when its reported size is within `limit`.
 Result<std::string> read_bytes(const Path& path, std::uint64_t limit) {
-  fsys::UniqueFd fd;
+  UniqueFd fd;
   if (int err = fsys::open(path, O_RDONLY | O_NONBLOCK, 0, fd)) return fail_os(code::kReadFailed, err);
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return fail_os(code::kReadFailed, errno);

@@ -88,13 +88,13 @@ int copy_bytes(int in, int out) {
 }
 
 Result<void> copy_file(const Path& source, const Path& target) {
-  fsys::UniqueFd in;
+  UniqueFd in;
   // Non-blocking, so that a pipe in the folder cannot stall the copy waiting for a writer.
   if (int err = fsys::open(source, O_RDONLY | O_NONBLOCK, 0, in)) return fail_os(code::kCopyFailed, err);
   struct stat st {};
   if (::fstat(in.get(), &st) != 0) return fail_os(code::kCopyFailed, errno);
   if (!S_ISREG(st.st_mode)) return fail(code::kCopyFailed, "the source is not a regular file");
-  fsys::UniqueFd out;
+  UniqueFd out;
   if (int err = fsys::open(target, O_WRONLY | O_CREAT | O_EXCL, st.st_mode & 07777, out))
     return fail_os(code::kCopyFailed, err);
   if (int err = copy_bytes(in.get(), out.get())) return fail_os(code::kCopyFailed, err);
@@ -133,7 +133,7 @@ Result<std::string> create_file(RuvoState& state, std::string_view path) {
   if (!root) return std::move(root).take_error();
   auto target = validate_create_target(path, root.value());
   if (!target) return std::move(target).take_error();
-  fsys::UniqueFd fd;
+  UniqueFd fd;
   if (int err = fsys::open(target.value(), O_WRONLY | O_CREAT | O_EXCL, 0666, fd))
     return err == EEXIST ? fail(code::kAlreadyExists) : fail_os(code::kCreateFailed, err);
   if (int err = fd.close()) return fail_os(code::kCreateFailed, err);

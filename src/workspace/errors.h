@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "lib/result.h"
+#include "lib/system_error.h"
 
 namespace ruvo::workspace {
 
@@ -40,9 +41,8 @@ inline Error fail(std::string_view code, std::string_view detail) {
   return make_error(std::string(code) + ": " + std::string(detail));
 }
 
-// The system's description of an errno value: "No such file or directory (os error 2)".
-std::string os_text(int errnum);
-inline Error fail_os(std::string_view code, int errnum) { return fail(code, os_text(errnum)); }
+// The code with the system's text of an errno value: "notFound: No such file ... (os error 2)".
+inline Error fail_os(std::string_view code, int errnum) { return fail(code, system_error_text(errnum)); }
 
 // The one way to report a poisoned state lock.
 inline Error lock_poisoned() { return fail(code::kLockPoisoned); }

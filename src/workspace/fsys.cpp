@@ -10,22 +10,6 @@
 
 namespace ruvo::workspace::fsys {
 
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-  if (this != &other) {
-    close();
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
-UniqueFd::~UniqueFd() { close(); }
-
-int UniqueFd::close() {
-  if (fd_ < 0) return 0;
-  const int rc = ::close(std::exchange(fd_, -1));
-  return rc == 0 ? 0 : errno;
-}
-
 int lstat(const std::string& path, struct stat& st) {
   if (has_nul(path)) return EINVAL;
   return ::lstat(path.c_str(), &st) == 0 ? 0 : errno;

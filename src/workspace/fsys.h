@@ -11,31 +11,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
+
+#include "lib/unique_fd.h"
 
 namespace ruvo::workspace::fsys {
 
 inline bool has_nul(std::string_view path) { return path.find('\0') != std::string_view::npos; }
-
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept;
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  ~UniqueFd();
-
-  int get() const { return fd_; }
-  // Gives up ownership (to a DIR stream, for instance).
-  int release() { return std::exchange(fd_, -1); }
-  // Closes now and reports close's own error (a write can fail only there, e.g. on NFS).
-  int close();
-
- private:
-  int fd_ = -1;
-};
 
 struct DirCloser {
   void operator()(DIR* d) const { ::closedir(d); }

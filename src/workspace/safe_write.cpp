@@ -17,7 +17,7 @@ namespace ruvo::workspace {
 namespace {
 
 Result<void> write_in_place(const Path& path, std::string_view bytes) {
-  fsys::UniqueFd fd;
+  UniqueFd fd;
   if (int err = fsys::open(path, O_WRONLY | O_CREAT | O_TRUNC, 0666, fd)) return fail_os(code::kWriteFailed, err);
   if (int err = fsys::write_all(fd.get(), bytes)) return fail_os(code::kWriteFailed, err);
   if (int err = fd.close()) return fail_os(code::kWriteFailed, err);
@@ -26,7 +26,7 @@ Result<void> write_in_place(const Path& path, std::string_view bytes) {
 
 // A hidden sibling with a name nobody else uses, created exclusively with the default creation
 // mode (the umask applies as for any new file).
-int create_sibling(const paths::Split& target, Path& temp_path, fsys::UniqueFd& fd) {
+int create_sibling(const paths::Split& target, Path& temp_path, UniqueFd& fd) {
   static std::atomic<unsigned> counter{0};
   int err = EEXIST;
   for (int attempt = 0; attempt < 16 && err == EEXIST; ++attempt) {
@@ -50,7 +50,7 @@ Result<void> save_document(const Path& path, std::string_view bytes) {
 
   const auto target = paths::split_last(path);
   Path temp_path;
-  fsys::UniqueFd fd;
+  UniqueFd fd;
   if (!target || create_sibling(*target, temp_path, fd) != 0) return write_in_place(path, bytes);
 
   auto give_up = [&](int err) -> Result<void> {

@@ -38,12 +38,12 @@ EntryType type_of(const dirent& entry, int dir_fd) {
 struct Walker {
   // `raw` is the folder's path as bytes (for the system), `shown` the same path as text.
   Result<std::vector<FileNode>> walk(const Path& raw, const std::string& shown) {
-    fsys::UniqueFd fd;
+    UniqueFd fd;
     if (int err = fsys::open(raw, O_RDONLY | O_DIRECTORY, 0, fd)) return fail_os(code::kFolderReadFailed, err);
     return walk_open(std::move(fd), raw, shown);
   }
 
-  Result<std::vector<FileNode>> walk_open(fsys::UniqueFd fd, const Path& raw, const std::string& shown) {
+  Result<std::vector<FileNode>> walk_open(UniqueFd fd, const Path& raw, const std::string& shown) {
     std::vector<FileNode> folders;
     std::vector<FileNode> files;
     std::vector<std::string> subfolders;  // raw names, listed before descending
@@ -71,7 +71,7 @@ struct Walker {
       const Path child_raw = paths::join(raw, name);
       std::string text = text::decode_lossy(name);
       std::string child_shown = paths::join(shown, text);
-      fsys::UniqueFd child;
+      UniqueFd child;
       // O_NOFOLLOW: an entry swapped for a link since it was listed is not followed.
       if (int err = fsys::open(child_raw, O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0, child)) {
         if (err == ENOENT || err == ENOTDIR || err == ELOOP) continue;  // vanished or changed kind

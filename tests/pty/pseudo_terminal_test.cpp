@@ -15,6 +15,8 @@
 #include <sstream>
 #include <string>
 
+#include "lib/system_error.h"
+
 namespace ruvo {
 namespace {
 
