@@ -16,7 +16,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include "text/json.h"
 #include "workspace/ruvo_state.h"
 #include "workspace/tree.h"
 
@@ -69,7 +68,7 @@ void BM_SetRootDir(benchmark::State& state) {
   }
 }
 
-// The same call with its answer serialised, as the bridge does before the UI sees it.
+// The same call with its answer serialised, as the command answers it before the UI sees it.
 void BM_SetRootDirWithJson(benchmark::State& state) {
   const std::string& root = tree_root();
   ruvo::workspace::RuvoState s;
@@ -77,7 +76,7 @@ void BM_SetRootDirWithJson(benchmark::State& state) {
   for (auto _ : state) {
     auto opened = ruvo::workspace::set_root_dir(s, root);
     if (!opened) state.SkipWithError(opened.error().c_str());
-    bytes = ruvo::text::dump_json(ruvo::Json(std::move(opened).value())).size();
+    bytes = ruvo::workspace::opened_folder_json_text(opened.value()).size();
     benchmark::DoNotOptimize(bytes);
   }
   state.counters["json_bytes"] = static_cast<double>(bytes);

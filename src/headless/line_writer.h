@@ -3,7 +3,6 @@
 // standard output; the lock keeps every line in one piece.
 
 #include <mutex>
-#include <string>
 #include <string_view>
 
 namespace ruvo::headless {
@@ -12,13 +11,14 @@ class LineWriter {
  public:
   explicit LineWriter(int fd) : fd_(fd) {}
 
-  // Writes `line` and a newline as one unit (the line is taken so that the newline can join it
-  // without a copy). Returns false once the reader has gone (the pipe is closed); later calls
-  // return false at once and never block.
-  bool write_line(std::string line);
+  // Writes `line` and its newline in one system call (gathered, so a large line is not copied to
+  // append the newline); only a reader that takes less than the whole line costs more calls.
+  // Returns false once the reader has gone (the pipe is closed); later calls return false at once
+  // and never block.
+  bool write_line(std::string_view line);
 
  private:
-  bool write_all(std::string_view bytes);
+  bool write_all(std::string_view line);
 
   std::mutex mutex_;
   const int fd_;

@@ -78,6 +78,10 @@ void Session::answer(const Json& id, const Answer& result) {
     line += R"(,"bytes":")";
     line += base64_encode(result.bytes_data());
     line += "\"}";
+  } else if (result.is_json_text()) {
+    line += R"(,"ok":)";
+    line += result.json_text();
+    line += '}';
   } else {
     line += R"(,"ok":)";
     text::append_json(line, result.json());

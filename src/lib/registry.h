@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -24,10 +25,18 @@ struct RawBytes {
   std::string data;
 };
 
-// One answer: a JSON value, raw bytes, or an error text.
+// A JSON value already serialised to compact text, which hosts send as it is. Commands whose
+// answers run to megabytes (the folder tree) write their text directly instead of building a
+// document of a hundred thousand nodes only to serialise it once.
+struct JsonText {
+  std::string text;
+};
+
+// One answer: a JSON value (as a document or as text), raw bytes, or an error text.
 class Answer {
  public:
   static Answer value(Json v) { return Answer(std::move(v)); }
+  static Answer raw_json(std::string text) { return Answer(JsonText{std::move(text)}); }
   static Answer bytes(std::string data) { return Answer(RawBytes{std::move(data)}); }
   static Answer error(std::string text) { return Answer(Error{std::move(text)}); }
   static Answer null() { return Answer(Json(nullptr)); }
@@ -47,15 +56,18 @@ class Answer {
   bool is_value() const { return kind_.index() == 0; }
   bool is_bytes() const { return kind_.index() == 1; }
   bool is_error() const { return kind_.index() == 2; }
+  bool is_json_text() const { return kind_.index() == 3; }
   const Json& json() const { return std::get<0>(kind_); }
   const std::string& bytes_data() const { return std::get<1>(kind_).data; }
   const std::string& error_text() const { return std::get<2>(kind_).text; }
+  const std::string& json_text() const { return std::get<3>(kind_).text; }
 
  private:
   explicit Answer(Json v) : kind_(std::in_place_index<0>, std::move(v)) {}
   explicit Answer(RawBytes b) : kind_(std::in_place_index<1>, std::move(b)) {}
   explicit Answer(Error e) : kind_(std::in_place_index<2>, std::move(e)) {}
-  std::variant<Json, RawBytes, Error> kind_;
+  explicit Answer(JsonText t) : kind_(std::in_place_index<3>, std::move(t)) {}
+  std::variant<Json, RawBytes, Error, JsonText> kind_;
 };
 
 // Any passes the JSON value through undecoded (store values, menu descriptions, dialog filters); a

@@ -44,10 +44,11 @@ GBytesPtr bytes_of(std::string text) {
                                               owned));
 }
 
-// Raw bytes handed to WebKit without a copy (a 50 MiB file stays one buffer).
+// Raw bytes or JSON text handed to WebKit without a copy (a 50 MiB file stays one buffer).
 GBytesPtr bytes_held_by(Answer answer) {
   auto* owned = new Answer(std::move(answer));
-  return GBytesPtr(g_bytes_new_with_free_func(owned->bytes_data().data(), owned->bytes_data().size(),
+  const std::string& body = owned->is_bytes() ? owned->bytes_data() : owned->json_text();
+  return GBytesPtr(g_bytes_new_with_free_func(body.data(), body.size(),
                                               [](gpointer p) { delete static_cast<Answer*>(p); }, owned));
 }
 
@@ -248,6 +249,8 @@ void Bridge::serve_command(WebKitURISchemeRequest* request, std::string_view raw
     respond_text(request, 400, answer.error_text());
   else if (answer.is_bytes())
     respond(request, 200, "application/octet-stream", bytes_held_by(std::move(answer)));
+  else if (answer.is_json_text())
+    respond(request, 200, "application/json", bytes_held_by(std::move(answer)));
   else
     respond(request, 200, "application/json",
             bytes_of(answer.json().dump(-1, ' ', false, Json::error_handler_t::replace)));

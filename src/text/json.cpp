@@ -103,6 +103,8 @@ Result<Json> parse_json(std::string_view text) {
 // and copied in runs.
 void append_json(std::string& out, const Json& value) { write_value(out, value); }
 
+void append_json_string(std::string& out, std::string_view s) { write_string(out, s); }
+
 std::string dump_json(const Json& value) {
   std::string out;
   append_json(out, value);

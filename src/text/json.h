@@ -19,5 +19,8 @@ Result<Json> parse_json(std::string_view text);
 std::string dump_json(const Json& value);
 // The same, appended to `out`.
 void append_json(std::string& out, const Json& value);
+// One string value as dump_json writes it (quoted, escaped, repaired the same way), for code that
+// writes its JSON text directly.
+void append_json_string(std::string& out, std::string_view s);
 
 }  // namespace ruvo::text

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "text/json.h"
 #include "text/lower.h"
 #include "text/utf8.h"
 #include "workspace/errors.h"
@@ -91,35 +92,47 @@ struct Walker {
 
 }  // namespace
 
-void to_json(Json& out, const FileNode& node) { to_json(out, FileNode(node)); }
-
-void to_json(Json& out, FileNode&& node) {
-  // Built by assignment: brace-initialised JSON copies every nested value once per level.
-  out = Json::object();
-  out["name"] = std::move(node.name);
-  out["path"] = std::move(node.path);
-  out["isDir"] = node.is_dir;
-  out["children"] = tree_to_json(std::move(node.children));
+void to_json(Json& out, const FileNode& node) {
+  out = Json{{"name", node.name}, {"path", node.path}, {"isDir", node.is_dir}, {"children", node.children}};
 }
 
-Json tree_to_json(std::vector<FileNode>&& nodes) {
-  Json array = Json::array();
-  auto& items = array.get_ref<Json::array_t&>();
-  items.reserve(nodes.size());
-  for (FileNode& n : nodes) {
-    Json item;
-    to_json(item, std::move(n));
-    items.push_back(std::move(item));
+void to_json(Json& out, const OpenedFolder& folder) {
+  out = Json{{"root", folder.root}, {"tree", folder.tree}};
+}
+
+namespace {
+
+void append_tree(std::string& out, const std::vector<FileNode>& nodes) {
+  out.push_back('[');
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    const FileNode& node = nodes[i];
+    if (i > 0) out.push_back(',');
+    out += R"({"name":)";
+    text::append_json_string(out, node.name);
+    out += R"(,"path":)";
+    text::append_json_string(out, node.path);
+    out += node.is_dir ? R"(,"isDir":true,"children":)" : R"(,"isDir":false,"children":)";
+    append_tree(out, node.children);
+    out.push_back('}');
   }
-  return array;
+  out.push_back(']');
 }
 
-void to_json(Json& out, const OpenedFolder& folder) { to_json(out, OpenedFolder(folder)); }
+}  // namespace
 
-void to_json(Json& out, OpenedFolder&& folder) {
-  out = Json::object();
-  out["root"] = std::move(folder.root);
-  out["tree"] = tree_to_json(std::move(folder.tree));
+std::string tree_json_text(const std::vector<FileNode>& nodes) {
+  std::string out;
+  append_tree(out, nodes);
+  return out;
+}
+
+std::string opened_folder_json_text(const OpenedFolder& folder) {
+  std::string out = R"({"root":)";
+  text::append_json_string(out, folder.root);
+  out += R"(,"tree":)";
+  append_tree(out, folder.tree);
+  out.push_back('}');
+  return out;
 }
 
 bool is_never_listed_folder(std::string_view name) {

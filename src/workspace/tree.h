@@ -20,17 +20,18 @@ struct FileNode {
   std::vector<FileNode> children;  // in tree order; always empty for a file
 };
 void to_json(Json& out, const FileNode& node);
-// Moves names and paths into the JSON tree: a large project has a hundred thousand nodes.
-void to_json(Json& out, FileNode&& node);
 
 struct OpenedFolder {
   std::string root;
   std::vector<FileNode> tree;
 };
 void to_json(Json& out, const OpenedFolder& folder);
-void to_json(Json& out, OpenedFolder&& folder);
-// The JSON array of a tree, moving the nodes into it.
-Json tree_to_json(std::vector<FileNode>&& nodes);
+
+// The compact JSON text of a tree and of an opened folder, the same text as serialising their
+// documents above, written straight from the nodes: a large project has a hundred thousand nodes,
+// and building a document of them only to serialise it once cost twice the walk itself.
+std::string tree_json_text(const std::vector<FileNode>& nodes);
+std::string opened_folder_json_text(const OpenedFolder& folder);
 
 // Folders that are never listed (exact names, letter case included).
 bool is_never_listed_folder(std::string_view name);

@@ -39,14 +39,16 @@ void add(Registry& registry, Command command) {
 }  // namespace
 
 void register_workspace_commands(Registry& registry) {
-  // Folder tree.
+  // Folder tree; both answers go out as JSON text written straight from the nodes (see tree.h).
   add(registry, {"set_root_dir", {kPath}, with_state([](RuvoState& s, const Args& a) {
-                   return ws::set_root_dir(s, a.str("path"));
+                   auto opened = ws::set_root_dir(s, a.str("path"));
+                   if (!opened) return Answer::error(opened.error());
+                   return Answer::raw_json(ws::opened_folder_json_text(opened.value()));
                  })});
   add(registry, {"list_tree", {}, with_state([](RuvoState& s, const Args&) {
                    auto tree = ws::list_tree(s);
                    if (!tree) return Answer::error(tree.error());
-                   return Answer::value(ws::tree_to_json(std::move(tree).value()));
+                   return Answer::raw_json(ws::tree_json_text(tree.value()));
                  })});
   add(registry, {"clear_workspace", {}, with_state([](RuvoState& s, const Args&) {
                    return ws::clear_workspace(s);

@@ -9,6 +9,7 @@
 #include <csignal>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace ruvo::headless {
@@ -65,6 +66,25 @@ TEST(LineWriter, ReportsAGoneReaderWithoutBlocking) {
   LineWriter writer(fds[1]);
   EXPECT_FALSE(writer.write_line("lost"));
   EXPECT_FALSE(writer.write_line("lost again"));
+  close(fds[1]);
+}
+
+// A packet socket keeps each write call as one message, so every received message must be a whole
+// line with its newline: a line written in two calls would arrive as two messages.
+TEST(LineWriter, WritesEachLineWithItsNewlineInOneCall) {
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds), 0);
+  LineWriter writer(fds[0]);
+  const std::string lines[] = {"", "{\"id\":1,\"ok\":null}", std::string(20000, 'x')};
+  for (const auto& line : lines) ASSERT_TRUE(writer.write_line(line));
+  for (const auto& line : lines) {
+    std::string message(32768, '\0');
+    const ssize_t n = recv(fds[1], message.data(), message.size(), 0);
+    ASSERT_GT(n, 0);
+    message.resize(static_cast<std::size_t>(n));
+    EXPECT_EQ(message, line + "\n");
+  }
+  close(fds[0]);
   close(fds[1]);
 }
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "temp_dir.h"
+#include "text/json.h"
 
 namespace ruvo::workspace {
 namespace {
@@ -82,6 +83,30 @@ TEST(BuildTree, SerialisesWithTheBridgeKeysInRecordOrder) {
   const Json j = dir;
   EXPECT_EQ(j.dump(), R"({"name":"d","path":"/r/d","isDir":true,)"
                       R"("children":[{"name":"f.md","path":"/r/d/f.md","isDir":false,"children":[]}]})");
+}
+
+// The answers are written as text without a document; they must read exactly as the document's
+// serialisation, escapes and repaired names included.
+TEST(BuildTree, JsonTextMatchesTheDocumentSerialisation) {
+  TempDir t;
+  t.file("Notes/a\"quote\".md");
+  t.file("Notes/back\\slash.md");
+  t.file("Notes/Deep/tab\there\x01.md");
+  t.file("\xC3\x89t\xC3\xA9 \xF0\x9F\x98\x80.md");
+  t.file("bad\xFF\xC3name.md");  // invalid UTF-8 on disk
+  t.file("skip.bin");
+  auto tree = build_tree(t.path());
+  ASSERT_TRUE(tree.ok()) << tree.error();
+  ASSERT_EQ(shape(tree.value()), "Notes[Deep[tab\there\x01.md] a\"quote\".md back\\slash.md] "
+                                 "bad\xEF\xBF\xBD\xEF\xBF\xBDname.md \xC3\x89t\xC3\xA9 \xF0\x9F\x98\x80.md");
+  // A node whose text was never decoded is repaired the same way by both writers.
+  tree->push_back(FileNode{"raw\xC0.md", t / "raw\xC0.md", false, {}});
+
+  const OpenedFolder folder{t.path(), tree.value()};
+  EXPECT_EQ(opened_folder_json_text(folder), text::dump_json(Json(folder)));
+  EXPECT_EQ(tree_json_text(tree.value()), text::dump_json(Json(tree.value())));
+  EXPECT_EQ(tree_json_text({}), "[]");
+  EXPECT_EQ(opened_folder_json_text(OpenedFolder{"/r", {}}), R"({"root":"/r","tree":[]})");
 }
 
 }  // namespace
