@@ -9,6 +9,7 @@ import {
   input,
   model,
   output,
+  signal,
   viewChild,
 } from '@angular/core';
 import type * as Monaco from 'monaco-editor';
@@ -37,7 +38,10 @@ const BASE_OPTIONS: Monaco.editor.IStandaloneEditorConstructionOptions = {
 @Component({
   selector: 'app-monaco-editor',
   template: '<div #container class="h-full w-full"></div>',
-  host: { class: 'block h-full min-h-0 w-full min-w-0 overflow-hidden' },
+  host: {
+    class: 'block h-full min-h-0 w-full min-w-0 overflow-hidden',
+    '[attr.aria-busy]': 'loading()',
+  },
   changeDetection: ChangeDetectionStrategy.OnPush,
 })
 export class MonacoEditorComponent {
@@ -50,6 +54,8 @@ export class MonacoEditorComponent {
   readonly scrollProgress = output<number>();
 
   private readonly loader = inject(CodeEditorLoader);
+  /** True until the editor exists (or could not be loaded). */
+  protected readonly loading = signal(true);
   private readonly container = viewChild.required<ElementRef<HTMLElement>>('container');
   private monaco: typeof Monaco | null = null;
   private editor: Monaco.editor.IStandaloneCodeEditor | null = null;
@@ -95,6 +101,7 @@ export class MonacoEditorComponent {
       monaco = (await this.loader.load()) as typeof Monaco;
     } catch (error) {
       console.error('ruvo: failed to load Monaco', error);
+      this.loading.set(false);
       return;
     }
     if (this.removed) return;
@@ -126,6 +133,7 @@ export class MonacoEditorComponent {
       }),
     ];
     (this.container().nativeElement as HTMLElement & { ruvoEditor?: unknown }).ruvoEditor = editor;
+    this.loading.set(false);
   }
 
   private dispose(): void {

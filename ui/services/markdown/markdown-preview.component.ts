@@ -6,6 +6,7 @@ import {
   effect,
   inject,
   input,
+  signal,
   untracked,
   viewChild,
   ViewEncapsulation,
@@ -32,7 +33,7 @@ const BLOCKS_PER_STEP = 250;
   styleUrl: './markdown-preview.css',
   encapsulation: ViewEncapsulation.None,
   changeDetection: ChangeDetectionStrategy.OnPush,
-  host: { '(click)': 'onClick($event)' },
+  host: { '(click)': 'onClick($event)', '[attr.aria-busy]': 'busy()' },
 })
 export class MarkdownPreviewComponent {
   readonly source = input.required<string>();
@@ -45,6 +46,8 @@ export class MarkdownPreviewComponent {
   private readonly content = viewChild.required<ElementRef<HTMLElement>>('content');
   private readonly language = toSignal(this.translate.onLangChange, { initialValue: null });
 
+  /** A render is waiting or running: the content is not yet the document's. */
+  protected readonly busy = signal(true);
   private codes: string[] = [];
   private renderToken = 0;
   /** The blocks on screen, in order, with the nodes each one put there. */
@@ -69,9 +72,14 @@ export class MarkdownPreviewComponent {
 
   private schedule(source: string, theme: HighlightTheme): void {
     this.cancelTimer();
+    this.busy.set(true);
     this.timer = setTimeout(() => {
       this.timer = null;
-      void this.renderNow(source, theme);
+      const rendering = this.renderNow(source, theme);
+      const token = this.renderToken;
+      void rendering.finally(() => {
+        if (this.timer === null && token === this.renderToken) this.busy.set(false);
+      });
     }, RENDER_DELAY_MS);
   }
 
