@@ -12,26 +12,35 @@ export function installFakeShell({ files = {}, dialogAnswers = [], settings = nu
   const calls = [];
   let root = null;
 
-  const isDir = (path) => fs.has(path + '/') || [...fs.keys()].some((p) => p.startsWith(path + '/'));
+  // Folders are the parents of every stored path, plus paths stored with a trailing "/".
+  const folderIndex = () => {
+    const children = new Map();
+    for (const stored of fs.keys()) {
+      const path = stored.endsWith('/') ? stored.slice(0, -1) : stored;
+      let child = path;
+      for (let slash = path.lastIndexOf('/'); slash > 0; slash = child.lastIndexOf('/')) {
+        const parent = child.slice(0, slash);
+        if (!children.has(parent)) children.set(parent, new Set());
+        children.get(parent).add(child.slice(slash + 1));
+        child = parent;
+      }
+      if (stored.endsWith('/') && !children.has(path)) children.set(path, new Set());
+    }
+    return children;
+  };
+  const isDir = (path) => folderIndex().has(path);
   const exists = (path) => fs.has(path) || isDir(path);
   const ext = (name) => (name.lastIndexOf('.') > 0 ? name.slice(name.lastIndexOf('.') + 1).toLowerCase() : '');
   const LISTED = ['md', 'markdown', 'txt', 'json', 'toml', 'yaml', 'yml', 'png', 'jpg', 'jpeg', 'svg', 'gif', 'webp', 'pdf'];
   const compare = (a, b) => a.name.toLowerCase().localeCompare(b.name.toLowerCase()) || (a.name < b.name ? -1 : 1);
 
-  function buildTree(dir) {
-    const names = new Set();
-    for (const path of fs.keys()) {
-      if (!path.startsWith(dir + '/')) continue;
-      const rest = path.slice(dir.length + 1);
-      const name = rest.split('/')[0];
-      if (name) names.add(name);
-    }
+  function buildTree(dir, index = folderIndex()) {
     const dirs = [];
     const plain = [];
-    for (const name of names) {
+    for (const name of index.get(dir) ?? []) {
       const path = `${dir}/${name}`;
       if (name.startsWith('.')) continue;
-      if (isDir(path)) dirs.push({ name, path, isDir: true, children: buildTree(path) });
+      if (index.has(path)) dirs.push({ name, path, isDir: true, children: buildTree(path, index) });
       else if (LISTED.includes(ext(name))) plain.push({ name, path, isDir: false, children: [] });
     }
     return [...dirs.sort(compare), ...plain.sort(compare)];
