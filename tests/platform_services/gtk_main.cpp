@@ -10,6 +10,10 @@
 #include <cstdlib>
 #include <string>
 
+// GTK and fontconfig keep caches for the life of the process that a leak checker reports at exit;
+// the services' own ownership is checked by the GLib-only tests.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
 namespace {
 
 pid_t start_xvfb() {

@@ -47,8 +47,9 @@ TEST(SettingsStore, OperationsAndTheFileTheyLeave) {
 
   EXPECT_EQ(s.length(), 0u);
   EXPECT_TRUE(s.get("ruvo-settings").is_null());
-  s.set("other", 3);
   s.set("ruvo-settings", kRecord);
+  s.set("other", 3);
+  s.set("ruvo-settings", kRecord);  // setting again keeps the entry's place
   EXPECT_EQ(s.get("ruvo-settings"), kRecord);
   EXPECT_TRUE(s.has("other"));
   // Entries keep the order they were first set in.
