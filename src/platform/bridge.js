@@ -89,7 +89,11 @@
       observer.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
       const check = () => {
         const now = performance.now();
-        const quiet = inFlight === 0 && now - last >= quietMs && document.readyState === 'complete';
+        const quiet =
+          inFlight === 0 &&
+          now - last >= quietMs &&
+          document.readyState === 'complete' &&
+          !document.querySelector('[aria-busy="true"]');
         if (quiet || now - started > timeoutMs) {
           observer.disconnect();
           requestAnimationFrame(() => requestAnimationFrame(() => resolve(quiet)));
