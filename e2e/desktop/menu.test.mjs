@@ -135,20 +135,49 @@ describe('native menu bar', { skip: binary.skip }, () => {
     assert.deepEqual(await app.invoke('resources:close', { rid: 99 }), { ok: null });
   });
 
-  // The shell keeps the Ctrl+Q accelerator of its default menu's Quit role after the UI installs
-  // its own menu, so the chord ends the process before the UI's "app-quit" item can ask.
-  const quitTodo = 'the default menu\'s Quit accelerator outlives the installed menu';
-  it('Quit with unsaved changes asks first, and Cancel keeps the application running', { todo: quitTodo }, async () => {
+  it('"Check for Updates…" opens the update dialog, which shows the feed failure as an error', async () => {
+    // Keyboard navigation of the shown bar: F10 opens "Ruvo", Down reaches About, then the item.
+    xkey('F10');
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    xkey('Down');
+    xkey('Down');
+    xkey('Return');
+    await waitFor(`return document.querySelector('[aria-labelledby="update-title"]')`, 'update dialog');
+    await waitFor(
+      `return document.querySelector('[data-testid="update-body"]')?.dataset.phase === 'error'`,
+      'error phase',
+      40000,
+    );
+    const message = await app.execute(`return document.querySelector('[data-testid="update-error"]').textContent.trim()`);
+    assert.match(message, /^The update failed: .+/);
+    await (await app.find('[data-testid="update-close"]')).click();
+    await waitFor(`return !document.querySelector('[aria-labelledby="update-title"]')`, 'dialog closed');
+  });
+
+  it('Quit from the menu with unsaved changes asks first, and Cancel keeps the application running', async () => {
     await app.execute(
       `const editor = document.querySelector('app-monaco-editor > div').ruvoEditor;
        editor.executeEdits('e2e', [{ range: editor.getModel().getFullModelRange(), text: 'unsaved words' }]);`,
     );
     await waitFor(`return document.querySelector('[data-testid="save-state"]').textContent.includes('Unsaved')`, 'dirty');
-    xkey('ctrl+q');
+    // F10 opens "Ruvo"; Up wraps round to its last item, Quit.
+    xkey('F10');
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    xkey('Up');
+    xkey('Return');
     await waitFor(`return document.querySelector('[aria-labelledby="unsaved-title"]')`, 'unsaved dialog after Quit');
     await (await app.find('[data-testid="unsaved-cancel"]')).click();
     await waitFor(`return !document.querySelector('[aria-labelledby="unsaved-title"]')`, 'dialog closed');
     const menu = await installedMenu();
     assert.equal(menu.items.length, 4, 'the application is still running');
+  });
+
+  // The shell keeps the Ctrl+Q accelerator of its default menu's Quit role after the UI installs
+  // its own menu, so the chord ends the process before the UI's "app-quit" item can ask.
+  const quitTodo = 'the default menu\'s Quit accelerator outlives the installed menu';
+  it('Ctrl+Q with unsaved changes asks first', { todo: quitTodo }, async () => {
+    xkey('ctrl+q');
+    await waitFor(`return document.querySelector('[aria-labelledby="unsaved-title"]')`, 'unsaved dialog after Ctrl+Q');
+    await (await app.find('[data-testid="unsaved-cancel"]')).click();
   });
 });
