@@ -38,13 +38,26 @@ void on_load(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
 
 }  // namespace
 
+// Knobs for choosing the shell's WebKit settings by measurement (bench/README.md):
+//   --never-composite   hardware acceleration policy NEVER (no accelerated compositing)
+//   --document-viewer   cache model DOCUMENT_VIEWER
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
+  bool never_composite = false;
+  bool document_viewer = false;
+  for (int i = 1; i < argc; ++i) {
+    never_composite |= std::strcmp(argv[i], "--never-composite") == 0;
+    document_viewer |= std::strcmp(argv[i], "--document-viewer") == 0;
+  }
   WebKitWebContext* context = webkit_web_context_get_default();
   webkit_web_context_register_uri_scheme(context, "floor", &serve, nullptr, nullptr);
+  if (document_viewer) webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 1100, 760);
   GtkWidget* view = webkit_web_view_new();
+  if (never_composite)
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   gtk_container_add(GTK_CONTAINER(window), view);
   g_signal_connect(view, "load-changed", G_CALLBACK(&on_load), nullptr);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);

@@ -14,11 +14,18 @@ import { setTimeout as delay } from 'node:timers/promises';
 
 const root = join(import.meta.dirname, '..', '..');
 const build = process.env.RUVO_BUILD_DIR ?? join(root, 'build');
+const floor = process.env.RUVO_FLOOR ?? join(build, 'bench', 'ruvo_bare_webview');
+// Each program: [binary, args, extra environment]. `--knobs` adds the floor's variants.
 const programs = {
-  floor: process.env.RUVO_FLOOR ?? join(build, 'bench', 'ruvo_bare_webview'),
-  ruvo: process.env.RUVO_BINARY ?? join(build, 'src', 'platform', 'ruvo'),
+  floor: [floor, [], {}],
+  ruvo: [process.env.RUVO_BINARY ?? join(build, 'src', 'platform', 'ruvo'), [], {}],
 };
-const runs = Number(process.argv[2] ?? 5);
+if (process.argv.includes('--knobs')) {
+  programs['floor, DMA-BUF renderer on'] = [floor, [], { WEBKIT_DISABLE_DMABUF_RENDERER: '0' }];
+  programs['floor, never composite'] = [floor, ['--never-composite'], {}];
+  programs['floor, document-viewer cache'] = [floor, ['--document-viewer'], {}];
+}
+const runs = Number(process.argv.find((a) => /^\d+$/.test(a)) ?? 5);
 
 function children() {
   const byParent = new Map();
@@ -52,7 +59,7 @@ function pssKb(pid) {
   }
 }
 
-async function measure(binary) {
+async function measure([binary, args, extraEnv]) {
   const home = mkdtempSync(join(tmpdir(), 'ruvo-bench-'));
   const env = {
     ...process.env,
@@ -62,9 +69,10 @@ async function measure(binary) {
     XDG_CACHE_HOME: join(home, '.cache'),
     WEBKIT_DISABLE_DMABUF_RENDERER: '1',
     RUVO_REPORT_FIRST_PAINT: '1',
+    ...extraEnv,
   };
   const started = Date.now();
-  const child = spawn(binary, [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  const child = spawn(binary, args, { env, stdio: ['ignore', 'ignore', 'pipe'] });
   const painted = await new Promise((resolve, reject) => {
     let text = '';
     const timer = setTimeout(() => reject(new Error(`${binary}: no first paint in 30 s: ${text}`)), 30000);
@@ -91,10 +99,10 @@ async function measure(binary) {
 }
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-const results = { floor: [], ruvo: [] };
+const results = Object.fromEntries(Object.keys(programs).map((name) => [name, []]));
 for (let i = 0; i < runs; i++) {
-  const order = i % 2 ? ['ruvo', 'floor'] : ['floor', 'ruvo'];
-  for (const name of order) results[name].push(await measure(programs[name]));
+  const names = Object.keys(programs);
+  for (const name of i % 2 ? names.reverse() : names) results[name].push(await measure(programs[name]));
 }
 const summary = {};
 for (const [name, list] of Object.entries(results)) {

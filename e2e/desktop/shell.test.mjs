@@ -184,6 +184,17 @@ describe('window shell', { skip }, () => {
     await app.navigate('ruvo://localhost/');
   });
 
+  it('keeps the main view on its own pages', async () => {
+    const { app } = run;
+    await app.navigate('ruvo://localhost/');
+    for (const target of ['file:///etc/hostname', 'ruvo://elsewhere/']) {
+      await app.execute('location.href = arguments[0]', target);
+      await new Promise((r) => setTimeout(r, 500));
+      assert.equal(await app.url(), 'ruvo://localhost/', target);
+    }
+    assert.deepEqual(await app.invoke('app:name'), { ok: 'Ruvo' });
+  });
+
   it('queues files from a second launch and raises the open-request event, in order', async () => {
     const { app } = run;
     await inPage(app, `window.opened = 0; await window.__RUVO__.listen('ruvo://open-request', () => window.opened++);`);

@@ -20,18 +20,27 @@ struct SoupHeadersUnref {
   void operator()(SoupMessageHeaders* h) const { soup_message_headers_unref(h); }
 };
 
+// The Origin of the request when it names one the bridge answers (a development page on
+// http://localhost:4200 calls across origins); empty otherwise.
+std::string cross_origin(WebKitURISchemeRequest* request) {
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  const char* origin = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
+  return origin && std::string_view(origin) != "ruvo://localhost" ? origin : "";
+}
+
 void respond(WebKitURISchemeRequest* request, int status, const char* content_type, GBytesPtr body) {
   const auto size = static_cast<gint64>(g_bytes_get_size(body.get()));
   GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(body.get()));
   GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), size));
   webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), nullptr);
   webkit_uri_scheme_response_set_content_type(response.get(), content_type);
-  // A development page on http://localhost:4200 calls commands across origins.
   std::unique_ptr<SoupMessageHeaders, SoupHeadersUnref> headers(
       soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE));
   // Custom headers replace the response's own, the content type included.
   soup_message_headers_set_content_type(headers.get(), content_type, nullptr);
-  soup_message_headers_append(headers.get(), "Access-Control-Allow-Origin", "*");
+  // Lets a development page read its answers; any other origin only ever reads a refusal.
+  if (const std::string origin = cross_origin(request); !origin.empty())
+    soup_message_headers_append(headers.get(), "Access-Control-Allow-Origin", origin.c_str());
   soup_message_headers_append(headers.get(), "Cache-Control", "no-store");
   webkit_uri_scheme_response_set_http_headers(response.get(), headers.release());
   webkit_uri_scheme_request_finish_with_response(request, response.get());
@@ -103,11 +112,12 @@ struct Bridge::Delivery {
 };
 
 Bridge::Bridge(const Registry& registry, ManagedState& state, const Capabilities& capabilities,
-               const EmbeddedAssets& assets, std::function<void()> request_quit)
+               const EmbeddedAssets& assets, PageOrigins origins, std::function<void()> request_quit)
     : registry_(registry),
       state_(state),
       capabilities_(capabilities),
       assets_(assets),
+      origins_(std::move(origins)),
       request_quit_(std::move(request_quit)),
       delivery_(std::make_shared<Delivery>()) {
   std::weak_ptr<Delivery> weak = delivery_;
@@ -215,6 +225,15 @@ void Bridge::serve_asset(WebKitURISchemeRequest* request, std::string_view raw_p
   respond(request, 200, std::string(mime_type_for(match->path)).c_str(), std::move(*bytes));
 }
 
+bool Bridge::from_own_page(WebKitURISchemeRequest* request) const {
+  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+  if (!view || view != delivery_->view) return false;
+  const char* page = webkit_web_view_get_uri(view);
+  if (!page || !origins_.is_own(page)) return false;
+  const std::string origin = cross_origin(request);
+  return origin.empty() || origins_.contains_origin(origin);
+}
+
 void Bridge::serve_command(WebKitURISchemeRequest* request, std::string_view raw_name) {
   if (g_strcmp0(webkit_uri_scheme_request_get_http_method(request), "POST") != 0) {
     respond_text(request, 405, "commands are sent with POST");
@@ -225,9 +244,11 @@ void Bridge::serve_command(WebKitURISchemeRequest* request, std::string_view raw
     respond_text(request, 400, "malformed command name");
     return;
   }
-  WebKitWebView* origin = webkit_uri_scheme_request_get_web_view(request);
-  const char* window = origin && origin == delivery_->view ? "main" : "";
-  if (Capabilities::is_platform_command(*name) && !capabilities_.allows(window, *name)) {
+  if (!from_own_page(request)) {
+    respond_text(request, 403, "commands are answered only for the application's own pages");
+    return;
+  }
+  if (Capabilities::is_platform_command(*name) && !capabilities_.allows("main", *name)) {
     respond_text(request, 403, not_allowed(*name));
     return;
   }

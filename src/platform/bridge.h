@@ -24,6 +24,7 @@
 #include "platform/capabilities.h"
 #include "platform/embedded_assets.h"
 #include "platform/gobject_ptr.h"
+#include "platform/page_origin.h"
 #include "platform/page_queue.h"
 
 namespace ruvo::platform {
@@ -31,7 +32,7 @@ namespace ruvo::platform {
 class Bridge : public EventSink {
  public:
   Bridge(const Registry& registry, ManagedState& state, const Capabilities& capabilities,
-         const EmbeddedAssets& assets, std::function<void()> request_quit);
+         const EmbeddedAssets& assets, PageOrigins origins, std::function<void()> request_quit);
   ~Bridge() override;
   Bridge(const Bridge&) = delete;
   Bridge& operator=(const Bridge&) = delete;
@@ -58,6 +59,8 @@ class Bridge : public EventSink {
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   void serve_asset(WebKitURISchemeRequest* request, std::string_view path);
   void serve_command(WebKitURISchemeRequest* request, std::string_view command);
+  // The calling page is the main view showing one of the application's own pages.
+  bool from_own_page(WebKitURISchemeRequest* request) const;
   void run_queued_commands();
   void new_page();
 
@@ -65,6 +68,7 @@ class Bridge : public EventSink {
   ManagedState& state_;
   const Capabilities& capabilities_;
   const EmbeddedAssets& assets_;
+  PageOrigins origins_;
   std::function<void()> request_quit_;
 
   struct Delivery;

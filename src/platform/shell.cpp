@@ -59,6 +59,7 @@ Shell::Shell(AppConfig config, Capabilities capabilities, EmbeddedAssets assets,
       capabilities_(std::move(capabilities)),
       assets_(std::move(assets)),
       options_(std::move(options)),
+      origins_(PageOrigins::for_app(options_.dev_url)),
       extra_(std::move(extra)) {}
 
 Shell::~Shell() {
@@ -106,7 +107,7 @@ Result<void> Shell::start() {
   // The installed icon theme entry carries the application's identifier as its name.
   gtk_window_set_default_icon_name(config_.identifier.c_str());
 
-  bridge_ = std::make_unique<Bridge>(registry_, state_, capabilities_, assets_, [this] {
+  bridge_ = std::make_unique<Bridge>(registry_, state_, capabilities_, assets_, origins_, [this] {
     // quit_app: its answer is already on its way; end once this call has returned.
     g_idle_add_full(G_PRIORITY_DEFAULT, [](gpointer s) {
       static_cast<Shell*>(s)->quit();
@@ -216,6 +217,7 @@ WebKitWebView* Shell::open_main_window(bool automation) {
   if (config->fullscreen) gtk_window_fullscreen(window);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   gtk_widget_show(GTK_WIDGET(view));
+  g_signal_connect(view, "decide-policy", G_CALLBACK(&Shell::on_decide_policy), this);
   g_signal_connect(window, "delete-event", G_CALLBACK(&Shell::on_delete), this);
   g_signal_connect(window, "destroy", G_CALLBACK(&Shell::on_destroy), this);
 
@@ -247,6 +249,27 @@ WebKitWebView* Shell::open_main_window(bool automation) {
   gtk_widget_show(widget);
   if (config->focus) gtk_window_present(window);
   return view;
+}
+
+gboolean Shell::on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                 WebKitPolicyDecisionType type, gpointer self) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    return FALSE;
+  auto* shell = static_cast<Shell*>(self);
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const std::string_view target = uri ? uri : "";
+  // The application never opens a second window; its own pages load in place.
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && shell->origins_.is_own(target)) return FALSE;
+  const ForeignNavigation foreign = classify_foreign(target);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && foreign == ForeignNavigation::Allow) return FALSE;
+  if (foreign == ForeignNavigation::OpenInBrowser && webkit_navigation_action_is_user_gesture(action)) {
+    GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
+    gtk_show_uri_on_window(GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr, uri, GDK_CURRENT_TIME, nullptr);
+  }
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
 }
 
 gboolean Shell::on_delete(GtkWidget*, GdkEvent*, gpointer self) {

@@ -27,6 +27,7 @@
 #include "platform/embedded_assets.h"
 #include "platform/gobject_ptr.h"
 #include "platform/options.h"
+#include "platform/page_origin.h"
 #include "platform/shell_context.h"
 
 namespace ruvo::platform {
@@ -53,6 +54,8 @@ class Shell {
   static WebKitWebView* on_automation_view(WebKitAutomationSession* session, gpointer self);
   static gboolean on_delete(GtkWidget* window, GdkEvent* event, gpointer self);
   static void on_destroy(GtkWidget* window, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self);
 
   Result<void> start();
   WebKitWebView* open_main_window(bool automation);
@@ -65,6 +68,7 @@ class Shell {
   Capabilities capabilities_;
   EmbeddedAssets assets_;
   ShellOptions options_;
+  PageOrigins origins_;
   ExtraCommands extra_;
 
   ManagedState state_;
