@@ -38,7 +38,7 @@ void on_load(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
 
 }  // namespace
 
-// Knobs for choosing the shell's WebKit settings by measurement (bench/README.md):
+// Knobs for choosing the shell's WebKit settings by measurement (bench/desktop/README.md):
 //   --never-composite   hardware acceleration policy NEVER (no accelerated compositing)
 //   --document-viewer   cache model DOCUMENT_VIEWER
 int main(int argc, char** argv) {

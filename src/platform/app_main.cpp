@@ -29,7 +29,7 @@ Result<void> run(int argc, char** argv, ExtraCommands extra) {
 
 int app_main(int argc, char** argv, ExtraCommands extra) {
   // Measured on software-rendered X11 and Xvfb: the DMA-BUF renderer costs about a second to the
-  // first frame and 80 MB of memory (bench/README.md). An explicit setting in the environment wins.
+  // first frame and 75 MB of memory (bench/desktop/README.md). The environment's own setting wins.
   setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", /*overwrite=*/0);
 
   auto outcome = run(argc, argv, std::move(extra));

@@ -31,8 +31,8 @@ Result<void> manage_state(ManagedState& state) {
   return {};
 }
 
-// Web view settings chosen by measurement (see bench/README.md): nothing the UI does not use is
-// switched on, and the developer tools only exist in development.
+// Web view settings chosen by measurement (bench/desktop/README.md): nothing the UI does not use
+// is switched on, and the developer tools only exist in development.
 GObjectPtr<WebKitSettings> make_settings(bool development) {
   GObjectPtr<WebKitSettings> settings(webkit_settings_new());
   webkit_settings_set_enable_developer_extras(settings.get(), development);
