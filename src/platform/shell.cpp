@@ -11,7 +11,6 @@
 #include "platform/window_commands.h"
 #include "pty/pty_manager.h"
 #include "watcher/watch_manager.h"
-#include "watcher/watch_manager.h"
 #include "workspace/ruvo_state.h"
 #ifdef RUVO_HAS_UPDATER
 #include "platform/updater_hook.h"
@@ -27,7 +26,6 @@ constexpr guint kScreenshotTimeoutS = 60;
 // Managed state, in the same order as the headless host registers it.
 Result<void> manage_state(ManagedState& state) {
   RUVO_TRY(state.manage(std::make_unique<PtyManager>(), "PtyManager"));
-  RUVO_TRY(state.manage(std::make_unique<WatchManager>(), "WatchManager"));
   RUVO_TRY(state.manage(std::make_unique<WatchManager>(), "WatchManager"));
   RUVO_TRY(state.manage(std::make_unique<workspace::RuvoState>(), "RuvoState"));
   return {};
