@@ -172,10 +172,7 @@ describe('native menu bar', { skip: binary.skip }, () => {
     assert.equal(menu.items.length, 4, 'the application is still running');
   });
 
-  // The shell keeps the Ctrl+Q accelerator of its default menu's Quit role after the UI installs
-  // its own menu, so the chord ends the process before the UI's "app-quit" item can ask.
-  const quitTodo = 'the default menu\'s Quit accelerator outlives the installed menu';
-  it('Ctrl+Q with unsaved changes asks first', { todo: quitTodo }, async () => {
+  it('Ctrl+Q with unsaved changes asks first', async () => {
     xkey('ctrl+q');
     await waitFor(`return document.querySelector('[aria-labelledby="unsaved-title"]')`, 'unsaved dialog after Ctrl+Q');
     await (await app.find('[data-testid="unsaved-cancel"]')).click();

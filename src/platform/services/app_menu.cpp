@@ -86,12 +86,13 @@ std::string AppMenu::role_action(MenuRole role) {
         new RoleActivation{this, role}, [](gpointer data, GClosure*) { delete static_cast<RoleActivation*>(data); },
         GConnectFlags(0));
     g_action_map_add_action(map, G_ACTION(action.get()));
-    const std::string accel(role_accelerator(role));
-    if (!accel.empty() && !shortcut_is_the_web_views(role)) {
-      const std::string detailed = "app." + name;
-      const char* accels[] = {accel.c_str(), nullptr};
-      gtk_application_set_accels_for_action(shell_.app, detailed.c_str(), accels);
-    }
+  }
+  const std::string accel(role_accelerator(role));
+  if (!accel.empty() && !shortcut_is_the_web_views(role)) {
+    const std::string detailed = "app." + name;
+    const char* accels[] = {accel.c_str(), nullptr};
+    gtk_application_set_accels_for_action(shell_.app, detailed.c_str(), accels);
+    role_accels_.push_back(detailed);
   }
   return "app." + name;
 }
@@ -151,6 +152,11 @@ GMenu* AppMenu::build_menu(const std::vector<MenuEntry>& items, Built& built) {
 
 void AppMenu::install(MenuDescription description) {
   ++generation_;
+  for (const std::string& detailed : role_accels_) {
+    const char* none[] = {nullptr};
+    gtk_application_set_accels_for_action(shell_.app, detailed.c_str(), none);
+  }
+  role_accels_.clear();
   Built built;
   GObjectPtr<GMenu> fresh(build_menu(description.items(), built));
   // The window links the bar it shows to the model set first, so that one model stays and its

@@ -43,6 +43,9 @@ class AppMenu {
   std::optional<MenuDescription> description_;
   GObjectPtr<GMenu> model_;
   std::vector<std::string> item_actions_;  // in tree order of the description's items
+  // Role actions whose accelerator is live: only roles of the installed menu keep theirs, so a
+  // shortcut of an earlier menu (Ctrl+Q of the default Quit) cannot bypass the page's own item.
+  std::vector<std::string> role_accels_;
   unsigned generation_ = 0;
 };
 
