@@ -134,9 +134,10 @@ describe('platform services', { skip }, () => {
       assert.equal(record.recentFolders[0], fixture.docs);
       await run.call('store:set', { path, key: 'extra', value: { n: [1, 2] } });
       assert.deepEqual(await run.call('store:get', { path, key: 'extra' }), { n: [1, 2] });
-      assert.deepEqual(await run.call('store:keys', { path }), ['extra', 'ruvo-settings']);
+      assert.deepEqual((await run.call('store:keys', { path })).sort(), ['extra', 'ruvo-settings']);
       assert.equal(await run.call('store:length', { path }), 2);
-      assert.deepEqual((await run.call('store:entries', { path }))[0], ['extra', { n: [1, 2] }]);
+      const entries = await run.call('store:entries', { path });
+      assert.deepEqual(entries.find(([key]) => key === 'extra'), ['extra', { n: [1, 2] }]);
       assert.equal((await run.call('store:values', { path })).length, 2);
       assert.equal(await run.call('store:delete', { path, key: 'extra' }), true);
       assert.equal(await run.call('store:delete', { path, key: 'extra' }), false);

@@ -152,6 +152,19 @@ TEST_F(AppMenuTest, AcceleratorsBelongToPageItemsAndShellRolesButNotToEditing) {
   EXPECT_TRUE(action_of("Hide Others").empty()) << "no Linux counterpart, not shown";
 }
 
+TEST_F(AppMenuTest, ShortcutsOfStandardItemsLastOnlyAsLongAsTheirMenu) {
+  menu_->install(AppMenu::default_menu("Ruvo"));
+  EXPECT_EQ(accels("Quit"), std::vector<std::string>{"<Primary>q"});
+  // The page's menu quits through its own item (which asks about unsaved changes): the default
+  // Quit must not keep Ctrl+Q.
+  install(R"({"items": [{"kind": "submenu", "text": "Ruvo", "items": [
+    {"kind": "item", "id": "app-quit", "text": "Quit Ruvo", "accelerator": "CmdOrCtrl+Q"}]}]})");
+  gchar** stale = gtk_application_get_accels_for_action(app_.get(), "app.menu-role-quit");
+  EXPECT_EQ(stale == nullptr ? nullptr : stale[0], nullptr);
+  g_strfreev(stale);
+  EXPECT_EQ(accels("Quit Ruvo"), std::vector<std::string>{"<Primary>q"});
+}
+
 TEST_F(AppMenuTest, ReinstallingReplacesItemsActionsAndShortcuts) {
   install(kMenu);
   const std::string old_save = action_of("Save");
