@@ -54,10 +54,12 @@ Result<void> register_window_commands(Registry& registry, ShellContext& shell, B
       gtk_window_maximize(w);
     return Json(nullptr);
   }));
-  RUVO_TRY(query("window:inner_size", [&shell](GtkWindow* w) {
-    GtkWidget* content = shell.view ? GTK_WIDGET(shell.view) : GTK_WIDGET(w);
-    return size_json(gtk_widget_get_allocated_width(content), gtk_widget_get_allocated_height(content),
-                     gtk_widget_get_scale_factor(content));
+  // The client area of the window, menu bar included: on Linux the bar lives inside the window,
+  // so this is the configured inner size and what the window state saves and restores.
+  RUVO_TRY(query("window:inner_size", [](GtkWindow* w) {
+    int width = 0, height = 0;
+    gtk_window_get_size(w, &width, &height);
+    return size_json(width, height, gtk_widget_get_scale_factor(GTK_WIDGET(w)));
   }));
   RUVO_TRY(query("window:outer_size", [](GtkWindow* w) {
     GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w));
