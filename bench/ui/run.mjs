@@ -51,6 +51,8 @@ try {
   {
     const files = bigTree();
     const { page, context } = await session.openPage({ shell: { files, dialogAnswers: ['/big'] } });
+    page.on('crash', () => console.log('page crashed'));
+    page.on('console', (message) => message.type() === 'error' && console.log(message.text()));
     // Time from the moment set_root_dir has answered (the stand-in answers at once).
     await page.evaluate(() => {
       const shell = window.__RUVO__;
@@ -81,17 +83,21 @@ try {
       () =>
         new Promise((resolve) => {
           const row = [...document.querySelectorAll('app-file-tree button')].find((b) => b.textContent.trim() === 'huge');
+          row.scrollIntoView();
           const start = performance.now();
           row.click();
           const check = () => {
-            if (document.querySelectorAll('app-file-tree button').length > 5000) {
+            const tree = document.querySelector('app-file-tree');
+            const expanded = row.getAttribute('aria-expanded') === 'true' && tree.scrollHeight > 5000 * 24;
+            if (expanded) {
               requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - start), 0));
             } else requestAnimationFrame(check);
           };
           check();
         }),
     );
-    console.log(`expanding a folder of 5,000 entries: ${f(expand)} to the next painted frame`);
+    const drawn = await page.locator('app-file-tree button').count();
+    console.log(`expanding a folder of 5,000 entries: ${f(expand)} to the next painted frame (${drawn} rows drawn)`);
     await context.close();
   }
 } finally {

@@ -1,4 +1,4 @@
-import { ChangeDetectionStrategy, Component, computed, input, output } from '@angular/core';
+import { ChangeDetectionStrategy, Component, computed, DestroyRef, ElementRef, inject, input, output, signal } from '@angular/core';
 import { TranslatePipe } from '@ngx-translate/core';
 import type { FileNode } from '../session/file-node';
 import { TREE_GLYPH_STYLE } from './tree-glyphs';
@@ -9,6 +9,21 @@ export interface NodeMenuRequest {
   node: FileNode;
   x: number;
   y: number;
+}
+
+/** Row height in pixels; the tree's geometry rests on it. */
+export const ROW_HEIGHT = 24;
+/** Up to this many rows everything is drawn; beyond it only the rows near the view are. */
+export const VIRTUAL_FROM = 400;
+/** Rows drawn beyond each edge of the view, so Tab and scrolling always find a row in place. */
+const OVERSCAN = 30;
+
+/** The rows to draw for a scroll position, and the space left for the rows that are not drawn. */
+export function visibleWindow(count: number, scrollTop: number, viewHeight: number): { first: number; last: number } {
+  if (count <= VIRTUAL_FROM) return { first: 0, last: count };
+  const first = Math.max(0, Math.floor(scrollTop / ROW_HEIGHT) - OVERSCAN);
+  const last = Math.min(count, Math.ceil((scrollTop + Math.max(viewHeight, 800)) / ROW_HEIGHT) + OVERSCAN);
+  return { first: Math.min(first, last), last };
 }
 
 export interface RenameRequest {
@@ -23,7 +38,7 @@ export interface RenameRequest {
   imports: [TranslatePipe, TreeNameInputComponent],
   templateUrl: './file-tree.component.html',
   styleUrl: './file-tree.component.css',
-  host: { class: 'block', role: 'tree', '[style]': 'glyphs' },
+  host: { class: 'block', role: 'tree', '[style]': 'glyphs', '(scroll)': 'onScroll()' },
   changeDetection: ChangeDetectionStrategy.OnPush,
 })
 export class FileTreeComponent {
@@ -55,6 +70,31 @@ export class FileTreeComponent {
       renamePath: this.renamePath(),
     }),
   );
+
+  private readonly host: ElementRef<HTMLElement> = inject(ElementRef);
+  private readonly scrollTop = signal(0);
+  private readonly viewHeight = signal(0);
+
+  /** A large expanded folder draws only the rows near the view; spacers keep the scroll height. */
+  protected readonly window = computed(() => {
+    const rows = this.rows();
+    const { first, last } = visibleWindow(rows.length, this.scrollTop(), this.viewHeight());
+    return {
+      rows: first === 0 && last === rows.length ? rows : rows.slice(first, last),
+      before: first * ROW_HEIGHT,
+      after: (rows.length - last) * ROW_HEIGHT,
+    };
+  });
+
+  constructor() {
+    const observer = new ResizeObserver(() => this.viewHeight.set(this.host.nativeElement.clientHeight));
+    observer.observe(this.host.nativeElement);
+    inject(DestroyRef).onDestroy(() => observer.disconnect());
+  }
+
+  protected onScroll(): void {
+    this.scrollTop.set(this.host.nativeElement.scrollTop);
+  }
 
   protected rowKey(row: TreeRow): string {
     return row.kind === 'create' ? '\u0000create' : `${row.kind}\u0000${row.node.path}`;

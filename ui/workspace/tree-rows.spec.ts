@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { FileNode } from '../session/file-node';
+import { visibleWindow } from './file-tree.component';
 import { buildTreeRows, TreeRow, TreeRowsInput } from './tree-rows';
 
 function file(path: string): FileNode {
@@ -95,5 +96,18 @@ describe('tree rows', () => {
       '  new.md',
       'a.md',
     ]);
+  });
+});
+
+describe('visible window of a large tree', () => {
+  it.each([
+    { count: 50, top: 0, height: 600, expected: { first: 0, last: 50 } },
+    { count: 5000, top: 0, height: 600, expected: { first: 0, last: 64 } },
+    { count: 5000, top: 24 * 1000, height: 600, expected: { first: 970, last: 1064 } },
+    { count: 5000, top: 24 * 4990, height: 600, expected: { first: 4960, last: 5000 } },
+    // Before the first measurement the view counts as 800 px high.
+    { count: 5000, top: 0, height: 0, expected: { first: 0, last: 64 } },
+  ])('$count rows scrolled to $top', ({ count, top, height, expected }) => {
+    expect(visibleWindow(count, top, height)).toEqual(expected);
   });
 });
