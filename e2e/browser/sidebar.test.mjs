@@ -4,6 +4,17 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { startBrowserSession } from '../support/browser.mjs';
 
+// The page answers input on its own schedule: poll a reading until it equals what is expected.
+async function eventually(read, expected, message) {
+  const deadline = Date.now() + 5000;
+  let actual = await read();
+  while (actual !== expected && Date.now() < deadline) {
+    await new Promise((resolve) => setTimeout(resolve, 25));
+    actual = await read();
+  }
+  assert.equal(actual, expected, message);
+}
+
 let session;
 before(async () => {
   session = await startBrowserSession();
@@ -58,16 +69,16 @@ describe('sidebar', () => {
     await page.getByTestId('new-file').click();
     const input = page.locator('app-tree-name-input input');
     await input.fill('NOTES');
-    assert.equal(await page.locator('.ruvo-tree-error').textContent().then((t) => t.trim()), 'A file or folder with that name already exists');
-    assert.equal(await input.getAttribute('aria-invalid'), 'true');
+    await eventually(() => page.locator('.ruvo-tree-error').textContent().then((t) => t.trim()), 'A file or folder with that name already exists');
+    await eventually(() => input.getAttribute('aria-invalid'), 'true');
     await input.press('Enter');
-    assert.equal(await input.count(), 1, 'an invalid name keeps the row open');
+    await eventually(() => input.count(), 1, 'an invalid name keeps the row open');
     await input.fill('.hidden');
     assert.match(await page.locator('.ruvo-tree-error').textContent(), /Invalid name/);
     await input.fill('   ');
-    assert.equal(await page.locator('.ruvo-tree-error').count(), 0);
+    await eventually(() => page.locator('.ruvo-tree-error').count(), 0);
     await input.press('Enter');
-    assert.equal(await input.count(), 0, 'a blank name closes the row');
+    await eventually(() => input.count(), 0, 'a blank name closes the row');
 
     await page.getByTestId('new-file').click();
     await page.locator('app-tree-name-input input').fill('ideas');
@@ -82,11 +93,11 @@ describe('sidebar', () => {
     await page.locator('app-file-tree button', { hasText: 'zeta.txt' }).click({ button: 'right' });
     await page.getByRole('menuitem', { name: 'Rename' }).click();
     const input = page.locator('app-tree-name-input input');
-    assert.equal(await input.inputValue(), 'zeta.txt');
-    assert.equal(await input.evaluate((el) => el.selectionEnd - el.selectionStart), 'zeta.txt'.length);
+    await eventually(() => input.inputValue(), 'zeta.txt');
+    await eventually(() => input.evaluate((el) => el.selectionEnd - el.selectionStart), 'zeta.txt'.length);
     await input.fill('  zeta.txt ');
     await input.press('Enter');
-    assert.equal(await input.count(), 0);
+    await eventually(() => input.count(), 0);
     const moves = await page.evaluate(() => window.__fakeShell.calls.filter((c) => c.cmd === 'move_entry').length);
     assert.equal(moves, 0);
     await page.locator('app-file-tree button', { hasText: 'zeta.txt' }).click({ button: 'right' });
@@ -111,17 +122,17 @@ describe('sidebar', () => {
     assert.equal(box.y, 760 - 264);
     assert.equal(box.width, 208);
     assert.deepEqual(await menu.getByRole('menuitem').allTextContents().then((t) => t.map((s) => s.trim())), ['Rename', 'Copy', 'Cut', 'Paste', 'Copy path', 'Delete']);
-    assert.equal(await menu.getByRole('menuitem', { name: 'Paste' }).isDisabled(), true);
+    await eventually(() => menu.getByRole('menuitem', { name: 'Paste' }).isDisabled(), true);
     await page.keyboard.press('Escape');
-    assert.equal(await menu.count(), 0);
+    await eventually(() => menu.count(), 0);
 
     await row.click({ button: 'right' });
     await page.getByRole('menuitem', { name: 'Copy', exact: true }).click();
     await row.click({ button: 'right' });
-    assert.equal(await page.getByRole('menuitem', { name: 'Paste' }).isDisabled(), false);
+    await eventually(() => page.getByRole('menuitem', { name: 'Paste' }).isDisabled(), false);
     // Any click elsewhere closes it.
     await page.locator('app-footer').click();
-    assert.equal(await menu.count(), 0);
+    await eventually(() => menu.count(), 0);
     await context.close();
   });
 
@@ -131,23 +142,25 @@ describe('sidebar', () => {
     const handle = page.getByRole('separator', { name: 'Resize sidebar' });
     const width = async () => Math.round((await sidebar.boundingBox()).width);
     const stored = () => page.evaluate(() => window.__fakeShell.store.get('ruvo-settings')?.sidebarWidth);
-    assert.equal(await width(), 240);
+    await eventually(() => width(), 240);
     await handle.focus();
     await page.keyboard.press('ArrowRight');
     await page.waitForFunction(() => window.__fakeShell.store.get('ruvo-settings')?.sidebarWidth === 256);
-    assert.equal(await handle.getAttribute('aria-valuenow'), '256');
+    await eventually(() => handle.getAttribute('aria-valuenow'), '256');
     for (let i = 0; i < 20; i++) await page.keyboard.press('ArrowRight');
     await page.waitForFunction(() => window.__fakeShell.store.get('ruvo-settings')?.sidebarWidth === 480);
 
+    // The width eases to its new value; grab the handle where it comes to rest.
+    await eventually(() => width(), 480);
     const box = await handle.boundingBox();
     await page.mouse.move(box.x + 3, box.y + 100);
     await page.mouse.down();
     await page.mouse.move(box.x - 600, box.y + 100, { steps: 4 });
-    assert.equal(await handle.getAttribute('aria-valuenow'), '180');
-    assert.equal(await stored(), 480, 'not stored while dragging');
+    await eventually(() => handle.getAttribute('aria-valuenow'), '180');
+    await eventually(() => stored(), 480, 'not stored while dragging');
     await page.mouse.up();
     await page.waitForFunction(() => window.__fakeShell.store.get('ruvo-settings')?.sidebarWidth === 180);
-    assert.equal(await width(), 180);
+    await eventually(() => width(), 180);
     await handle.dblclick();
     await page.waitForFunction(() => window.__fakeShell.store.get('ruvo-settings')?.sidebarWidth === 240);
     // The width animates back once the drag is over.
