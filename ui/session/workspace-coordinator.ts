@@ -88,72 +88,54 @@ export class WorkspaceCoordinator {
   // ---- documents ----
 
   newDocument(): Promise<void> {
-    return this.runExclusive(async () => {
-      if (!(await this.canLeaveActiveDocument())) {
-        return;
-      }
+    return this.runAfterLeaving(async () => {
       await this.closeNativeFile();
       this.bumpOpenToken();
       this.workspace.startUntitled();
       this.viewer.reset();
       this.editor.loadDocument('');
-    }, undefined);
+    });
   }
 
   openFile(): Promise<void> {
-    return this.runExclusive(async () => {
-      if (!(await this.canLeaveActiveDocument())) {
-        return;
-      }
+    return this.runAfterLeaving(async () => {
       const path = await this.dialogs.pickFile();
       if (path !== null) {
         await this.loadSingleFile(path);
       }
-    }, undefined);
+    });
   }
 
   openRecentFile(path: string): Promise<void> {
-    return this.runExclusive(async () => {
-      if (!(await this.canLeaveActiveDocument())) {
-        return;
-      }
+    return this.runAfterLeaving(async () => {
       if (isGone(await this.loadSingleFile(path))) {
         this.settings.removeRecentFile(path);
       }
-    }, undefined);
+    });
   }
 
   openFolder(): Promise<void> {
-    return this.runExclusive(async () => {
-      if (!(await this.canLeaveActiveDocument())) {
-        return;
-      }
+    return this.runAfterLeaving(async () => {
       const path = await this.dialogs.pickFolder();
       if (path !== null) {
         await this.loadFolder(path);
       }
-    }, undefined);
+    });
   }
 
   openRecentFolder(path: string): Promise<void> {
-    return this.runExclusive(async () => {
-      if (!(await this.canLeaveActiveDocument())) {
-        return;
-      }
+    return this.runAfterLeaving(async () => {
       if (isGone(await this.loadFolder(path))) {
         this.settings.removeRecentFolder(path);
       }
-    }, undefined);
+    });
   }
 
   async selectTreeFile(path: string): Promise<void> {
     if (path === this.workspace.activePath()) {
       return;
     }
-    await this.runExclusive(async () => {
-      if (!(await this.canLeaveActiveDocument())) {
-        return;
-      }
+    await this.runAfterLeaving(async () => {
       const token = this.bumpOpenToken();
       try {
         const data =
@@ -174,7 +156,7 @@ export class WorkspaceCoordinator {
           this.report(err);
         }
       }
-    }, undefined);
+    });
   }
 
   save(): Promise<boolean> {
@@ -191,10 +173,7 @@ export class WorkspaceCoordinator {
   }
 
   closeDocument(): Promise<void> {
-    return this.runExclusive(async () => {
-      if (!(await this.canLeaveActiveDocument())) {
-        return;
-      }
+    return this.runAfterLeaving(async () => {
       await this.closeNativeFile();
       this.bumpOpenToken();
       if (this.workspace.isFolderOpen()) {
@@ -204,20 +183,17 @@ export class WorkspaceCoordinator {
       }
       this.editor.reset();
       this.viewer.reset();
-    }, undefined);
+    });
   }
 
   closeFolder(): Promise<void> {
-    return this.runExclusive(async () => {
-      if (!(await this.canLeaveActiveDocument())) {
-        return;
-      }
+    return this.runAfterLeaving(async () => {
       await this.clearNativeWorkspace();
       this.bumpOpenToken();
       this.workspace.clearWorkspace();
       this.editor.reset();
       this.viewer.reset();
-    }, undefined);
+    });
   }
 
   quitApplication(): Promise<void> {
@@ -232,14 +208,11 @@ export class WorkspaceCoordinator {
     if (language === this.settings.language()) {
       return;
     }
-    await this.runExclusive(async () => {
-      if (!(await this.canLeaveActiveDocument())) {
-        return;
-      }
+    await this.runAfterLeaving(async () => {
       await this.clearNativeWorkspace();
       await this.settings.setLanguage(language);
       pageReload.reload();
-    }, undefined);
+    });
   }
 
   handleWindowCloseRequest(): Promise<boolean> {
@@ -456,6 +429,15 @@ export class WorkspaceCoordinator {
     } finally {
       this._transitioning.set(false);
     }
+  }
+
+  /** Runs a session action exclusively, once the active document may be left. */
+  private runAfterLeaving(action: () => Promise<void>): Promise<void> {
+    return this.runExclusive(async () => {
+      if (await this.canLeaveActiveDocument()) {
+        await action();
+      }
+    }, undefined);
   }
 
   private bumpOpenToken(): number {
