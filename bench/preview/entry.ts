@@ -1,98 +1,160 @@
 // Runs in Chromium: times markdown-it's own render (the floor) against the
-// preview's render and apply, first and after a one-paragraph edit.
+// preview's render and paint, first and after a one-paragraph edit, with the
+// painter set up exactly as the preview sets it up.
 import MarkdownItFactory from 'markdown-it';
 import { loadShikiHighlighter } from '../../ui/services/markdown/code-highlighter';
-import { patchBlocks, progressiveTargets, ShownBlock } from '../../ui/services/markdown/block-patch';
+import { BlockPainter, yieldToEventLoop } from '../../ui/services/markdown/block-patch';
 import { MarkdownRenderEngine } from '../../ui/services/markdown/markdown-render-engine';
+import { WorkerBlockSource } from '../../ui/services/markdown/markdown-worker-client';
+import { PAINT_BATCH_CHARS, PAINT_SLICE_MS } from '../../ui/services/markdown/paint-budget';
 
-interface Figures {
-  phases: { render: number; sanitize: number; domAndLayout: number; allMs: number }[];
-  floorMs: number;
-  highlightedMs: number;
-  firstMs: number;
-  firstLongestTaskMs: number;
-  laterMs: number[];
-  laterLongestTaskMs: number;
-  sourceBytes: number;
+export interface Paint {
+  /** Source change to the first slice laid out: the top of the document shows. */
+  firstScreenMs: number;
+  /** Source change to the whole document laid out. */
+  wholeMs: number;
+  renderMs: number;
+  sanitizeMs: number;
+  slices: number;
+  /** Longest stretch the main thread was held, render included. */
+  longestTaskMs: number;
 }
 
-const longTasks: number[] = [];
-new PerformanceObserver((list) => {
-  for (const entry of list.getEntries()) longTasks.push(entry.duration);
-}).observe({ entryTypes: ['longtask'] });
+interface Figures {
+  floorMs: number;
+  floorSamples: number[];
+  coldFloorMs: number;
+  coldFloorSamples: number[];
+  first: Paint;
+  highlight: Paint & { highlightMs: number };
+  later: Paint[];
+  sourceBytes: number;
+  blocks: number;
+}
 
 const settle = () => new Promise((ok) => setTimeout(ok, 50));
+const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
-async function floor(source: string): Promise<number> {
-  const md = new MarkdownItFactory('default', { html: false, linkify: true, typographer: false, breaks: false });
+/** markdown-it's own render in a fresh worker, as a first render is: the median of three workers. */
+async function coldFloor(source: string): Promise<number[]> {
   const times: number[] = [];
   for (let i = 0; i < 3; i++) {
+    const worker = new Worker('./floor.worker.js', { type: 'module' });
+    times.push(
+      await new Promise<number>((resolve) => {
+        worker.onmessage = (event: MessageEvent<number>) => resolve(event.data);
+        worker.postMessage(source);
+      }),
+    );
+    worker.terminate();
+    await settle();
+  }
+  return times;
+}
+
+/** markdown-it's own render, warmed up first: the floor for later renders. */
+async function floor(source: string): Promise<number[]> {
+  const md = new MarkdownItFactory('default', { html: false, linkify: true, typographer: false, breaks: false });
+  for (let i = 0; i < 3; i++) md.render(source);
+  const times: number[] = [];
+  for (let i = 0; i < 5; i++) {
+    await settle();
     const t0 = performance.now();
     md.render(source);
     times.push(performance.now() - t0);
-    await settle();
   }
-  return times.sort((a, b) => a - b)[1];
+  return times;
 }
 
-let shown: ShownBlock[] = [];
-
-/** What the preview does on a change: render the blocks, patch the page, lay it out. */
-/**
- * What the preview does on a change: render the blocks, then put them on the
- * page 250 new blocks per task. `ms` is until the first step is laid out (the
- * top of the document shows), `allMs` until the whole document is on the page.
- */
-async function renderAndApply(engine: MarkdownRenderEngine, target: HTMLElement, source: string) {
-  const t0 = performance.now();
-  const result = engine.renderBlocks(source, 'light');
-  const t1 = performance.now();
-  let sanitizeMs = 0;
-  let ms = 0;
-  const steps = progressiveTargets(shown, result.blocks, 250);
-  for (const [i, step] of steps.entries()) {
-    if (i > 0) await new Promise((resolve) => setTimeout(resolve, 0));
-    shown = patchBlocks(target, shown, step, (htmls) => {
-      const s0 = performance.now();
-      const nodes = engine.toNodes(htmls);
-      sanitizeMs += performance.now() - s0;
-      return nodes;
-    });
-    void target.offsetHeight;
-    if (i === 0) ms = performance.now() - t0;
-  }
-  const allMs = performance.now() - t0;
-  phases.push({ render: t1 - t0, sanitize: sanitizeMs, domAndLayout: allMs - (t1 - t0) - sanitizeMs, allMs });
-  return { ms, allMs, pending: result.pending };
-}
-
-const phases: { render: number; sanitize: number; domAndLayout: number; allMs: number }[] = [];
-
-(window as unknown as { runBench(source: string): Promise<Figures> }).runBench = async (source: string) => {
+(window as unknown as { runBench(source: string, inWorker: boolean): Promise<Figures> }).runBench = async (
+  source: string,
+  inWorker: boolean,
+) => {
   const target = document.getElementById('out')!;
-  const floorMs = await floor(source);
+  const coldFloorSamples = await coldFloor(source);
+  const floorSamples = await floor(source);
   const engine = new MarkdownRenderEngine({
     copyLabel: () => 'Copy',
     blockedImageLabel: (alt) => `Image not loaded: ${alt}`,
     loadHighlighter: loadShikiHighlighter,
+    blocks: inWorker ? new WorkerBlockSource(new Worker('./markdown.worker.js', { type: 'module' })) : undefined,
   });
-  longTasks.length = 0;
-  const first = await renderAndApply(engine, target, source);
-  const firstMs = first.ms;
-  // Highlighting follows in the background, one block per task, then the changed blocks are shown.
-  const h0 = performance.now();
-  await engine.highlightPending(first.pending);
-  await renderAndApply(engine, target, source);
-  const highlightedMs = firstMs + (performance.now() - h0);
+  let sanitizeMs = 0;
+  let taskStart = 0;
+  let longest = 0;
+  const painter = new BlockPainter(
+    target,
+    (htmls) => {
+      const s0 = performance.now();
+      const nodes = engine.toNodes(htmls);
+      sanitizeMs += performance.now() - s0;
+      return nodes;
+    },
+    {
+      sliceMs: PAINT_SLICE_MS,
+      batchChars: PAINT_BATCH_CHARS,
+      // Each yield ends a task: lay out what the task put on the page, as the frame would.
+      yieldTask: async () => {
+        void target.offsetHeight;
+        longest = Math.max(longest, performance.now() - taskStart);
+        await yieldToEventLoop();
+        taskStart = performance.now();
+      },
+      now: () => performance.now(),
+    },
+  );
+
+  /** What the preview does on a change: render the blocks, then paint them slice by slice. */
+  async function renderAndPaint(text: string) {
+    sanitizeMs = 0;
+    longest = 0;
+    const t0 = performance.now();
+    taskStart = t0;
+    const result = await engine.renderBlocks(text, 'light');
+    const renderMs = performance.now() - t0;
+    // With the worker, the main thread was free until the blocks arrived.
+    if (inWorker) taskStart = performance.now();
+    let firstScreenMs = 0;
+    let slices = 0;
+    await painter.paint(result.blocks, () => true, (index) => {
+      slices = index + 1;
+      if (index === 0) {
+        void target.offsetHeight;
+        firstScreenMs = performance.now() - t0;
+      }
+    });
+    void target.offsetHeight;
+    const end = performance.now();
+    longest = Math.max(longest, end - taskStart);
+    const paint: Paint = { firstScreenMs, wholeMs: end - t0, renderMs, sanitizeMs, slices, longestTaskMs: longest };
+    return { paint, result };
+  }
+
+  // The preview's first render comes after its 300 ms pause; the worker starts with the preview.
+  await new Promise((ok) => setTimeout(ok, 300));
+  const first = await renderAndPaint(source);
   await settle();
-  const firstLongestTaskMs = Math.max(0, ...longTasks);
-  longTasks.length = 0;
-  const laterMs: number[] = [];
+  // Highlighting follows in the background, one block per task; then only the highlighted blocks are painted again.
+  const h0 = performance.now();
+  await engine.highlightPending(first.result.pending);
+  const highlightMs = performance.now() - h0;
+  const highlight = { ...(await renderAndPaint(source)).paint, highlightMs };
+  await settle();
+  const later: Paint[] = [];
   for (let i = 0; i < 5; i++) {
     const edited = source.replace('Section 100', `Section 100 edit ${i}`);
-    laterMs.push((await renderAndApply(engine, target, edited)).allMs);
+    later.push((await renderAndPaint(edited)).paint);
     await settle();
   }
-  const laterLongestTaskMs = Math.max(0, ...longTasks);
-  return { phases, floorMs, highlightedMs, firstMs, firstLongestTaskMs, laterMs, laterLongestTaskMs, sourceBytes: source.length };
+  return {
+    floorMs: median(floorSamples),
+    floorSamples,
+    coldFloorMs: median(coldFloorSamples),
+    coldFloorSamples,
+    first: first.paint,
+    highlight,
+    later,
+    sourceBytes: source.length,
+    blocks: first.result.blocks.length,
+  };
 };

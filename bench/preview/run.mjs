@@ -13,7 +13,11 @@ const here = dirname(fileURLToPath(import.meta.url));
 const out = join(here, '..', 'results', 'preview');
 await mkdir(out, { recursive: true });
 await build({
-  entryPoints: [join(here, 'entry.ts')],
+  entryPoints: {
+    entry: join(here, 'entry.ts'),
+    'markdown.worker': join(here, '..', '..', 'ui', 'services', 'markdown', 'markdown.worker.ts'),
+    'floor.worker': join(here, 'floor.worker.ts'),
+  },
   bundle: true,
   splitting: true,
   format: 'esm',
@@ -32,21 +36,35 @@ const server = await startStaticServer(out);
 const browser = await chromium.launch({ executablePath: CHROMIUM, args: ['--headless', '--no-sandbox', '--disable-gpu'] });
 try {
   const page = await browser.newPage();
+  page.on('console', (m) => console.log('page:', m.text()));
   await page.goto(server.url);
   await page.waitForFunction(() => 'runBench' in window);
-  const figures = await page.evaluate((source) => window.runBench(source), makeDocument());
-  const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-  const f = (ms) => `${ms.toFixed(1)} ms`;
-  console.log(`document: ${(figures.sourceBytes / 1048576).toFixed(2)} MiB, 200 fenced blocks`);
-  console.log(`markdown-it render (floor):          ${f(figures.floorMs)}`);
-  console.log(`first render, top of the page shown: ${f(figures.firstMs)}  (${(figures.firstMs / figures.floorMs).toFixed(2)} x floor)`);
-  console.log(`  whole document on the page:       ${f(figures.phases[0].allMs)}  (${(figures.phases[0].allMs / figures.floorMs).toFixed(2)} x floor)`);
-  const p = figures.phases[0];
-  console.log(`  of which render ${f(p.render)}, sanitise ${f(p.sanitize)}, DOM and layout ${f(p.domAndLayout)}`);
-  console.log(`  all 200 blocks highlighted after:  ${f(figures.highlightedMs)}`);
-  console.log(`  longest main-thread task:          ${f(figures.firstLongestTaskMs)}`);
-  console.log(`later render + apply (median of 5):  ${f(median(figures.laterMs))}  (${(median(figures.laterMs) / figures.floorMs).toFixed(2)} x floor)`);
-  console.log(`  longest main-thread task:          ${f(figures.laterLongestTaskMs)}`);
+  const source = makeDocument();
+  for (const inWorker of [true, false]) {
+    await page.reload();
+    await page.waitForFunction(() => 'runBench' in window);
+    const figures = await page.evaluate(([text, worker]) => window.runBench(text, worker), [source, inWorker]);
+    console.log(inWorker ? '== parse, render and highlight in the worker (as the application does)' : '== everything on the page (the fallback without workers)');
+    const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+    const f = (ms) => `${ms.toFixed(1)} ms`.padStart(10);
+    const show = (label, p, floorMs = figures.floorMs) => {
+      const x = (ms) => `${(ms / floorMs).toFixed(2)} x floor`;
+      console.log(`${label}`);
+      console.log(`  top of the page shown:          ${f(p.firstScreenMs)}  (${x(p.firstScreenMs)})`);
+      console.log(`  whole document on the page:     ${f(p.wholeMs)}  (${x(p.wholeMs)}, ${p.slices} slices)`);
+      console.log(`  longest main-thread task:       ${f(p.longestTaskMs)}  (${x(p.longestTaskMs)})`);
+      console.log(`  of which render ${p.renderMs.toFixed(1)} ms, sanitise ${p.sanitizeMs.toFixed(1)} ms`);
+    };
+    console.log(`document: ${(figures.sourceBytes / 1048576).toFixed(2)} MiB, 200 fenced blocks, ${figures.blocks} top-level blocks`);
+    const samples = (xs) => `samples ${xs.map((s) => s.toFixed(0)).join(', ')}`;
+    console.log(`markdown-it render, first in a fresh context (floor of a first render): ${f(figures.coldFloorMs)}  (${samples(figures.coldFloorSamples)})`);
+    console.log(`markdown-it render, warmed up (floor of later renders):              ${f(figures.floorMs)}  (${samples(figures.floorSamples)})`);
+    show('first render, against the first-render floor', figures.first, figures.coldFloorMs);
+    show(`highlighted blocks painted again (highlighting took ${figures.highlight.highlightMs.toFixed(0)} ms in the background)`, figures.highlight);
+    const later = [...figures.later].sort((a, b) => a.wholeMs - b.wholeMs)[Math.floor(figures.later.length / 2)];
+    show('later render after a one-line edit (median of 5)', later);
+    console.log(`  longest task over the 5 edits:  ${f(Math.max(...figures.later.map((p) => p.longestTaskMs)))}`);
+  }
 } finally {
   await browser.close();
   await server.close();

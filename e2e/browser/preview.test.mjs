@@ -28,12 +28,19 @@ function longDocument(lines) {
 describe('view modes', () => {
   it('renders the preview after a pause and switches between split, preview and editor', async () => {
     const { page, context } = await openEditor();
+    const warnings = [];
+    page.on('console', (message) => message.type() === 'warning' && warnings.push(message.text()));
     assert.equal(await page.locator('[data-view-mode]').getAttribute('data-view-mode'), 'split');
     await setEditorText(page, '# Title\n\n- [x] done\n\n```ts\nconst a = 1;\n```\n');
     const preview = page.locator('app-markdown-preview .ruvo-preview');
     await preview.locator('h1').filter({ hasText: 'Title' }).waitFor();
     assert.equal(await preview.locator('li.ruvo-task-item input[checked]').count(), 1);
     await preview.locator('pre.shiki.github-light').waitFor();
+    // Parsing and highlighting ran in the preview's worker, not in a fallback on the page.
+    const names = await Promise.all(page.workers().map((worker) => worker.evaluate(() => self.name)));
+    assert.ok(names.includes('ruvo-preview'), `workers: ${names.join(', ')}`);
+    assert.equal(await page.locator('app-markdown-preview').getAttribute('data-rendered-in'), 'worker');
+    assert.deepEqual(warnings.filter((text) => text.includes('ruvo:')), []);
 
     await page.getByTestId('view-preview').click();
     assert.equal(await page.locator('app-monaco-editor').count(), 0);

@@ -12,6 +12,9 @@ import { desktopBinary } from './binary.mjs';
 const binary = desktopBinary();
 const skip = binary.skip;
 
+/** What the desktop tests write into a.md: a heading, a line and a fenced block. */
+const EDITED = '# Alpha\n\nEdited on the desktop.\n\n```js\nconst answer = 42;\n```\n';
+
 let fixture;
 let driver;
 let app;
@@ -101,11 +104,21 @@ describe('desktop application', { skip }, () => {
   it('opens a document, saves it with Ctrl+S and keeps the text on disk', async () => {
     await (await treeRow('a.md')).click();
     await waitFor(`return location.hash === '#/editor' && !!document.querySelector('app-monaco-editor > div')?.ruvoEditor`, 'editor page');
-    await setEditorText('# Alpha\n\nEdited on the desktop.\n');
+    await setEditorText(EDITED);
     await waitFor(`return document.querySelector('[data-testid="save-state"]').textContent.includes('Unsaved')`, 'dirty state');
     xkey('ctrl+s');
     await waitFor(`return document.querySelector('[data-testid="save-state"]').textContent.includes('Saved')`, 'saved state');
-    assert.equal(readFileSync(join(fixture.docs, 'a.md'), 'utf8'), '# Alpha\n\nEdited on the desktop.\n');
+    assert.equal(readFileSync(join(fixture.docs, 'a.md'), 'utf8'), EDITED);
+  });
+
+  it('renders the preview beside the editor in its worker, code highlighted', async () => {
+    await waitFor(
+      `return document.querySelector('app-markdown-preview .ruvo-preview h1')?.textContent === 'Alpha'
+          && !!document.querySelector('app-markdown-preview pre.shiki')`,
+      'highlighted preview',
+    );
+    assert.equal(await app.execute(`return document.querySelector('app-markdown-preview').dataset.renderedIn`), 'worker');
+    assert.equal(await text('app-markdown-preview .ruvo-code-head span'), 'js');
   });
 
   it('creates a file inside the selected folder and opens it', async () => {
@@ -173,6 +186,6 @@ describe('desktop application', { skip }, () => {
     await clickCss('[data-testid="unsaved-cancel"]');
     await waitFor(`return !document.querySelector('[aria-labelledby="unsaved-title"]')`, 'dialog closed');
     assert.equal(await text('[data-testid="header-title"]'), 'a.md');
-    assert.equal(readFileSync(join(fixture.docs, 'a.md'), 'utf8'), '# Alpha\n\nEdited on the desktop.\n');
+    assert.equal(readFileSync(join(fixture.docs, 'a.md'), 'utf8'), EDITED);
   });
 });

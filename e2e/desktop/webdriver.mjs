@@ -1,6 +1,7 @@
 // A small W3C WebDriver client over fetch, enough to drive the desktop
 // application through WebKitWebDriver.
 import { spawn } from 'node:child_process';
+import { readFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
@@ -50,17 +51,48 @@ export async function startDriver({ env = process.env, binary = '/usr/bin/WebKit
     newSession(options) {
       return Session.create(this, options);
     },
+    /**
+     * Stops the driver and whatever it started. An application that outlives
+     * its session (one kept open by an unsaved-changes prompt, say) is ended by
+     * its process id, and the driver's stderr is let go, so a straggler can
+     * never keep the test process alive.
+     */
     async stop() {
+      const started = descendantsOf(child.pid);
       if (child.exitCode === null) {
         child.kill('SIGTERM');
         await new Promise((ok) => child.once('exit', ok));
       }
+      for (let i = 0; i < 30 && started.some(alive); i++) await sleep(100);
+      for (const pid of started.filter(alive)) process.kill(pid, 'SIGKILL');
+      child.stderr.destroy();
     },
   };
 }
 
-async function call(base, method, path, body) {
+/** Process ids of everything `pid` started, children first. */
+function descendantsOf(pid) {
+  let children = [];
+  try {
+    children = readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').trim().split(/\s+/).filter(Boolean).map(Number);
+  } catch {
+    return [];
+  }
+  return children.flatMap((child) => [child, ...descendantsOf(child)]);
+}
+
+function alive(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+async function call(base, method, path, body, timeoutMs) {
   const response = await fetch(base + path, {
+    signal: timeoutMs ? AbortSignal.timeout(timeoutMs) : undefined,
     method,
     headers: body === undefined ? {} : { 'content-type': 'application/json' },
     body: body === undefined ? undefined : JSON.stringify(body),
@@ -184,7 +216,8 @@ export class Session {
 
   async close() {
     try {
-      await this.cmd('DELETE', '');
+      // The driver waits for the application to close its window, which it may not do.
+      await call(this.base, 'DELETE', `/session/${this.id}`, undefined, 15000);
     } catch {
       // the application may already have gone
     }

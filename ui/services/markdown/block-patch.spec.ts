@@ -1,55 +1,100 @@
 import { describe, expect, it } from 'vitest';
-import { patchBlocks, progressiveTargets, ShownBlock } from './block-patch';
-
-function toNodes(htmls: readonly string[]): Node[][] {
-  return htmls.map((html) => {
-    const template = document.createElement('template');
-    template.innerHTML = html;
-    return Array.from(template.content.childNodes);
-  });
-}
+import { BlockPainter, matchBlocks, PainterOptions, ShownBlock, yieldToEventLoop } from './block-patch';
 
 const blocks = (...names: string[]) => names.map((name) => ({ key: name, html: name ? `<p>${name}</p>` : '' }));
+const markup = (names: readonly string[]) => names.map((name) => (name ? `<p>${name}</p>` : '')).join('');
 
-describe('patchBlocks', () => {
-  const cases: { name: string; from: string[]; to: string[] }[] = [
-    { name: 'first render', from: [], to: ['a', 'b', 'c'] },
-    { name: 'edit in the middle', from: ['a', 'b', 'c'], to: ['a', 'B', 'c'] },
-    { name: 'insert at the start', from: ['a', 'b'], to: ['x', 'a', 'b'] },
-    { name: 'append', from: ['a', 'b'], to: ['a', 'b', 'c'] },
-    { name: 'remove at the end', from: ['a', 'b', 'c'], to: ['a'] },
-    { name: 'repeated keys', from: ['a', 'a', 'a'], to: ['a', 'a'] },
-    { name: 'empty block before the tail', from: ['a', '', 'c'], to: ['a', 'x', '', 'c'] },
-    { name: 'everything replaced', from: ['a', 'b'], to: ['c'] },
-  ];
-  it.each(cases)('$name', ({ from, to }) => {
-    const container = document.createElement('div');
-    let shown: ShownBlock[] = patchBlocks(container, [], blocks(...from), toNodes);
-    const before = new Map(shown.map((block, i) => [`${i}:${block.key}`, block.nodes[0]]));
-    shown = patchBlocks(container, shown, blocks(...to), toNodes);
-    expect(container.innerHTML).toBe(to.map((name) => (name ? `<p>${name}</p>` : '')).join(''));
-    expect(shown.map((block) => block.key)).toEqual(to);
-    // The untouched start keeps its nodes.
-    if (from[0] && from[0] === to[0]) expect(shown[0].nodes[0]).toBe(before.get(`0:${from[0]}`));
+/** A painter over a fresh container that records what it was asked to sanitise. */
+function setup(options: Partial<PainterOptions> = {}) {
+  const container = document.createElement('div');
+  const sanitised: string[][] = [];
+  const painter = new BlockPainter(
+    container,
+    (htmls) => {
+      sanitised.push([...htmls]);
+      return htmls.map((html) => {
+        const template = document.createElement('template');
+        template.innerHTML = html;
+        return Array.from(template.content.childNodes);
+      });
+    },
+    { sliceMs: 1e9, batchChars: 1e9, yieldTask: yieldToEventLoop, now: () => 0, ...options },
+  );
+  return { container, painter, sanitised };
+}
+
+const keys = (shown: readonly ShownBlock[]) => shown.map((block) => block.key);
+
+describe('matchBlocks', () => {
+  it.each([
+    { name: 'nothing shown', from: [], to: ['a', 'b'], match: [-1, -1] },
+    { name: 'edit in the middle', from: ['a', 'b', 'c'], to: ['a', 'B', 'c'], match: [0, -1, 2] },
+    { name: 'scattered edits keep the blocks between them', from: ['a', 'b', 'c', 'd', 'e'], to: ['A', 'b', 'C', 'd', 'E'], match: [-1, 1, -1, 3, -1] },
+    { name: 'insert and remove', from: ['a', 'b', 'c'], to: ['x', 'a', 'c'], match: [-1, 0, 2] },
+    { name: 'repeated keys taken in order', from: ['a', 'a', 'a'], to: ['a', 'b', 'a'], match: [0, -1, 1] },
+    { name: 'a moved block is not taken out of order', from: ['a', 'b', 'c'], to: ['c', 'a', 'b'], match: [2, -1, -1] },
+  ])('$name', ({ from, to, match }) => {
+    expect(matchBlocks(blocks(...from).map((b) => ({ key: b.key, nodes: [] })), blocks(...to))).toEqual(match);
   });
 });
 
-describe('progressiveTargets', () => {
-  it('reaches the document in steps that each keep the unchanged start and end', () => {
-    const container = document.createElement('div');
-    let shown = patchBlocks(container, [], blocks('a', 'b', 'y', 'z'), toNodes);
-    const target = blocks('a', 'b', '1', '2', '3', '4', '5', 'y', 'z');
-    const steps = progressiveTargets(shown, target, 2);
-    expect(steps.map((step) => step.map((b) => b.key).join(''))).toEqual(['ab12yz', 'ab1234yz', 'ab12345yz']);
-    for (const step of steps) {
-      shown = patchBlocks(container, shown, step, toNodes);
-      expect(container.textContent).toBe(step.map((b) => b.key).join(''));
-    }
+describe('BlockPainter', () => {
+  it.each([
+    { name: 'edit in the middle', from: ['a', 'b', 'c'], to: ['a', 'B', 'c'], fresh: ['B'] },
+    { name: 'scattered edits', from: ['a', 'b', 'c', 'd'], to: ['A', 'b', 'C', 'd'], fresh: ['A', 'C'] },
+    { name: 'insert at the start', from: ['a', 'b'], to: ['x', 'a', 'b'], fresh: ['x'] },
+    { name: 'append', from: ['a', 'b'], to: ['a', 'b', 'c'], fresh: ['c'] },
+    { name: 'remove at the end', from: ['a', 'b', 'c'], to: ['a'], fresh: [] },
+    { name: 'repeated keys', from: ['a', 'a', 'a'], to: ['a', 'a'], fresh: [] },
+    { name: 'new block before an empty one', from: ['a', '', 'c'], to: ['a', 'x', '', 'c'], fresh: ['x'] },
+    { name: 'new block after empty ones at the end', from: ['a', '', ''], to: ['', 'b', ''], fresh: ['b'] },
+    { name: 'everything replaced', from: ['a', 'b'], to: ['c'], fresh: ['c'] },
+    { name: 'reordered', from: ['a', 'b', 'c'], to: ['c', 'b', 'a'], fresh: ['b', 'a'] },
+  ])('$name: sanitises only the new blocks and keeps the others', async ({ from, to, fresh }) => {
+    const { container, painter, sanitised } = setup();
+    await painter.paint(blocks(...from), () => true);
+    const before = new Map(painter.shown.filter((b) => b.nodes.length > 0).map((b) => [b.nodes[0], b.key]));
+    sanitised.length = 0;
+
+    expect(await painter.paint(blocks(...to), () => true)).toBe(true);
+
+    expect(container.innerHTML).toBe(markup(to));
+    expect(keys(painter.shown)).toEqual(to);
+    expect(sanitised.flat()).toEqual(fresh.map((name) => `<p>${name}</p>`));
+    const reused = painter.shown.filter((b) => b.nodes.length > 0 && before.has(b.nodes[0]));
+    expect(reused.length).toBe(to.filter((name) => name !== '').length - fresh.length);
   });
 
-  it('is one step when nothing new is shown', () => {
-    const shown = [{ key: 'a', nodes: [] }];
-    expect(progressiveTargets(shown, blocks('a'), 10)).toEqual([blocks('a')]);
-    expect(progressiveTargets(shown, [], 10)).toEqual([[]]);
+  it('paints a long document in slices, each a consistent page, top first', async () => {
+    let clock = 0;
+    const { container, painter, sanitised } = setup({ sliceMs: 10, batchChars: 1, now: () => (clock += 4) });
+    await painter.paint(blocks('a', 'y', 'z'), () => true);
+    const pages: string[] = [];
+    const target = ['a', '1', '2', '3', '4', '5', 'y', 'z'];
+    sanitised.length = 0;
+    await painter.paint(blocks(...target), () => true, () => {
+      pages.push(container.textContent ?? '');
+      expect(keys(painter.shown).join('')).toBe(container.textContent);
+    });
+    expect(pages.length).toBeGreaterThan(1);
+    expect(pages.at(-1)).toBe(target.join(''));
+    for (const page of pages) {
+      // Every slice shows the new blocks so far, in order, followed by the kept end.
+      expect(page).toMatch(/^a1[0-9]*yz$/);
+    }
+    expect(sanitised.every((batch) => batch.length === 1)).toBe(true);
+  });
+
+  it('stops at a slice boundary when a newer paint takes over, leaving a page the newer one can patch', async () => {
+    let clock = 0;
+    const { container, painter } = setup({ sliceMs: 1, batchChars: 1, now: () => (clock += 2) });
+    let current = true;
+    const first = painter.paint(blocks('1', '2', '3', '4'), () => current, (slice) => {
+      if (slice === 0) current = false;
+    });
+    expect(await first).toBe(false);
+    expect(container.textContent).toBe(keys(painter.shown).join(''));
+    expect(await painter.paint(blocks('1', 'x'), () => true)).toBe(true);
+    expect(container.innerHTML).toBe(markup(['1', 'x']));
   });
 });

@@ -6,63 +6,149 @@ export interface ShownBlock {
   readonly nodes: Node[];
 }
 
-/**
- * Brings `container` from the blocks in `shown` to `blocks`, replacing only the
- * run between the unchanged start and the unchanged end of the document.
- * Returns what is shown afterwards.
- */
-/** How many blocks at the start and at the end of the document are already shown as they are. */
-export function unchangedEnds(shown: readonly ShownBlock[], blocks: readonly PreviewBlock[]): { head: number; tail: number } {
-  let head = 0;
-  while (head < shown.length && head < blocks.length && shown[head].key === blocks[head].key) head++;
-  let tail = 0;
-  while (
-    tail < shown.length - head &&
-    tail < blocks.length - head &&
-    shown[shown.length - 1 - tail].key === blocks[blocks.length - 1 - tail].key
-  ) {
-    tail++;
-  }
-  return { head, tail };
+/** Sanitised nodes for each of several pieces of HTML. */
+export type ToNodes = (htmls: readonly string[]) => Node[][];
+
+export interface PainterOptions {
+  /** Main-thread time one task may spend putting blocks on the page before it yields. */
+  readonly sliceMs: number;
+  /** HTML characters sanitised in one call; bounds how far a slice can overrun. */
+  readonly batchChars: number;
+  /** Gives the event loop a turn; resolves when the painter may go on. */
+  readonly yieldTask: () => Promise<void>;
+  readonly now: () => number;
 }
 
 /**
- * The targets that bring the page to `blocks` in steps of at most `step` new
- * blocks each, top first: every step is a complete, consistent document of
- * blocks, so a newer render can take over after any of them.
+ * For each new block, the index of the shown block it keeps, or -1 when it
+ * needs fresh nodes. Matches keys in order, greedily: each new block takes the
+ * first unused shown block with its key after the last one taken, so editing,
+ * inserting or removing blocks anywhere keeps every other block's nodes.
  */
-export function progressiveTargets(
-  shown: readonly ShownBlock[],
-  blocks: readonly PreviewBlock[],
-  step: number,
-): PreviewBlock[][] {
-  const { head, tail } = unchangedEnds(shown, blocks);
-  const end = blocks.length - tail;
-  const kept = blocks.slice(end);
-  const targets: PreviewBlock[][] = [];
-  for (let upTo = Math.min(end, head + step); ; upTo = Math.min(end, upTo + step)) {
-    targets.push([...blocks.slice(0, upTo), ...kept]);
-    if (upTo >= end) break;
-  }
-  return targets;
+export function matchBlocks(shown: readonly ShownBlock[], blocks: readonly PreviewBlock[]): number[] {
+  const positions = new Map<string, number[]>();
+  shown.forEach((block, index) => {
+    const list = positions.get(block.key);
+    if (list) list.push(index);
+    else positions.set(block.key, [index]);
+  });
+  const cursors = new Map<string, number>();
+  let last = -1;
+  return blocks.map((block) => {
+    const list = positions.get(block.key);
+    if (!list) return -1;
+    let cursor = cursors.get(block.key) ?? 0;
+    while (cursor < list.length && list[cursor] <= last) cursor++;
+    cursors.set(block.key, cursor);
+    if (cursor === list.length) return -1;
+    last = list[cursor];
+    cursors.set(block.key, cursor + 1);
+    return last;
+  });
 }
 
-export function patchBlocks(
-  container: Element,
-  shown: readonly ShownBlock[],
-  blocks: readonly PreviewBlock[],
-  toNodes: (htmls: readonly string[]) => Node[][],
-): ShownBlock[] {
-  const { head, tail } = unchangedEnds(shown, blocks);
-  for (const block of shown.slice(head, shown.length - tail)) {
-    for (const node of block.nodes) node.parentNode?.removeChild(node);
+/**
+ * Keeps a container's children equal to a list of blocks, touching only the
+ * blocks whose keys changed. New blocks go onto the page in slices of bounded
+ * main-thread time, top first; between slices the page is always a consistent
+ * document (the new blocks so far, then the kept old blocks still to come), so
+ * a newer paint can take over after any slice.
+ */
+export class BlockPainter {
+  private shownBlocks: ShownBlock[] = [];
+
+  constructor(
+    private readonly container: Element,
+    private readonly toNodes: ToNodes,
+    private readonly options: PainterOptions,
+  ) {}
+
+  get shown(): readonly ShownBlock[] {
+    return this.shownBlocks;
   }
-  const fresh = blocks.slice(head, blocks.length - tail);
-  const groups = toNodes(fresh.map((block) => block.html));
-  const kept = shown.slice(shown.length - tail);
-  const anchor = kept.find((block) => block.nodes.length > 0)?.nodes[0] ?? null;
-  const fragment = container.ownerDocument.createDocumentFragment();
-  for (const group of groups) for (const node of group) fragment.appendChild(node);
-  container.insertBefore(fragment, anchor);
-  return [...shown.slice(0, head), ...fresh.map((block, index) => ({ key: block.key, nodes: groups[index] })), ...kept];
+
+  /**
+   * Brings the page to `blocks`. `onSlice` runs after each slice (the first
+   * one shows the top of the document). Resolves false when `current` turned
+   * false at a yield: a newer paint owns the page then.
+   */
+  async paint(
+    blocks: readonly PreviewBlock[],
+    current: () => boolean,
+    onSlice?: (index: number) => void,
+  ): Promise<boolean> {
+    const { sliceMs, batchChars, yieldTask, now } = this.options;
+    const old = this.shownBlocks;
+    const match = matchBlocks(old, blocks);
+    const kept = new Set(match);
+    for (let i = 0; i < old.length; i++) {
+      if (!kept.has(i)) for (const node of old[i].nodes) node.parentNode?.removeChild(node);
+    }
+    // Old blocks still ahead of the cursor, in page order.
+    const ahead = old.filter((_, i) => kept.has(i));
+    let aheadAt = 0;
+    const done: ShownBlock[] = [];
+    const sync = () => (this.shownBlocks = aheadAt === 0 ? [...done, ...ahead] : [...done, ...ahead.slice(aheadAt)]);
+    sync();
+
+    let sliceStart = now();
+    let slice = 0;
+    let next = 0;
+    while (next < blocks.length) {
+      if (match[next] !== -1) {
+        done.push(ahead[aheadAt++]);
+        next++;
+        continue;
+      }
+      // A run of new blocks, sanitised in batches of bounded size.
+      let end = next;
+      let chars = 0;
+      while (end < blocks.length && match[end] === -1 && (end === next || chars < batchChars)) {
+        chars += blocks[end].html.length;
+        end++;
+      }
+      const fresh = blocks.slice(next, end);
+      const groups = this.toNodes(fresh.map((block) => block.html));
+      const anchor = firstNode(ahead, aheadAt);
+      const fragment = this.container.ownerDocument.createDocumentFragment();
+      for (const group of groups) for (const node of group) fragment.appendChild(node);
+      this.container.insertBefore(fragment, anchor);
+      fresh.forEach((block, index) => done.push({ key: block.key, nodes: groups[index] }));
+      next = end;
+      if (next < blocks.length && now() - sliceStart >= sliceMs) {
+        sync();
+        onSlice?.(slice++);
+        await yieldTask();
+        if (!current()) return false;
+        sliceStart = now();
+      }
+    }
+    this.shownBlocks = done;
+    onSlice?.(slice);
+    return true;
+  }
+}
+
+function firstNode(blocks: readonly ShownBlock[], from: number): Node | null {
+  for (let i = from; i < blocks.length; i++) if (blocks[i].nodes.length > 0) return blocks[i].nodes[0];
+  return null;
+}
+
+let channel: MessageChannel | null = null;
+const waiting: (() => void)[] = [];
+
+/**
+ * Resolves in a new task. A message rather than a timer: nested timers are
+ * held back by at least 4 ms each, which adds up over a long document.
+ */
+export function yieldToEventLoop(): Promise<void> {
+  if (typeof MessageChannel === 'undefined') return new Promise((resolve) => setTimeout(resolve, 0));
+  if (!channel) {
+    channel = new MessageChannel();
+    channel.port1.onmessage = () => waiting.shift()?.();
+  }
+  return new Promise((resolve) => {
+    waiting.push(resolve);
+    channel!.port2.postMessage(null);
+  });
 }

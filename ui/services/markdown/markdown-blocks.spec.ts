@@ -1,6 +1,8 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { loadShikiHighlighter } from './code-highlighter';
+import { MarkdownBlockRenderer } from './markdown-block-renderer';
 import { MarkdownRenderEngine } from './markdown-render-engine';
+import { WorkerBlockSource, WorkerRequest } from './markdown-worker-client';
 
 function engine() {
   return new MarkdownRenderEngine({
@@ -36,38 +38,38 @@ const DOC = [
   '',
 ].join('\n');
 
-const keys = (e: MarkdownRenderEngine, source: string) => e.renderBlocks(source, 'light').blocks.map((b) => b.key);
+const keys = async (e: MarkdownRenderEngine, source: string) => (await e.renderBlocks(source, 'light')).blocks.map((b) => b.key);
 
 describe('block rendering', () => {
   it('joins to the same HTML as rendering the whole document', async () => {
     const e = engine();
     const whole = await e.render(DOC, 'light');
-    const blocks = e.renderBlocks(DOC, 'light');
+    const blocks = await e.renderBlocks(DOC, 'light');
     const joined = blocks.blocks.map((b) => b.html).join('');
     expect(e.toNodes([joined])[0].map((n) => (n as Element).outerHTML ?? n.textContent).join('')).toBe(whole.html);
     expect(blocks.codes).toEqual(whole.codes);
   });
 
-  it('changes only the key of the edited block', () => {
+  it('changes only the key of the edited block', async () => {
     const e = engine();
-    const before = keys(e, DOC);
-    const after = keys(e, DOC.replace('First paragraph', 'Edited paragraph'));
+    const before = await keys(e, DOC);
+    const after = await keys(e, DOC.replace('First paragraph', 'Edited paragraph'));
     expect(after).toHaveLength(before.length);
     expect(after.filter((key, i) => key !== before[i])).toHaveLength(1);
   });
 
-  it('re-renders every block when a link reference changes', () => {
+  it('re-renders every block when a link reference changes', async () => {
     const e = engine();
-    const first = e.renderBlocks(DOC, 'light');
-    const second = e.renderBlocks(DOC.replace('example.com/first', 'example.com/second'), 'light');
+    const first = await e.renderBlocks(DOC, 'light');
+    const second = await e.renderBlocks(DOC.replace('example.com/first', 'example.com/second'), 'light');
     expect(second.blocks.every((b, i) => b.key !== first.blocks[i].key)).toBe(true);
     expect(second.blocks.map((b) => b.html).join('')).toContain('https://example.com/second');
   });
 
-  it('renumbers copy buttons of later blocks when a fence is added above them', () => {
+  it('renumbers copy buttons of later blocks when a fence is added above them', async () => {
     const e = engine();
-    e.renderBlocks(DOC, 'light');
-    const shifted = e.renderBlocks('```\nnew\n```\n\n' + DOC, 'light');
+    await e.renderBlocks(DOC, 'light');
+    const shifted = await e.renderBlocks('```\nnew\n```\n\n' + DOC, 'light');
     const buttons = shifted.blocks.map((b) => b.html).join('').match(/data-ruvo-copy="\d+"/g);
     expect(buttons).toEqual(['data-ruvo-copy="0"', 'data-ruvo-copy="1"', 'data-ruvo-copy="2"']);
     expect(shifted.codes).toEqual(['new\n', 'plain fence\n', 'second fence\n']);
@@ -76,11 +78,11 @@ describe('block rendering', () => {
   it('shows a block plain until its highlighting is ready, then highlighted', async () => {
     const e = engine();
     const source = 'text\n\n```ts\nlet a = 1\n```\n';
-    const first = e.renderBlocks(source, 'light');
+    const first = await e.renderBlocks(source, 'light');
     expect(first.pending.map((p) => p.grammar)).toEqual(['typescript']);
     expect(first.blocks[1].html).toContain('<pre><code>let a = 1\n</code></pre>');
     expect(await e.highlightPending(first.pending)).toBe(true);
-    const second = e.renderBlocks(source, 'light');
+    const second = await e.renderBlocks(source, 'light');
     expect(second.pending).toEqual([]);
     expect(second.blocks[0].key).toBe(first.blocks[0].key);
     expect(second.blocks[1].key).not.toBe(first.blocks[1].key);
@@ -94,5 +96,72 @@ describe('block rendering', () => {
     expect((groups[0][0] as Element).outerHTML).toBe('<p>one</p>');
     expect((groups[1][0] as Element).innerHTML).toBe('<span class="ruvo-blocked-image">Image not loaded: a</span>');
     expect(groups[2]).toEqual([]);
+  });
+});
+
+/** A stand-in for the preview worker that answers through a renderer on this thread, or dies. */
+class FakeWorker extends EventTarget {
+  readonly requests: WorkerRequest[] = [];
+  terminated = false;
+  private readonly renderer = new MarkdownBlockRenderer({ loadHighlighter: loadShikiHighlighter });
+
+  postMessage(request: WorkerRequest): void {
+    this.requests.push(request);
+  }
+
+  /** Answers the waiting requests, newest first, to show replies are matched by id. */
+  async answerAll(): Promise<void> {
+    for (const request of this.requests.splice(0).reverse()) {
+      const value =
+        request.kind === 'render'
+          ? this.renderer.renderBlocks(request.source, request.theme, request.copyLabel)
+          : await this.renderer.highlightPending(request.pending);
+      this.dispatchEvent(new MessageEvent('message', { data: { id: request.id, value } }));
+    }
+  }
+
+  die(): void {
+    this.dispatchEvent(new Event('error'));
+  }
+
+  terminate(): void {
+    this.terminated = true;
+  }
+}
+
+describe('rendering through a worker', () => {
+  function workerEngine(warn = vi.fn()) {
+    const worker = new FakeWorker();
+    const e = new MarkdownRenderEngine({
+      copyLabel: () => 'Kopieren',
+      blockedImageLabel: (alt) => `Image not loaded: ${alt}`,
+      loadHighlighter: loadShikiHighlighter,
+      warn,
+      blocks: new WorkerBlockSource(worker as unknown as Worker),
+    });
+    return { e, worker, warn };
+  }
+
+  it('sends the copy label along and matches replies to their requests', async () => {
+    const { e, worker } = workerEngine();
+    const one = e.renderBlocks('one\n\n```\nx\n```\n', 'light');
+    const two = e.renderBlocks('two', 'dark');
+    await worker.answerAll();
+    expect((await one).blocks.map((b) => b.html).join('')).toContain('>Kopieren</button>');
+    expect((await two).blocks.map((b) => b.html)).toEqual(['<p>two</p>\n']);
+  });
+
+  it('turns to the page when the worker dies, for waiting and later renders alike', async () => {
+    const { e, worker, warn } = workerEngine();
+    expect(e.renderedIn).toBe('worker');
+    const waiting = e.renderBlocks('# waiting', 'light');
+    worker.die();
+    expect((await waiting).blocks.map((b) => b.html)).toEqual(['<h1>waiting</h1>\n']);
+    expect((await e.render('# later', 'light')).html).toBe('<h1>later</h1>\n');
+    expect(worker.terminated).toBe(true);
+    expect(e.renderedIn).toBe('page');
+    expect(worker.requests).toHaveLength(1);
+    expect(warn).toHaveBeenCalledTimes(1);
+    expect(warn.mock.calls[0][0]).toBe('ruvo: preview worker failed, rendering on the page');
   });
 });

@@ -14,14 +14,13 @@ import {
 import { toSignal } from '@angular/core/rxjs-interop';
 import { TranslateService } from '@ngx-translate/core';
 import type { HighlightTheme } from './code-highlighter';
-import { patchBlocks, progressiveTargets, ShownBlock } from './block-patch';
+import { BlockPainter, yieldToEventLoop } from './block-patch';
+import { PAINT_BATCH_CHARS, PAINT_SLICE_MS } from './paint-budget';
 import type { PreviewBlock } from './markdown-render-engine';
 import { MarkdownRenderer } from './markdown-renderer';
 
 export const RENDER_DELAY_MS = 300;
 export const COPIED_LABEL_MS = 1200;
-/** New blocks put on the page per task: the top shows at once, a long document follows without freezing. */
-const BLOCKS_PER_STEP = 250;
 
 /**
  * The rendered document. The host element is the scroll container; renders
@@ -33,7 +32,7 @@ const BLOCKS_PER_STEP = 250;
   styleUrl: './markdown-preview.css',
   encapsulation: ViewEncapsulation.None,
   changeDetection: ChangeDetectionStrategy.OnPush,
-  host: { '(click)': 'onClick($event)', '[attr.aria-busy]': 'busy()' },
+  host: { '(click)': 'onClick($event)', '[attr.aria-busy]': 'busy()', '[attr.data-rendered-in]': 'renderedIn()' },
 })
 export class MarkdownPreviewComponent {
   readonly source = input.required<string>();
@@ -48,10 +47,12 @@ export class MarkdownPreviewComponent {
 
   /** A render is waiting or running: the content is not yet the document's. */
   protected readonly busy = signal(true);
+  /** Where the latest blocks were rendered: the worker, or the page when the worker is unavailable. */
+  protected readonly renderedIn = signal<'worker' | 'page' | null>(null);
   private codes: string[] = [];
   private renderToken = 0;
-  /** The blocks on screen, in order, with the nodes each one put there. */
-  private shown: ShownBlock[] = [];
+  /** Keeps the content element equal to the latest blocks, changing only what changed. */
+  private painter: BlockPainter | null = null;
   private timer: ReturnType<typeof setTimeout> | null = null;
 
   constructor() {
@@ -90,28 +91,28 @@ export class MarkdownPreviewComponent {
    */
   private async renderNow(source: string, theme: HighlightTheme): Promise<void> {
     const token = ++this.renderToken;
-    let result = this.renderer.renderBlocks(source, theme);
+    let result = await this.renderer.renderBlocks(source, theme);
+    if (token !== this.renderToken) return;
+    this.renderedIn.set(this.renderer.renderedIn);
     this.codes = result.codes;
     if (!(await this.apply(result.blocks, token)) || result.pending.length === 0) return;
     const changed = await this.renderer.highlightPending(result.pending);
     if (!changed || token !== this.renderToken) return;
-    result = this.renderer.renderBlocks(source, theme);
+    result = await this.renderer.renderBlocks(source, theme);
+    if (token !== this.renderToken) return;
     this.codes = result.codes;
     await this.apply(result.blocks, token);
   }
 
-  /** Puts the blocks on the page a step at a time; stops (false) when a newer render has started. */
-  private async apply(blocks: readonly PreviewBlock[], token: number): Promise<boolean> {
-    const container = this.content().nativeElement;
-    const targets = progressiveTargets(this.shown, blocks, BLOCKS_PER_STEP);
-    for (let i = 0; i < targets.length; i++) {
-      if (i > 0) {
-        await new Promise((resolve) => setTimeout(resolve, 0));
-        if (token !== this.renderToken) return false;
-      }
-      this.shown = patchBlocks(container, this.shown, targets[i], (htmls) => this.renderer.toNodes(htmls));
-    }
-    return true;
+  /** Puts the blocks on the page; stops (false) when a newer render has started. */
+  private apply(blocks: readonly PreviewBlock[], token: number): Promise<boolean> {
+    this.painter ??= new BlockPainter(this.content().nativeElement, (htmls) => this.renderer.toNodes(htmls), {
+      sliceMs: PAINT_SLICE_MS,
+      batchChars: PAINT_BATCH_CHARS,
+      yieldTask: yieldToEventLoop,
+      now: () => performance.now(),
+    });
+    return this.painter.paint(blocks, () => token === this.renderToken);
   }
 
   private cancelTimer(): void {

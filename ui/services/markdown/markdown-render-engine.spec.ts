@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { CodeHighlighter, loadShikiHighlighter } from './code-highlighter';
+import { createMarkdownParser } from './markdown-parser';
 import { MarkdownRenderEngine } from './markdown-render-engine';
 import { XSS_CORPUS } from './testing/xss-corpus';
 
@@ -54,7 +55,7 @@ describe('task lists', () => {
   });
 
   it('emits the checkbox markup before sanitising', async () => {
-    const md = (shared as unknown as { md: { render(s: string, env: unknown): string } }).md;
+    const md = createMarkdownParser(() => 'Copy <&>');
     const env = { codes: [], highlighted: new Map() };
     expect(md.render('- [ ] a\n- [x] b', env)).toContain(
       '<li class="ruvo-task-item"><input type="checkbox" disabled />a</li>\n<li class="ruvo-task-item"><input type="checkbox" disabled checked />b</li>',
@@ -70,7 +71,7 @@ describe('task lists', () => {
 
 describe('fenced code blocks', () => {
   it('uses the exact block markup when a block stays plain', async () => {
-    const md = (shared as unknown as { md: { render(s: string, env: unknown): string } }).md;
+    const md = createMarkdownParser(() => 'Copy <&>');
     const env = { codes: [] as string[], highlighted: new Map() };
     const html = md.render('```Foo<b> extra\na < b\n```\n', env);
     expect(html).toBe(

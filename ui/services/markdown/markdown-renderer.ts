@@ -1,9 +1,25 @@
 import { inject, Injectable } from '@angular/core';
 import { TranslateService } from '@ngx-translate/core';
 import { loadShikiHighlighter } from './code-highlighter';
+import type { BlockSource } from './markdown-block-renderer';
 import { MarkdownRenderEngine } from './markdown-render-engine';
+import { WorkerBlockSource } from './markdown-worker-client';
 
-/** The page's one Markdown renderer; texts come from the active language's table. */
+/** The preview's worker, or nothing where workers are not available. */
+function startWorker(): BlockSource | undefined {
+  if (typeof Worker === 'undefined') return undefined;
+  try {
+    return new WorkerBlockSource(new Worker(new URL('./markdown.worker', import.meta.url), { type: 'module', name: 'ruvo-preview' }));
+  } catch {
+    return undefined;
+  }
+}
+
+/**
+ * The page's one Markdown renderer; texts come from the active language's
+ * table. Parsing, rendering and highlighting run in a worker, sanitising on
+ * the page.
+ */
 @Injectable({ providedIn: 'root' })
 export class MarkdownRenderer extends MarkdownRenderEngine {
   constructor() {
@@ -12,6 +28,7 @@ export class MarkdownRenderer extends MarkdownRenderEngine {
       copyLabel: () => translate.instant('preview.copy'),
       blockedImageLabel: (alt) => translate.instant('preview.imageBlocked', { alt }),
       loadHighlighter: loadShikiHighlighter,
+      blocks: startWorker(),
     });
   }
 }

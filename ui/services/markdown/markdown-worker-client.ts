@@ -1,0 +1,63 @@
+import type { HighlightTheme } from './code-highlighter';
+import type { BlockRender, BlockSource, PendingHighlight } from './markdown-block-renderer';
+
+export type WorkerRequest =
+  | { id: number; kind: 'render'; source: string; theme: HighlightTheme; copyLabel: string }
+  | { id: number; kind: 'highlight'; pending: readonly PendingHighlight[] };
+
+export type WorkerReply = { id: number; value: BlockRender | boolean } | { id: number; error: string };
+
+interface Waiting {
+  resolve(value: BlockRender | boolean): void;
+  reject(error: Error): void;
+}
+
+/**
+ * Block renders from a worker. A worker that fails to start or dies rejects
+ * every waiting and later request, so the caller can turn to another source.
+ */
+export class WorkerBlockSource implements BlockSource {
+  readonly where = 'worker';
+  private readonly waiting = new Map<number, Waiting>();
+  private nextId = 0;
+  private broken: Error | null = null;
+
+  constructor(private readonly worker: Worker) {
+    worker.addEventListener('message', (event: MessageEvent<WorkerReply>) => {
+      const reply = event.data;
+      const waiting = this.waiting.get(reply.id);
+      if (!waiting) return;
+      this.waiting.delete(reply.id);
+      if ('error' in reply) waiting.reject(new Error(reply.error));
+      else waiting.resolve(reply.value);
+    });
+    const fail = (event: Event) => {
+      const message = event instanceof ErrorEvent && event.message ? event.message : 'the preview worker stopped';
+      this.broken = new Error(message);
+      for (const waiting of this.waiting.values()) waiting.reject(this.broken);
+      this.waiting.clear();
+      worker.terminate();
+    };
+    worker.addEventListener('error', fail);
+    worker.addEventListener('messageerror', fail);
+  }
+
+  renderBlocks(source: string, theme: HighlightTheme, copyLabel: string): Promise<BlockRender> {
+    return this.call({ kind: 'render', source, theme, copyLabel }) as Promise<BlockRender>;
+  }
+
+  highlightPending(pending: readonly PendingHighlight[]): Promise<boolean> {
+    return this.call({ kind: 'highlight', pending }) as Promise<boolean>;
+  }
+
+  private call(request: DistributiveOmit<WorkerRequest, 'id'>): Promise<BlockRender | boolean> {
+    if (this.broken) return Promise.reject(this.broken);
+    const id = this.nextId++;
+    return new Promise((resolve, reject) => {
+      this.waiting.set(id, { resolve, reject });
+      this.worker.postMessage({ ...request, id });
+    });
+  }
+}
+
+type DistributiveOmit<T, K extends PropertyKey> = T extends unknown ? Omit<T, K> : never;
