@@ -1,5 +1,6 @@
 // A large Markdown document for the preview benchmark: prose, lists, tables
-// and exactly `blocks` fenced code blocks in assorted languages.
+// and exactly `blocks` fenced code blocks in assorted languages; no two
+// paragraphs are the same.
 const LANGS = ['ts', 'js', 'py', 'rust', 'sh', 'json', 'css', 'html', 'md', 'text'];
 
 const CODE = {
@@ -29,11 +30,12 @@ export function makeDocument(targetBytes = 2 * 1024 * 1024, blocks = 200) {
     let section = `## Section ${i + 1}\n\n`;
     section += '```' + lang + '\n' + code + '```\n\n';
     section += `- [x] task ${i}\n- [ ] open task\n- plain item\n\n| col a | col b |\n|---|---|\n| ${i} | value |\n\n`;
-    while (section.length < sectionBudget) section += PROSE.repeat(6) + '\n\n';
+    // Every paragraph differs, as in a real document: none can reuse another's rendering.
+    for (let k = 0; section.length < sectionBudget; k++) section += `Paragraph ${i + 1}.${k + 1}: ` + PROSE.repeat(6) + '\n\n';
     parts.push(section);
     size += section.length;
   }
   let text = parts.join('');
-  while (text.length < targetBytes) text += PROSE + '\n\n';
+  for (let k = 0; text.length < targetBytes; k++) text += `Closing ${k + 1}: ` + PROSE + '\n\n';
   return text;
 }

@@ -3,7 +3,8 @@
 // painter set up exactly as the preview sets it up.
 import MarkdownItFactory from 'markdown-it';
 import { loadShikiHighlighter } from '../../ui/services/markdown/code-highlighter';
-import { BlockPainter, yieldToEventLoop } from '../../ui/services/markdown/block-patch';
+import { BlockPainter, PaintQueue, yieldToEventLoop } from '../../ui/services/markdown/block-patch';
+import type { PreviewBlock } from '../../ui/services/markdown/markdown-render-engine';
 import { MarkdownRenderEngine } from '../../ui/services/markdown/markdown-render-engine';
 import { WorkerBlockSource } from '../../ui/services/markdown/markdown-worker-client';
 import { PAINT_BATCH_CHARS, PAINT_SLICE_MS } from '../../ui/services/markdown/paint-budget';
@@ -16,8 +17,8 @@ export interface Paint {
   renderMs: number;
   sanitizeMs: number;
   slices: number;
-  /** Longest stretch the main thread was held, render included. */
-  longestTaskMs: number;
+  /** Tasks of 50 ms or more the browser itself reported during the change. */
+  browserLongTasksMs: number[];
 }
 
 interface Figures {
@@ -32,6 +33,11 @@ interface Figures {
   blocks: number;
 }
 
+const longTasks: number[] = [];
+new PerformanceObserver((list) => {
+  for (const entry of list.getEntries()) longTasks.push(entry.duration);
+}).observe({ type: 'longtask', buffered: false });
+
 const settle = () => new Promise((ok) => setTimeout(ok, 50));
 const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
@@ -39,7 +45,8 @@ const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.len
 async function coldFloor(source: string): Promise<number[]> {
   const times: number[] = [];
   for (let i = 0; i < 3; i++) {
-    const worker = new Worker('./floor.worker.js', { type: 'module' });
+    // A new address each time, so no worker starts from code compiled for an earlier one.
+    const worker = new Worker(`./floor.worker.js?fresh=${i}`, { type: 'module' });
     times.push(
       await new Promise<number>((resolve) => {
         worker.onmessage = (event: MessageEvent<number>) => resolve(event.data);
@@ -80,9 +87,7 @@ async function floor(source: string): Promise<number[]> {
     blocks: inWorker ? new WorkerBlockSource(new Worker('./markdown.worker.js', { type: 'module' })) : undefined,
   });
   let sanitizeMs = 0;
-  let taskStart = 0;
-  let longest = 0;
-  const painter = new BlockPainter(
+  const paints = new PaintQueue(new BlockPainter(
     target,
     (htmls) => {
       const s0 = performance.now();
@@ -96,37 +101,49 @@ async function floor(source: string): Promise<number[]> {
       // Each yield ends a task: lay out what the task put on the page, as the frame would.
       yieldTask: async () => {
         void target.offsetHeight;
-        longest = Math.max(longest, performance.now() - taskStart);
         await yieldToEventLoop();
-        taskStart = performance.now();
       },
       now: () => performance.now(),
     },
-  );
+  ));
 
-  /** What the preview does on a change: render the blocks, then paint them slice by slice. */
+  /**
+   * What the preview does on a change: render the blocks (an empty page shows
+   * the top of the document as the worker hands it over), then paint them
+   * slice by slice.
+   */
   async function renderAndPaint(text: string) {
     sanitizeMs = 0;
-    longest = 0;
+    longTasks.length = 0;
     const t0 = performance.now();
-    taskStart = t0;
-    const result = await engine.renderBlocks(text, 'light');
-    const renderMs = performance.now() - t0;
-    // With the worker, the main thread was free until the blocks arrived.
-    if (inWorker) taskStart = performance.now();
     let firstScreenMs = 0;
     let slices = 0;
-    await painter.paint(result.blocks, () => true, (index) => {
+    const shown = () => {
+      if (firstScreenMs) return;
+      void target.offsetHeight;
+      firstScreenMs = performance.now() - t0;
+    };
+    const top: PreviewBlock[] = [];
+    const current = () => true;
+    const onRun = paints.empty
+      ? (run: PreviewBlock[]) => {
+          for (const block of run) top.push(block);
+          paints.showTop([...top], current);
+          void paints.paint([], () => false).then(() => top.length && shown());
+        }
+      : undefined;
+    const result = await engine.renderBlocks(text, 'light', onRun);
+    const renderMs = performance.now() - t0;
+    await paints.paint(result.blocks, current, (index) => {
       slices = index + 1;
-      if (index === 0) {
-        void target.offsetHeight;
-        firstScreenMs = performance.now() - t0;
-      }
+      if (index === 0) shown();
     });
     void target.offsetHeight;
     const end = performance.now();
-    longest = Math.max(longest, end - taskStart);
-    const paint: Paint = { firstScreenMs, wholeMs: end - t0, renderMs, sanitizeMs, slices, longestTaskMs: longest };
+    // Let the observer report the last task.
+    await new Promise((ok) => setTimeout(ok, 0));
+    const browserLongTasksMs = longTasks.map((ms) => Math.round(ms));
+    const paint: Paint = { firstScreenMs, wholeMs: end - t0, renderMs, sanitizeMs, slices, browserLongTasksMs };
     return { paint, result };
   }
 

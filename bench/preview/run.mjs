@@ -52,8 +52,12 @@ try {
       console.log(`${label}`);
       console.log(`  top of the page shown:          ${f(p.firstScreenMs)}  (${x(p.firstScreenMs)})`);
       console.log(`  whole document on the page:     ${f(p.wholeMs)}  (${x(p.wholeMs)}, ${p.slices} slices)`);
-      console.log(`  longest main-thread task:       ${f(p.longestTaskMs)}  (${x(p.longestTaskMs)})`);
+      const longest = Math.max(0, ...p.browserLongTasksMs);
+      console.log(
+        `  longest main-thread task:       ${longest ? `${f(longest)}  (${x(longest)})` : '  < 50 ms  (the browser saw no long task)'}`,
+      );
       console.log(`  of which render ${p.renderMs.toFixed(1)} ms, sanitise ${p.sanitizeMs.toFixed(1)} ms`);
+      if (p.browserLongTasksMs.length) console.log(`  long tasks (50 ms or more):     ${p.browserLongTasksMs.join(', ')} ms`);
     };
     console.log(`document: ${(figures.sourceBytes / 1048576).toFixed(2)} MiB, 200 fenced blocks, ${figures.blocks} top-level blocks`);
     const samples = (xs) => `samples ${xs.map((s) => s.toFixed(0)).join(', ')}`;
@@ -63,7 +67,8 @@ try {
     show(`highlighted blocks painted again (highlighting took ${figures.highlight.highlightMs.toFixed(0)} ms in the background)`, figures.highlight);
     const later = [...figures.later].sort((a, b) => a.wholeMs - b.wholeMs)[Math.floor(figures.later.length / 2)];
     show('later render after a one-line edit (median of 5)', later);
-    console.log(`  longest task over the 5 edits:  ${f(Math.max(...figures.later.map((p) => p.longestTaskMs)))}`);
+    const laterLong = figures.later.flatMap((p) => p.browserLongTasksMs);
+    console.log(`  long tasks over the 5 edits:    ${laterLong.length ? `${laterLong.join(', ')} ms` : 'none'}`);
   }
 } finally {
   await browser.close();

@@ -83,6 +83,40 @@ describe('view modes', () => {
   });
 });
 
+describe('long documents', () => {
+  it('shows the top of a long document early and ends with every block once, in order, then edits in place', async () => {
+    const { page, context } = await openEditor();
+    const blocks = 12000;
+    const text = Array.from({ length: blocks }, (_, i) => (i % 50 === 0 ? `## Part ${i}\n` : `Paragraph ${i} with *some* \`code\` and a [link](https://example.com/${i}).\n`)).join('\n');
+    await page.evaluate(() => {
+      // Record how many blocks were on the page each time the content changed while the render was busy.
+      window.__counts = [];
+      const host = document.querySelector('app-markdown-preview');
+      new MutationObserver(() => {
+        if (host.getAttribute('aria-busy') === 'true') window.__counts.push(host.querySelector('.ruvo-preview').childElementCount);
+      }).observe(host.querySelector('.ruvo-preview'), { childList: true });
+    });
+    await setEditorText(page, text);
+    const host = page.locator('app-markdown-preview');
+    await page.waitForFunction((n) => document.querySelector('app-markdown-preview .ruvo-preview').childElementCount === n && document.querySelector('app-markdown-preview').getAttribute('aria-busy') === 'false', blocks, { timeout: 60000 });
+    const texts = await host.locator('.ruvo-preview > *').evaluateAll((nodes) => nodes.map((node) => node.textContent));
+    assert.equal(texts.length, blocks);
+    texts.forEach((content, i) => assert.equal(content.startsWith(i % 50 === 0 ? `Part ${i}` : `Paragraph ${i} `), true, `block ${i}: ${content}`));
+    // The page grew in steps rather than all at once.
+    const counts = await page.evaluate(() => window.__counts);
+    assert.ok(counts.some((count) => count > 0 && count < blocks), `counts: ${counts.slice(0, 10).join(', ')}`);
+
+    // An edit in the middle replaces that block only.
+    const before = await host.locator('.ruvo-preview > *').nth(6002).evaluate((node) => ((node.__kept = true), node.textContent));
+    await setEditorText(page, text.replace('Paragraph 6001 ', 'Paragraph 6001 edited '));
+    await host.locator('.ruvo-preview > *').nth(6001).filter({ hasText: 'edited' }).waitFor({ state: 'attached' });
+    assert.equal(await host.locator('.ruvo-preview > *').nth(6002).evaluate((node) => node.__kept === true), true);
+    assert.match(before, /^Paragraph 6002 /);
+    assert.equal(await host.locator('.ruvo-preview > *').count(), blocks);
+    await context.close();
+  });
+});
+
 describe('theme', () => {
   it('recolours the page, the editor and the code blocks without recreating the editor', async () => {
     const { page, context } = await openEditor();

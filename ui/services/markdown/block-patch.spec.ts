@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { BlockPainter, matchBlocks, PainterOptions, ShownBlock, yieldToEventLoop } from './block-patch';
+import { BlockPainter, matchBlocks, PainterOptions, PaintQueue, ShownBlock, yieldToEventLoop } from './block-patch';
 
 const blocks = (...names: string[]) => names.map((name) => ({ key: name, html: name ? `<p>${name}</p>` : '' }));
 const markup = (names: readonly string[]) => names.map((name) => (name ? `<p>${name}</p>` : '')).join('');
@@ -96,5 +96,58 @@ describe('BlockPainter', () => {
     expect(container.textContent).toBe(keys(painter.shown).join(''));
     expect(await painter.paint(blocks('1', 'x'), () => true)).toBe(true);
     expect(container.innerHTML).toBe(markup(['1', 'x']));
+  });
+});
+
+describe('PaintQueue', () => {
+  function queued() {
+    let clock = 0;
+    const { container, painter, sanitised } = setup({ sliceMs: 1, batchChars: 1, now: () => (clock += 2) });
+    const calls: string[] = [];
+    const paint = painter.paint.bind(painter);
+    painter.paint = (blocks, current, onSlice) => {
+      calls.push(blocks.map((b) => b.key).join(''));
+      return paint(blocks, current, onSlice);
+    };
+    return { container, queue: new PaintQueue(painter), calls, sanitised };
+  }
+
+  it('starts a paint only once the one before has finished', async () => {
+    const { container, queue, calls } = queued();
+    const seen: string[] = [];
+    const first = queue.paint(blocks('1', '2', '3'), () => true, () => seen.push(container.textContent ?? ''));
+    const second = queue.paint(blocks('1', '2', '3', '4'), () => true);
+    expect(await first).toBe(true);
+    expect(calls).toEqual(['123']);
+    expect(await second).toBe(true);
+    expect(calls).toEqual(['123', '1234']);
+    // The first paint's slices were never interleaved with the second's.
+    expect(seen.every((page) => '123'.startsWith(page))).toBe(true);
+    expect(container.innerHTML).toBe(markup(['1', '2', '3', '4']));
+  });
+
+  it('shows only the latest top of a document that arrived while a paint was running', async () => {
+    const { container, queue, calls } = queued();
+    const running = queue.paint(blocks('a', 'b'), () => true);
+    queue.showTop(blocks('1'), () => true);
+    queue.showTop(blocks('1', '2'), () => true);
+    queue.showTop(blocks('1', '2', '3'), () => true);
+    await running;
+    await queue.paint(blocks('1', '2', '3', '4'), () => true);
+    expect(calls).toEqual(['ab', '123', '1234']);
+    expect(container.innerHTML).toBe(markup(['1', '2', '3', '4']));
+  });
+
+  it('skips paints of a render that is no longer current', async () => {
+    const { queue, calls } = queued();
+    let current = true;
+    // A newer render starts while the first paint is between slices.
+    const running = queue.paint(blocks('a', 'b', 'c'), () => current, (slice) => slice === 0 && (current = false));
+    queue.showTop(blocks('x'), () => current);
+    const stale = queue.paint(blocks('y'), () => current);
+    expect(await running).toBe(false);
+    expect(await stale).toBe(false);
+    expect(calls).toEqual(['abc']);
+    expect(queue.empty).toBe(false);
   });
 });

@@ -129,6 +129,46 @@ export class BlockPainter {
   }
 }
 
+/**
+ * Runs the paints of a `BlockPainter` one after the other: a paint starts
+ * only once the one before has finished or stopped. The top of a document
+ * still being rendered can be shown ahead of the whole (`showTop`).
+ */
+export class PaintQueue {
+  private tail: Promise<unknown> = Promise.resolve();
+  private top: { blocks: readonly PreviewBlock[]; current: () => boolean } | null = null;
+
+  constructor(readonly painter: BlockPainter) {}
+
+  /** Whether nothing is on the page: only then is showing a document's top ahead of the rest worth it. */
+  get empty(): boolean {
+    return this.painter.shown.length === 0;
+  }
+
+  /** Paints `blocks` after the paints before it; false when `current` turned false first. */
+  paint(blocks: readonly PreviewBlock[], current: () => boolean, onSlice?: (index: number) => void): Promise<boolean> {
+    return this.enqueue(() => (current() ? this.painter.paint(blocks, current, onSlice) : Promise.resolve(false)));
+  }
+
+  /** Shows the first blocks of a document; calls made while one waits only replace what it will show. */
+  showTop(blocks: readonly PreviewBlock[], current: () => boolean): void {
+    const queued = this.top !== null;
+    this.top = { blocks, current };
+    if (queued) return;
+    void this.enqueue(() => {
+      const top = this.top!;
+      this.top = null;
+      return top.current() ? this.painter.paint(top.blocks, top.current) : Promise.resolve(false);
+    });
+  }
+
+  private enqueue(run: () => Promise<boolean>): Promise<boolean> {
+    const next = this.tail.then(run);
+    this.tail = next.catch(() => undefined);
+    return next;
+  }
+}
+
 function firstNode(blocks: readonly ShownBlock[], from: number): Node | null {
   for (let i = from; i < blocks.length; i++) if (blocks[i].nodes.length > 0) return blocks[i].nodes[0];
   return null;

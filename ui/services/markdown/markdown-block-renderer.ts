@@ -26,9 +26,16 @@ export interface BlockRender {
 }
 
 /** Where block renders come from: this thread or a worker. */
+/** Receives the blocks of a render still in progress, top first, a run at a time. */
+export type OnBlockRun = (run: PreviewBlock[]) => void;
+
 export interface BlockSource {
   readonly where: 'worker' | 'page';
-  renderBlocks(source: string, theme: HighlightTheme, copyLabel: string): Promise<BlockRender>;
+  /**
+   * Renders the document. With `onRun`, a source that renders elsewhere may
+   * hand over the top blocks before the whole render is done.
+   */
+  renderBlocks(source: string, theme: HighlightTheme, copyLabel: string, onRun?: OnBlockRun): Promise<BlockRender>;
   /** Highlights the waiting blocks; resolves with whether anything new was highlighted. */
   highlightPending(pending: readonly PendingHighlight[]): Promise<boolean>;
 }
@@ -40,10 +47,17 @@ export interface BlockRendererDeps {
 
 interface Parsed {
   readonly source: string;
+  /** Block tokens; a block's inline content is parsed when the block is first rendered. */
   readonly tokens: Token[];
+  readonly env: RenderEnv;
   readonly lineStarts: number[];
   readonly references: string;
+  /** First token of each block whose inline content has been parsed. */
+  readonly inlined: Set<number>;
 }
+
+/** The core rules up to and including block parsing; the rest work on one block's tokens at a time. */
+const BLOCK_PHASE_RULES = ['normalize', 'block', 'strip_references'];
 
 interface CachedBlock {
   readonly key: string;
@@ -77,6 +91,10 @@ function highlightKey(theme: HighlightTheme, grammar: string, code: string): str
  */
 export class MarkdownBlockRenderer {
   readonly md: MarkdownIt;
+  /** The parser with only the block-phase core rules: references and block structure of the whole document. */
+  private readonly blockPhase: MarkdownIt;
+  /** The parser with only the core rules after block parsing, run on the tokens of one block. */
+  private readonly inlinePhase: MarkdownIt;
   private copyLabel = '';
   private highlighter: Promise<CodeHighlighter | null> | null = null;
   private highlightCache = new Map<string, string>();
@@ -87,12 +105,20 @@ export class MarkdownBlockRenderer {
 
   constructor(private readonly deps: BlockRendererDeps) {
     this.md = createMarkdownParser(() => this.copyLabel);
+    this.blockPhase = createMarkdownParser(() => this.copyLabel);
+    this.blockPhase.core.ruler.enableOnly(BLOCK_PHASE_RULES, true);
+    this.inlinePhase = createMarkdownParser(() => this.copyLabel);
+    this.inlinePhase.core.ruler.disable(BLOCK_PHASE_RULES, true);
   }
 
-  /** Renders every block, reusing the blocks that did not change; highlights only from the cache. */
-  renderBlocks(source: string, theme: HighlightTheme, copyLabel: string): BlockRender {
+  /**
+   * Renders every block, reusing the blocks that did not change; highlights
+   * only from the cache. `onBlock` sees each block as soon as it is rendered.
+   */
+  renderBlocks(source: string, theme: HighlightTheme, copyLabel: string, onBlock?: (block: PreviewBlock) => void): BlockRender {
     this.copyLabel = copyLabel;
-    const { tokens, lineStarts, references } = this.parse(source);
+    const parsed = this.parse(source);
+    const { tokens, lineStarts, references } = parsed;
     const blocks: PreviewBlock[] = [];
     const codes: string[] = [];
     const pending = new Map<string, PendingHighlight>();
@@ -132,12 +158,18 @@ export class MarkdownBlockRenderer {
         : `${references}\u0000${text}`;
       let block = nextBlocks.get(identity) ?? this.blockCache.get(identity);
       if (block === undefined) {
-        const env: RenderEnv = { codes: codes.slice(0, copyBase), highlighted };
-        const html = this.md.renderer.render(tokens.slice(start, end + 1), this.md.options, env);
+        const slice = tokens.slice(start, end + 1);
+        this.parseInline(parsed, start, slice);
+        // The fence rule numbers a block by the list's length: only its length before this block matters.
+        const before: string[] = [];
+        if (fenceState) before.length = copyBase;
+        const env: RenderEnv = { codes: before, highlighted };
+        const html = this.md.renderer.render(slice, this.md.options, env);
         block = { key: (this.nextKey++).toString(36), html };
       }
       nextBlocks.set(identity, block);
       blocks.push(block);
+      onBlock?.(block);
       start = end + 1;
     }
     this.blockCache = nextBlocks;
@@ -168,13 +200,27 @@ export class MarkdownBlockRenderer {
     return any;
   }
 
+  /**
+   * The document's block structure and link references. Inline content waits
+   * for `parseInline`: a block that keeps its HTML from the last render never
+   * needs it, so an edit costs a block parse plus the edited block.
+   */
   private parse(source: string): Parsed {
     if (this.lastParse?.source === source) return this.lastParse;
     const env = createRenderEnv();
-    const tokens = this.md.parse(source, env);
+    const tokens = this.blockPhase.parse(source, env);
     const references = JSON.stringify((env as { references?: unknown }).references ?? {});
-    this.lastParse = { source, tokens, lineStarts: lineStartsOf(source), references };
+    this.lastParse = { source, tokens, env, lineStarts: lineStartsOf(source), references, inlined: new Set() };
     return this.lastParse;
+  }
+
+  /** Runs the core rules after block parsing (inline content, task lists, links) on one block, once. */
+  private parseInline(parsed: Parsed, start: number, blockTokens: Token[]): void {
+    if (parsed.inlined.has(start)) return;
+    parsed.inlined.add(start);
+    const state = new this.inlinePhase.core.State('', this.inlinePhase, parsed.env);
+    state.tokens = blockTokens;
+    this.inlinePhase.core.process(state);
   }
 
   private ensureHighlighter(): Promise<CodeHighlighter | null> {
@@ -190,6 +236,7 @@ export class MarkdownBlockRenderer {
 export function localBlockSource(renderer: MarkdownBlockRenderer): BlockSource {
   return {
     where: 'page',
+    // On this thread nothing could be shown before the render ends, so runs are not sent.
     renderBlocks: (source, theme, copyLabel) => Promise.resolve(renderer.renderBlocks(source, theme, copyLabel)),
     highlightPending: (pending) => renderer.highlightPending(pending),
   };

@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { loadShikiHighlighter } from './code-highlighter';
 import { MarkdownBlockRenderer } from './markdown-block-renderer';
+import { createMarkdownParser } from './markdown-parser';
 import { MarkdownRenderEngine } from './markdown-render-engine';
 import { WorkerBlockSource, WorkerRequest } from './markdown-worker-client';
 
@@ -151,6 +152,21 @@ describe('rendering through a worker', () => {
     expect((await two).blocks.map((b) => b.html)).toEqual(['<p>two</p>\n']);
   });
 
+  it('hands the top of a streamed render over in runs before the answer', async () => {
+    const { e, worker } = workerEngine();
+    const runs: string[][] = [];
+    const rendering = e.renderBlocks('# one\n\ntwo\n\nthree\n', 'light', (run) => runs.push(run.map((b) => b.html)));
+    const request = worker.requests[0];
+    expect(request).toMatchObject({ kind: 'render', stream: true });
+    worker.dispatchEvent(new MessageEvent('message', { data: { id: request.id, run: [{ key: 'k', html: '<h1>one</h1>\n' }] } }));
+    expect(runs).toEqual([['<h1>one</h1>\n']]);
+    await worker.answerAll();
+    expect((await rendering).blocks).toHaveLength(3);
+    // Without a receiver nothing is streamed.
+    void e.renderBlocks('plain', 'light');
+    expect(worker.requests[0]).toMatchObject({ kind: 'render', stream: false });
+  });
+
   it('turns to the page when the worker dies, for waiting and later renders alike', async () => {
     const { e, worker, warn } = workerEngine();
     expect(e.renderedIn).toBe('worker');
@@ -163,5 +179,58 @@ describe('rendering through a worker', () => {
     expect(worker.requests).toHaveLength(1);
     expect(warn).toHaveBeenCalledTimes(1);
     expect(warn.mock.calls[0][0]).toBe('ruvo: preview worker failed, rendering on the page');
+  });
+});
+
+describe('block renderer against the whole-document parser', () => {
+  // Constructs whose parsing crosses blocks (references, lazy lines, loose lists) or
+  // rewrites the source (CRLF, NUL), next to blocks that mix inline text and fences.
+  const RICH = [
+    'Intro with a [ref link][R] and www.example.com/auto, *em*\r\nover a CRLF line.',
+    '',
+    '- [x] **done** task',
+    '- [ ] open with `code`',
+    '',
+    '  ```js',
+    '  const inList = true;',
+    '  ```',
+    '',
+    '1. loose',
+    '',
+    '2. list with a lazy',
+    'continuation line',
+    '',
+    '> quote with ~~strike~~ and <b>raw html</b> and a\u0000nul',
+    '',
+    '| a | b |',
+    '|:-|-:|',
+    '| mailto:someone@example.com | [R] |',
+    '',
+    '[R]: https://example.com/ref "Ref title"',
+    '',
+  ].join('\n');
+
+  const wholeRender = (source: string, copy: string) =>
+    createMarkdownParser(() => copy).render(source, { codes: [], highlighted: new Map() });
+
+  it('renders the same HTML, also when a block is rendered again for a new copy label', () => {
+    const renderer = new MarkdownBlockRenderer({ loadHighlighter: loadShikiHighlighter });
+    const join = (copy: string) => renderer.renderBlocks(RICH, 'light', copy).blocks.map((b) => b.html).join('');
+    expect(join('Copy')).toBe(wholeRender(RICH, 'Copy'));
+    // The list holding the fence is rendered again; its inline content must not be parsed twice.
+    expect(join('Kopieren')).toBe(wholeRender(RICH, 'Kopieren'));
+  });
+
+  it('matches after edits that keep, change and add blocks', () => {
+    const renderer = new MarkdownBlockRenderer({ loadHighlighter: loadShikiHighlighter });
+    const edits = [
+      RICH,
+      RICH.replace('open with', 'still open with'),
+      RICH.replace('[R]: https://example.com/ref', '[R]: https://example.com/moved'),
+      '# New heading\n\n' + RICH,
+    ];
+    for (const source of edits) {
+      expect(renderer.renderBlocks(source, 'light', 'Copy').blocks.map((b) => b.html).join('')).toBe(wholeRender(source, 'Copy'));
+    }
   });
 });

@@ -14,7 +14,7 @@ import {
 import { toSignal } from '@angular/core/rxjs-interop';
 import { TranslateService } from '@ngx-translate/core';
 import type { HighlightTheme } from './code-highlighter';
-import { BlockPainter, yieldToEventLoop } from './block-patch';
+import { BlockPainter, PaintQueue, yieldToEventLoop } from './block-patch';
 import { PAINT_BATCH_CHARS, PAINT_SLICE_MS } from './paint-budget';
 import type { PreviewBlock } from './markdown-render-engine';
 import { MarkdownRenderer } from './markdown-renderer';
@@ -52,7 +52,7 @@ export class MarkdownPreviewComponent {
   private codes: string[] = [];
   private renderToken = 0;
   /** Keeps the content element equal to the latest blocks, changing only what changed. */
-  private painter: BlockPainter | null = null;
+  private paints: PaintQueue | null = null;
   private timer: ReturnType<typeof setTimeout> | null = null;
 
   constructor() {
@@ -91,7 +91,17 @@ export class MarkdownPreviewComponent {
    */
   private async renderNow(source: string, theme: HighlightTheme): Promise<void> {
     const token = ++this.renderToken;
-    let result = await this.renderer.renderBlocks(source, theme);
+    const current = () => token === this.renderToken;
+    const paints = this.paintQueue();
+    // An empty page shows a long document's top while the rest is still being rendered.
+    const top: PreviewBlock[] = [];
+    const onRun = paints.empty
+      ? (run: PreviewBlock[]) => {
+          for (const block of run) top.push(block);
+          paints.showTop([...top], current);
+        }
+      : undefined;
+    let result = await this.renderer.renderBlocks(source, theme, onRun);
     if (token !== this.renderToken) return;
     this.renderedIn.set(this.renderer.renderedIn);
     this.codes = result.codes;
@@ -106,13 +116,19 @@ export class MarkdownPreviewComponent {
 
   /** Puts the blocks on the page; stops (false) when a newer render has started. */
   private apply(blocks: readonly PreviewBlock[], token: number): Promise<boolean> {
-    this.painter ??= new BlockPainter(this.content().nativeElement, (htmls) => this.renderer.toNodes(htmls), {
-      sliceMs: PAINT_SLICE_MS,
-      batchChars: PAINT_BATCH_CHARS,
-      yieldTask: yieldToEventLoop,
-      now: () => performance.now(),
-    });
-    return this.painter.paint(blocks, () => token === this.renderToken);
+    return this.paintQueue().paint(blocks, () => token === this.renderToken);
+  }
+
+  private paintQueue(): PaintQueue {
+    this.paints ??= new PaintQueue(
+      new BlockPainter(this.content().nativeElement, (htmls) => this.renderer.toNodes(htmls), {
+        sliceMs: PAINT_SLICE_MS,
+        batchChars: PAINT_BATCH_CHARS,
+        yieldTask: yieldToEventLoop,
+        now: () => performance.now(),
+      }),
+    );
+    return this.paints;
   }
 
   private cancelTimer(): void {

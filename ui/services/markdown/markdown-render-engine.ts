@@ -4,11 +4,12 @@ import {
   BlockSource,
   localBlockSource,
   MarkdownBlockRenderer,
+  OnBlockRun,
   PendingHighlight,
 } from './markdown-block-renderer';
 import { BlockedImageLabel, createPreviewSanitizer, PreviewSanitizer } from './preview-sanitizer';
 
-export type { BlockRender, PendingHighlight, PreviewBlock } from './markdown-block-renderer';
+export type { BlockRender, OnBlockRun, PendingHighlight, PreviewBlock } from './markdown-block-renderer';
 
 export interface RenderResult {
   html: string;
@@ -52,10 +53,13 @@ export class MarkdownRenderEngine {
     return { html: this.sanitizer.toHtml(result.blocks.map((block) => block.html).join('')), codes: result.codes };
   }
 
-  /** Renders every block, reusing the blocks that did not change; highlights only from what is ready. */
-  renderBlocks(source: string, theme: HighlightTheme): Promise<BlockRender> {
+  /**
+   * Renders every block, reusing the blocks that did not change; highlights
+   * only from what is ready. `onRun` may receive the top blocks early.
+   */
+  renderBlocks(source: string, theme: HighlightTheme, onRun?: OnBlockRun): Promise<BlockRender> {
     const copy = this.deps.copyLabel();
-    return this.withFallback((blocks) => blocks.renderBlocks(source, theme, copy));
+    return this.withFallback((blocks) => blocks.renderBlocks(source, theme, copy, onRun));
   }
 
   /** Highlights the waiting blocks; resolves with whether anything new was highlighted. */

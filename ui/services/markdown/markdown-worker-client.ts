@@ -1,15 +1,20 @@
 import type { HighlightTheme } from './code-highlighter';
-import type { BlockRender, BlockSource, PendingHighlight } from './markdown-block-renderer';
+import type { BlockRender, BlockSource, OnBlockRun, PendingHighlight, PreviewBlock } from './markdown-block-renderer';
 
 export type WorkerRequest =
-  | { id: number; kind: 'render'; source: string; theme: HighlightTheme; copyLabel: string }
+  | { id: number; kind: 'render'; source: string; theme: HighlightTheme; copyLabel: string; stream: boolean }
   | { id: number; kind: 'highlight'; pending: readonly PendingHighlight[] };
 
-export type WorkerReply = { id: number; value: BlockRender | boolean } | { id: number; error: string };
+/** The answer to a request; a streamed render first sends runs of its top blocks. */
+export type WorkerReply =
+  | { id: number; value: BlockRender | boolean }
+  | { id: number; run: PreviewBlock[] }
+  | { id: number; error: string };
 
 interface Waiting {
   resolve(value: BlockRender | boolean): void;
   reject(error: Error): void;
+  onRun?: OnBlockRun;
 }
 
 /**
@@ -27,6 +32,10 @@ export class WorkerBlockSource implements BlockSource {
       const reply = event.data;
       const waiting = this.waiting.get(reply.id);
       if (!waiting) return;
+      if ('run' in reply) {
+        waiting.onRun?.(reply.run);
+        return;
+      }
       this.waiting.delete(reply.id);
       if ('error' in reply) waiting.reject(new Error(reply.error));
       else waiting.resolve(reply.value);
@@ -42,19 +51,19 @@ export class WorkerBlockSource implements BlockSource {
     worker.addEventListener('messageerror', fail);
   }
 
-  renderBlocks(source: string, theme: HighlightTheme, copyLabel: string): Promise<BlockRender> {
-    return this.call({ kind: 'render', source, theme, copyLabel }) as Promise<BlockRender>;
+  renderBlocks(source: string, theme: HighlightTheme, copyLabel: string, onRun?: OnBlockRun): Promise<BlockRender> {
+    return this.call({ kind: 'render', source, theme, copyLabel, stream: onRun !== undefined }, onRun) as Promise<BlockRender>;
   }
 
   highlightPending(pending: readonly PendingHighlight[]): Promise<boolean> {
     return this.call({ kind: 'highlight', pending }) as Promise<boolean>;
   }
 
-  private call(request: DistributiveOmit<WorkerRequest, 'id'>): Promise<BlockRender | boolean> {
+  private call(request: DistributiveOmit<WorkerRequest, 'id'>, onRun?: OnBlockRun): Promise<BlockRender | boolean> {
     if (this.broken) return Promise.reject(this.broken);
     const id = this.nextId++;
     return new Promise((resolve, reject) => {
-      this.waiting.set(id, { resolve, reject });
+      this.waiting.set(id, { resolve, reject, onRun });
       this.worker.postMessage({ ...request, id });
     });
   }

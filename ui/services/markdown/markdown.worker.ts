@@ -2,7 +2,7 @@
 // Parses, renders and highlights the preview's Markdown away from the page's
 // main thread. Requests are answered in the order they arrive.
 import { loadShikiHighlighter } from './code-highlighter';
-import { MarkdownBlockRenderer } from './markdown-block-renderer';
+import { MarkdownBlockRenderer, PreviewBlock } from './markdown-block-renderer';
 import type { WorkerReply, WorkerRequest } from './markdown-worker-client';
 
 const renderer = new MarkdownBlockRenderer({ loadHighlighter: loadShikiHighlighter });
@@ -11,11 +11,33 @@ addEventListener('message', (event: MessageEvent<WorkerRequest>) => {
   void answer(event.data).then((reply) => postMessage(reply));
 });
 
+/** Main-thread-free work between two runs of a streamed render. */
+const RUN_MS = 25;
+
+/**
+ * Sends the blocks of a long render in runs, so the page can show the top of
+ * the document while the rest is still being rendered. A render that ends
+ * within one run's time sends no runs: its answer follows at once.
+ */
+function streamer(id: number): (block: PreviewBlock) => void {
+  let run: PreviewBlock[] = [];
+  let since = performance.now();
+  return (block) => {
+    run.push(block);
+    if (performance.now() - since < RUN_MS) return;
+    postMessage({ id, run } satisfies WorkerReply);
+    run = [];
+    since = performance.now();
+  };
+}
+
 async function answer(request: WorkerRequest): Promise<WorkerReply> {
   try {
     switch (request.kind) {
-      case 'render':
-        return { id: request.id, value: renderer.renderBlocks(request.source, request.theme, request.copyLabel) };
+      case 'render': {
+        const { id, source, theme, copyLabel, stream } = request;
+        return { id, value: renderer.renderBlocks(source, theme, copyLabel, stream ? streamer(id) : undefined) };
+      }
       case 'highlight':
         return { id: request.id, value: await renderer.highlightPending(request.pending) };
     }
