@@ -3,7 +3,8 @@
 // painter set up exactly as the preview sets it up.
 import MarkdownItFactory from 'markdown-it';
 import { loadShikiHighlighter } from '../../ui/services/markdown/code-highlighter';
-import { BlockPainter, PaintQueue, yieldToEventLoop } from '../../ui/services/markdown/block-patch';
+import { BlockPainter, PaintQueue } from '../../ui/services/markdown/block-patch';
+import { yieldToEventLoop } from '../../ui/services/markdown/yield';
 import type { PreviewBlock } from '../../ui/services/markdown/markdown-render-engine';
 import { MarkdownRenderEngine } from '../../ui/services/markdown/markdown-render-engine';
 import { WorkerBlockSource } from '../../ui/services/markdown/markdown-worker-client';
@@ -123,15 +124,15 @@ async function floor(source: string): Promise<number[]> {
       void target.offsetHeight;
       firstScreenMs = performance.now() - t0;
     };
-    const top: PreviewBlock[] = [];
     const current = () => true;
-    const onRun = paints.empty
-      ? (run: PreviewBlock[]) => {
-          for (const block of run) top.push(block);
-          paints.showTop([...top], current);
-          void paints.paint([], () => false).then(() => top.length && shown());
-        }
-      : undefined;
+    const streamTop = paints.streamTop(current);
+    const onRun =
+      streamTop &&
+      ((run: PreviewBlock[]) => {
+        streamTop(run);
+        // Queued behind the paint of the top, which has then been shown.
+        void paints.paint([], () => false).then(shown);
+      });
     const result = await engine.renderBlocks(text, 'light', onRun);
     const renderMs = performance.now() - t0;
     await paints.paint(result.blocks, current, (index) => {

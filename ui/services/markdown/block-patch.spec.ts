@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { BlockPainter, matchBlocks, PainterOptions, PaintQueue, ShownBlock, yieldToEventLoop } from './block-patch';
+import { BlockPainter, matchBlocks, PainterOptions, PaintQueue, ShownBlock } from './block-patch';
+import { yieldToEventLoop } from './yield';
 
 const blocks = (...names: string[]) => names.map((name) => ({ key: name, html: name ? `<p>${name}</p>` : '' }));
 const markup = (names: readonly string[]) => names.map((name) => (name ? `<p>${name}</p>` : '')).join('');

@@ -1,4 +1,4 @@
-import type { PreviewBlock } from './markdown-render-engine';
+import type { OnBlockRun, PreviewBlock } from './markdown-render-engine';
 
 /** A block on screen with the nodes it put there. */
 export interface ShownBlock {
@@ -39,11 +39,9 @@ export function matchBlocks(shown: readonly ShownBlock[], blocks: readonly Previ
     if (!list) return -1;
     let cursor = cursors.get(block.key) ?? 0;
     while (cursor < list.length && list[cursor] <= last) cursor++;
-    cursors.set(block.key, cursor);
     if (cursor === list.length) return -1;
-    last = list[cursor];
     cursors.set(block.key, cursor + 1);
-    return last;
+    return (last = list[cursor]);
   });
 }
 
@@ -88,7 +86,7 @@ export class BlockPainter {
     const ahead = old.filter((_, i) => kept.has(i));
     let aheadAt = 0;
     const done: ShownBlock[] = [];
-    const sync = () => (this.shownBlocks = aheadAt === 0 ? [...done, ...ahead] : [...done, ...ahead.slice(aheadAt)]);
+    const sync = () => (this.shownBlocks = [...done, ...ahead.slice(aheadAt)]);
     sync();
 
     let sliceStart = now();
@@ -150,6 +148,20 @@ export class PaintQueue {
     return this.enqueue(() => (current() ? this.painter.paint(blocks, current, onSlice) : Promise.resolve(false)));
   }
 
+  /**
+   * On an empty page, a receiver for the runs of a render still in progress
+   * that shows the document's top as it grows; nothing otherwise, where
+   * painting a part would take down blocks that stay.
+   */
+  streamTop(current: () => boolean): OnBlockRun | undefined {
+    if (!this.empty) return undefined;
+    const top: PreviewBlock[] = [];
+    return (run) => {
+      for (const block of run) top.push(block);
+      this.showTop([...top], current);
+    };
+  }
+
   /** Shows the first blocks of a document; calls made while one waits only replace what it will show. */
   showTop(blocks: readonly PreviewBlock[], current: () => boolean): void {
     const queued = this.top !== null;
@@ -172,23 +184,4 @@ export class PaintQueue {
 function firstNode(blocks: readonly ShownBlock[], from: number): Node | null {
   for (let i = from; i < blocks.length; i++) if (blocks[i].nodes.length > 0) return blocks[i].nodes[0];
   return null;
-}
-
-let channel: MessageChannel | null = null;
-const waiting: (() => void)[] = [];
-
-/**
- * Resolves in a new task. A message rather than a timer: nested timers are
- * held back by at least 4 ms each, which adds up over a long document.
- */
-export function yieldToEventLoop(): Promise<void> {
-  if (typeof MessageChannel === 'undefined') return new Promise((resolve) => setTimeout(resolve, 0));
-  if (!channel) {
-    channel = new MessageChannel();
-    channel.port1.onmessage = () => waiting.shift()?.();
-  }
-  return new Promise((resolve) => {
-    waiting.push(resolve);
-    channel!.port2.postMessage(null);
-  });
 }

@@ -1,6 +1,7 @@
 import type { MarkdownIt, Token } from 'markdown-it';
 import { CodeHighlighter, grammarFor, HighlightTheme } from './code-highlighter';
 import { createMarkdownParser, createRenderEnv, fenceInfoWord, RenderEnv } from './markdown-parser';
+import { yieldToEventLoop } from './yield';
 
 /** One top-level block of the document with the key that identifies its rendering. */
 export interface PreviewBlock {
@@ -195,7 +196,7 @@ export class MarkdownBlockRenderer {
         // A missing or failing grammar leaves this block plain.
         this.unhighlightable.add(item.key);
       }
-      await new Promise((resolve) => setTimeout(resolve, 0));
+      await yieldToEventLoop();
     }
     return any;
   }

@@ -14,7 +14,8 @@ import {
 import { toSignal } from '@angular/core/rxjs-interop';
 import { TranslateService } from '@ngx-translate/core';
 import type { HighlightTheme } from './code-highlighter';
-import { BlockPainter, PaintQueue, yieldToEventLoop } from './block-patch';
+import { BlockPainter, PaintQueue } from './block-patch';
+import { yieldToEventLoop } from './yield';
 import { PAINT_BATCH_CHARS, PAINT_SLICE_MS } from './paint-budget';
 import type { PreviewBlock } from './markdown-render-engine';
 import { MarkdownRenderer } from './markdown-renderer';
@@ -92,16 +93,8 @@ export class MarkdownPreviewComponent {
   private async renderNow(source: string, theme: HighlightTheme): Promise<void> {
     const token = ++this.renderToken;
     const current = () => token === this.renderToken;
-    const paints = this.paintQueue();
     // An empty page shows a long document's top while the rest is still being rendered.
-    const top: PreviewBlock[] = [];
-    const onRun = paints.empty
-      ? (run: PreviewBlock[]) => {
-          for (const block of run) top.push(block);
-          paints.showTop([...top], current);
-        }
-      : undefined;
-    let result = await this.renderer.renderBlocks(source, theme, onRun);
+    let result = await this.renderer.renderBlocks(source, theme, this.paintQueue().streamTop(current));
     if (token !== this.renderToken) return;
     this.renderedIn.set(this.renderer.renderedIn);
     this.codes = result.codes;

@@ -11,7 +11,7 @@ addEventListener('message', (event: MessageEvent<WorkerRequest>) => {
   void answer(event.data).then((reply) => postMessage(reply));
 });
 
-/** Main-thread-free work between two runs of a streamed render. */
+/** Rendering time in the worker between two runs of a streamed render. */
 const RUN_MS = 25;
 
 /**
