@@ -6,7 +6,7 @@ import { existsSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { makeFixture } from './fixtures.mjs';
-import { Element, Session, startDriver } from './webdriver.mjs';
+import { Element, launchApp } from './webdriver.mjs';
 import { desktopBinary } from './binary.mjs';
 
 const binary = desktopBinary();
@@ -16,8 +16,8 @@ const skip = binary.skip;
 const EDITED = '# Alpha\n\nEdited on the desktop.\n\n```js\nconst answer = 42;\n```\n';
 
 let fixture;
-let driver;
 let app;
+let stop;
 
 /** Runs `body` (a function body) in the page and waits for the promise it returns. */
 function inPage(body, ...args) {
@@ -81,14 +81,11 @@ async function setEditorText(value) {
 describe('desktop application', { skip }, () => {
   before(async () => {
     fixture = makeFixture();
-    driver = await startDriver({ env: fixture.env });
-    app = await Session.create(driver, { binary: binary.path });
-    await waitFor(`return document.querySelector('app-welcome')`, 'welcome page');
+    ({ app, stop } = await launchApp({ env: fixture.env, binary: binary.path }));
   });
 
   after(async () => {
-    await app?.close();
-    await driver?.stop();
+    await stop?.();
   });
 
   it('opens the folder from the recent list', async () => {

@@ -7,13 +7,13 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { desktopBinary } from './binary.mjs';
 import { makeFixture } from './fixtures.mjs';
-import { Session, startDriver } from './webdriver.mjs';
+import { launchApp } from './webdriver.mjs';
 
 const binary = desktopBinary();
 
 let fixture;
-let driver;
 let app;
+let stop;
 
 const waitFor = (script, message, timeout = 10000) => app.waitFor(script, { message, timeout });
 
@@ -86,14 +86,11 @@ describe('native menu bar', { skip: binary.skip }, () => {
     const stored = JSON.parse(readFileSync(settingsFile, 'utf8'));
     stored['ruvo-settings'].recentFiles = [join(fixture.docs, 'a.md'), join(fixture.docs, 'notes', 'b.md')];
     writeFileSync(settingsFile, JSON.stringify(stored));
-    driver = await startDriver({ env: fixture.env });
-    app = await Session.create(driver, { binary: binary.path });
-    await waitFor(`return document.querySelector('app-welcome')`, 'welcome page');
+    ({ app, stop } = await launchApp({ env: fixture.env, binary: binary.path }));
   });
 
   after(async () => {
-    await app?.close();
-    await driver?.stop();
+    await stop?.();
   });
 
   it('installs the four submenus with Open Recent built from the recent lists', async () => {

@@ -223,3 +223,19 @@ export class Session {
     }
   }
 }
+
+/**
+ * Starts a driver and the application `binary` on it with `env`, and waits for
+ * the welcome page. `stop` ends the session, the driver and what it started.
+ */
+export async function launchApp({ env, binary }) {
+  const driver = await startDriver({ env });
+  try {
+    const app = await Session.create(driver, { binary });
+    await app.waitFor(`return document.querySelector('app-welcome')`, { message: 'welcome page' });
+    return { app, stop: async () => (await app.close(), await driver.stop()) };
+  } catch (error) {
+    await driver.stop();
+    throw error;
+  }
+}
