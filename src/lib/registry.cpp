@@ -1,6 +1,7 @@
 #include "lib/registry.h"
 
 #include <charconv>
+#include <exception>
 #include <limits>
 
 namespace ruvo {
@@ -148,9 +149,15 @@ Result<void> Registry::add(Command command) {
 Answer Registry::dispatch(std::string_view name, const Json& arguments, Host& host) const {
   auto it = commands_.find(name);
   if (it == commands_.end()) return Answer::error(command_not_found(name));
-  auto args = decode_args(name, it->second.args, arguments, host.channels);
-  if (!args.ok()) return Answer::error(args.error());
-  return it->second.handler(args.value(), host);
+  try {
+    auto args = decode_args(name, it->second.args, arguments, host.channels);
+    if (!args.ok()) return Answer::error(args.error());
+    return it->second.handler(args.value(), host);
+  } catch (const std::exception& e) {
+    return Answer::error("command " + std::string(name) + " failed: " + e.what());
+  } catch (...) {
+    return Answer::error("command " + std::string(name) + " failed");
+  }
 }
 
 }  // namespace ruvo

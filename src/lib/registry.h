@@ -123,10 +123,30 @@ struct Command {
   Handler handler;
 };
 
+// Wraps `fn(state, args)` as a handler that runs with the managed state object T; a Result answer
+// becomes the command's answer through Answer::from. Hosts manage every state before the first
+// command, so a missing state is a host that was assembled wrong and answers an error, not a crash.
+//
+//   registry.add({"pty_kill", {{"id", ArgType::U32}},
+//                 with_state<PtyManager>([](PtyManager& m, const Args& a) { return m.kill(a.u32("id")); })});
+template <class T, class F>
+Handler with_state(F fn) {
+  return [fn = std::move(fn)](const Args& args, Host& host) -> Answer {
+    T* state = host.state.find<T>();
+    if (state == nullptr) return Answer::error("the host manages no state for this command");
+    if constexpr (std::is_same_v<decltype(fn(*state, args)), Answer>)
+      return fn(*state, args);
+    else
+      return Answer::from(fn(*state, args));
+  };
+}
+
 class Registry {
  public:
   // Adding a name twice is a programming error; the later row is refused.
   Result<void> add(Command command);
+  // Never throws: an exception escaping a handler (a bug, or memory running out) is answered as an
+  // error text, so it cannot unwind into the host's event loop.
   Answer dispatch(std::string_view name, const Json& arguments, Host& host) const;
   bool contains(std::string_view name) const { return commands_.find(name) != commands_.end(); }
 

@@ -62,3 +62,18 @@ class [[nodiscard]] Result<void> {
     if (!ruvo_try_result_.ok())                              \
       return std::move(ruvo_try_result_).take_error();       \
   } while (0)
+
+#define RUVO_CONCAT_INNER_(a, b) a##b
+#define RUVO_CONCAT_(a, b) RUVO_CONCAT_INNER_(a, b)
+
+// Declares (or assigns) `lhs` from the value of a Result-returning expression, or propagates its
+// error out of the enclosing function:
+//
+//   RUVO_ASSIGN_OR_RETURN(auto target, resolve_write_target(state, path));
+//   RUVO_ASSIGN_OR_RETURN(info.size, file_size(fd));
+#define RUVO_ASSIGN_OR_RETURN(lhs, expr) \
+  RUVO_ASSIGN_OR_RETURN_IMPL_(RUVO_CONCAT_(ruvo_assign_result_, __LINE__), lhs, expr)
+#define RUVO_ASSIGN_OR_RETURN_IMPL_(tmp, lhs, expr) \
+  auto tmp = (expr);                                \
+  if (!tmp.ok()) return std::move(tmp).take_error(); \
+  lhs = std::move(tmp).value()
