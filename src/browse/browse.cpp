@@ -117,13 +117,22 @@ Result<std::string> read_file(std::string_view path) {
   const std::string p(path);
   struct stat st {};
   if (int err = fsys::stat(p, st)) return os_error("stat failed: ", err);
-  const auto size = static_cast<std::uint64_t>(st.st_size);
-  if (size > kReadLimit)
+  const auto too_large = [](std::uint64_t size) {
     return make_error("file too large (" + std::to_string(size) + " bytes, limit " + std::to_string(kReadLimit) + ")");
+  };
+  // Non-blocking, so that opening a pipe does not wait for a writer; then only a regular file is
+  // read (a pipe may never end, a device such as /dev/zero never does).
   UniqueFd fd;
-  if (int err = fsys::open(p, O_RDONLY | O_CLOEXEC, 0, fd)) return os_error("read failed: ", err);
+  if (int err = fsys::open(p, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0, fd)) return os_error("read failed: ", err);
+  if (::fstat(fd.get(), &st) != 0) return os_error("read failed: ", errno);
+  if (S_ISDIR(st.st_mode)) return os_error("read failed: ", EISDIR);
+  if (!S_ISREG(st.st_mode)) return make_error("read failed: not a regular file");
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  if (size > kReadLimit) return too_large(size);
   std::string bytes;
-  if (int err = fsys::read_all(fd.get(), bytes, static_cast<std::size_t>(size))) return os_error("read failed: ", err);
+  // The limit holds while reading too: the file may grow after fstat.
+  if (int err = fsys::read_at_most(fd.get(), bytes, static_cast<std::size_t>(size), kReadLimit))
+    return err == EFBIG ? too_large(kReadLimit + 1) : os_error("read failed: ", err);
   return text::decode_lossy(std::move(bytes));
 }
 

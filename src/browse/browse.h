@@ -31,7 +31,8 @@ std::string home_dir();
 // dist, target, .angular, node_modules) are left out.
 Result<std::vector<FsEntry>> list_dir(std::string_view path);
 
-// The file's text (lossy UTF-8), at most kReadLimit bytes.
+// The text (lossy UTF-8) of a regular file of at most kReadLimit bytes; a pipe, a device or a
+// socket is refused without waiting on it.
 Result<std::string> read_file(std::string_view path);
 
 // Replaces the file's content, or creates the file; the parent folder must exist. The old content

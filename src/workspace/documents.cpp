@@ -1,9 +1,12 @@
 #include "workspace/documents.h"
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include "text/utf8.h"
+#include "workspace/beneath.h"
 #include "workspace/errors.h"
 #include "workspace/extensions.h"
 #include "workspace/fsys.h"
@@ -15,36 +18,71 @@ namespace {
 
 enum class Kind { Missing, File, Folder, Other };
 
-Kind kind_of(const Path& path) {
-  struct stat st {};
-  if (fsys::stat(path, st) != 0) return Kind::Missing;
+Kind kind_of_stat(const struct stat& st) {
   if (S_ISREG(st.st_mode)) return Kind::File;
   if (S_ISDIR(st.st_mode)) return Kind::Folder;
   return Kind::Other;
 }
 
-// The file's bytes when its reported size is within `limit`.
-Result<std::string> read_bytes(const Path& path, std::uint64_t limit) {
+Kind kind_of(const Path& path) {
+  struct stat st {};
+  if (fsys::stat(path, st) != 0) return Kind::Missing;
+  return kind_of_stat(st);
+}
+
+// What is at the located path, looked at without opening it for reading (a pipe or a device is
+// never opened); "outside" when the path has left the folder since the check.
+Result<Kind> kind_beneath(const Located& at) {
   UniqueFd fd;
-  if (int err = fsys::open(path, O_RDONLY | O_NONBLOCK, 0, fd)) return fail_os(code::kReadFailed, err);
+  if (int err = beneath::open(at.base.get(), at.rel, O_PATH, 0, fd)) {
+    if (beneath::left_folder(err)) return fail(code::kOutside);
+    return Kind::Missing;
+  }
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return Kind::Missing;
+  return kind_of_stat(st);
+}
+
+// The bytes of an opened file: a regular file only (a pipe would block, a device never end), at
+// most `limit` bytes, counted while reading, not only from the size the file system reports.
+Result<std::string> read_regular(const UniqueFd& fd, std::uint64_t limit) {
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return fail_os(code::kReadFailed, errno);
-  const auto size = static_cast<std::uint64_t>(st.st_size);
-  if (size > limit)
+  if (S_ISDIR(st.st_mode)) return fail(code::kIsDirectory);
+  if (!S_ISREG(st.st_mode)) return fail(code::kNotFound);
+  const auto too_large = [&](std::uint64_t size) {
     return fail(code::kTooLarge, std::to_string(size) + " > " + std::to_string(limit) + " bytes");
+  };
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  if (size > limit) return too_large(size);
   std::string bytes;
-  if (int err = fsys::read_all(fd.get(), bytes, size)) return fail_os(code::kReadFailed, err);
+  if (int err = fsys::read_at_most(fd.get(), bytes, size, limit))
+    return err == EFBIG ? too_large(limit + 1) : fail_os(code::kReadFailed, err);
   return bytes;
+}
+
+constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY;
+
+// The file's bytes when it is a regular file of at most `limit` bytes.
+Result<std::string> read_bytes(const Path& path, std::uint64_t limit) {
+  UniqueFd fd;
+  if (int err = fsys::open(path, kReadFlags, 0, fd)) return fail_os(code::kReadFailed, err);
+  return read_regular(fd, limit);
+}
+
+Result<std::string> read_bytes_beneath(const Located& at, std::uint64_t limit) {
+  UniqueFd fd;
+  if (int err = beneath::open(at.base.get(), at.rel, kReadFlags, 0, fd)) return fail_beneath(code::kReadFailed, err);
+  return read_regular(fd, limit);
 }
 
 // Opening by itself: the path is the user's choice, so there is no scope check; the folder closes
 // and the document becomes the authorized one.
 Result<Path> resolve_openable(std::string_view path, const ExtensionGroup& group) {
   RUVO_TRY(check_path_text(path));
-  auto resolved = resolve_fully(Path(path));
-  if (!resolved) return resolved;
-  if (kind_of(resolved.value()) != Kind::File) return fail(code::kNotFound);
-  if (!extension_in(resolved.value(), group)) return fail(code::kUnsupported);
+  RUVO_ASSIGN_OR_RETURN(Path resolved, resolve_fully(Path(path)));
+  if (kind_of(resolved) != Kind::File) return fail(code::kNotFound);
+  if (!extension_in(resolved, group)) return fail(code::kUnsupported);
   return resolved;
 }
 
@@ -53,10 +91,9 @@ Result<void> authorize_single(RuvoState& state, const Path& path) {
   return state.authorized_file.set(path);
 }
 
-Result<Path> authorize_in_scope(RuvoState& state, std::string_view path) {
-  auto scope = state.read_state();
-  if (!scope) return std::move(scope).take_error();
-  return authorize_path(path, scope->root, scope->file);
+Result<Located> authorize_in_scope(RuvoState& state, std::string_view path) {
+  RUVO_ASSIGN_OR_RETURN(const Scope scope, state.read_state());
+  return authorize_located(path, scope.root, scope.file);
 }
 
 }  // namespace
@@ -70,71 +107,67 @@ void to_json(Json& out, OpenedFile&& file) {
 }
 
 Result<std::string> read_document(const Path& path) {
-  auto bytes = read_bytes(path, kTextLimit);
-  if (!bytes) return bytes;
-  return text::decode_lossy(std::move(bytes).value());
+  RUVO_ASSIGN_OR_RETURN(std::string bytes, read_bytes(path, kTextLimit));
+  return text::decode_lossy(std::move(bytes));
 }
 
 Result<OpenedFile> open_file(RuvoState& state, std::string_view path) {
-  auto resolved = resolve_openable(path, kTextExtensions);
-  if (!resolved) return std::move(resolved).take_error();
-  auto content = read_document(resolved.value());
-  if (!content) return std::move(content).take_error();
-  RUVO_TRY(authorize_single(state, resolved.value()));
-  return OpenedFile{text::decode_lossy(resolved.value()), std::move(content).value()};
+  RUVO_ASSIGN_OR_RETURN(Path resolved, resolve_openable(path, kTextExtensions));
+  RUVO_ASSIGN_OR_RETURN(std::string content, read_document(resolved));
+  RUVO_TRY(authorize_single(state, resolved));
+  return OpenedFile{text::decode_lossy(resolved), std::move(content)};
 }
 
 Result<std::string> open_file_binary(RuvoState& state, std::string_view path) {
-  auto resolved = resolve_openable(path, kBinaryExtensions);
-  if (!resolved) return resolved;
-  RUVO_TRY(authorize_single(state, resolved.value()));
-  return text::decode_lossy(resolved.value());
+  RUVO_ASSIGN_OR_RETURN(Path resolved, resolve_openable(path, kBinaryExtensions));
+  RUVO_TRY(authorize_single(state, resolved));
+  return text::decode_lossy(resolved);
 }
 
 Result<std::string> read_file(RuvoState& state, std::string_view path) {
-  auto resolved = authorize_in_scope(state, path);
-  if (!resolved) return resolved;
-  switch (kind_of(resolved.value())) {
+  RUVO_ASSIGN_OR_RETURN(const Located at, authorize_in_scope(state, path));
+  RUVO_ASSIGN_OR_RETURN(const Kind kind, kind_beneath(at));
+  switch (kind) {
     case Kind::Folder: return fail(code::kIsDirectory);
-    case Kind::File:
-      if (!extension_in(resolved.value(), kTextExtensions)) return fail(code::kUnsupported);
-      return read_document(resolved.value());
+    case Kind::File: {
+      if (!extension_in(at.path, kTextExtensions)) return fail(code::kUnsupported);
+      RUVO_ASSIGN_OR_RETURN(std::string bytes, read_bytes_beneath(at, kTextLimit));
+      return text::decode_lossy(std::move(bytes));
+    }
     default: return fail(code::kNotFound);
   }
 }
 
 Result<RawBytes> read_file_binary(RuvoState& state, std::string_view path) {
-  auto resolved = authorize_in_scope(state, path);
-  if (!resolved) return std::move(resolved).take_error();
-  const Kind kind = kind_of(resolved.value());
+  RUVO_ASSIGN_OR_RETURN(const Located at, authorize_in_scope(state, path));
+  RUVO_ASSIGN_OR_RETURN(const Kind kind, kind_beneath(at));
   if (kind == Kind::Folder) return fail(code::kIsDirectory);
   if (kind != Kind::File) return fail(code::kNotFound);
-  if (!extension_in(resolved.value(), kBinaryExtensions)) return fail(code::kUnsupported);
-  auto bytes = read_bytes(resolved.value(), kBinaryLimit);
-  if (!bytes) return std::move(bytes).take_error();
-  return RawBytes{std::move(bytes).value()};
+  if (!extension_in(at.path, kBinaryExtensions)) return fail(code::kUnsupported);
+  RUVO_ASSIGN_OR_RETURN(std::string bytes, read_bytes_beneath(at, kBinaryLimit));
+  return RawBytes{std::move(bytes)};
 }
 
 Result<void> write_file(RuvoState& state, std::string_view path, std::string_view content) {
-  auto resolved = authorize_in_scope(state, path);
-  if (!resolved) return std::move(resolved).take_error();
-  if (kind_of(resolved.value()) == Kind::Folder) return fail(code::kIsDirectory);
-  if (!extension_in(resolved.value(), kTextExtensions)) return fail(code::kUnsupported);
-  return save_document(resolved.value(), content);
+  RUVO_ASSIGN_OR_RETURN(const Located at, authorize_in_scope(state, path));
+  RUVO_ASSIGN_OR_RETURN(const Kind kind, kind_beneath(at));
+  if (kind == Kind::Folder) return fail(code::kIsDirectory);
+  if (!extension_in(at.path, kTextExtensions)) return fail(code::kUnsupported);
+  beneath::Parent parent;
+  if (int err = beneath::open_parent(at.base.get(), at.rel, parent)) return fail_beneath(code::kWriteFailed, err);
+  return save_document_at(parent.dir.get(), parent.name, content);
 }
 
 Result<std::string> save_file_as(RuvoState& state, std::string_view path, std::string_view content) {
   RUVO_TRY(check_path_text(path));
   if (!extension_in(path, kTextExtensions)) return fail(code::kUnsupported);
   // The save picker is the user's choice: no scope check.
-  auto target = resolve_for_check(path);
-  if (!target) return target;
-  if (kind_of(target.value()) == Kind::Folder) return fail(code::kIsDirectory);
-  RUVO_TRY(save_document(target.value(), content));
-  auto written = resolve_fully(target.value());
-  if (!written) return written;
-  RUVO_TRY(state.authorized_file.set(written.value()));
-  return text::decode_lossy(written.value());
+  RUVO_ASSIGN_OR_RETURN(const Path target, resolve_for_check(path));
+  if (kind_of(target) == Kind::Folder) return fail(code::kIsDirectory);
+  RUVO_TRY(save_document(target, content));
+  RUVO_ASSIGN_OR_RETURN(Path written, resolve_fully(target));
+  RUVO_TRY(state.authorized_file.set(written));
+  return text::decode_lossy(written);
 }
 
 Result<void> close_file(RuvoState& state) { return state.authorized_file.set(std::nullopt); }

@@ -13,7 +13,7 @@
 
 namespace ruvo::workspace {
 
-// Size limits, checked against the size the file system reports before reading.
+// Size limits, checked against the size the file system reports and again while reading.
 inline constexpr std::uint64_t kTextLimit = 2097152;     // 2 MiB
 inline constexpr std::uint64_t kBinaryLimit = 52428800;  // 50 MiB
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "text/utf8.h"
+#include "workspace/beneath.h"
 #include "workspace/errors.h"
 #include "workspace/extensions.h"
 #include "workspace/fsys.h"
@@ -22,39 +23,61 @@ namespace ruvo::workspace {
 namespace {
 
 Result<Path> require_root(RuvoState& state) {
-  auto root = state.root();
-  if (!root) return std::move(root).take_error();
-  if (!root.value()) return fail(code::kNoWorkspace);
-  return *std::move(root).value();
+  RUVO_ASSIGN_OR_RETURN(std::optional<Path> root, state.root());
+  if (!root) return fail(code::kNoWorkspace);
+  return *std::move(root);
 }
 
-bool exists(const Path& path) {
+int open_at(int dir_fd, const std::string& name, int flags, mode_t mode, UniqueFd& out) {
+  int fd;
+  do {
+    fd = ::openat(dir_fd, name.c_str(), flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno;
+  out = UniqueFd(fd);
+  return 0;
+}
+
+// What is at the located path now (links inside the folder followed); "outside" when the path has
+// left the folder since the check, nothing when there is nothing.
+Result<std::optional<struct stat>> stat_beneath(const Located& at) {
+  UniqueFd fd;
+  if (int err = beneath::open(at.base.get(), at.rel, O_PATH, 0, fd)) {
+    if (beneath::left_folder(err)) return fail(code::kOutside);
+    return std::optional<struct stat>();
+  }
   struct stat st {};
-  return fsys::stat(path, st) == 0;
+  if (::fstat(fd.get(), &st) != 0) return std::optional<struct stat>();
+  return std::optional<struct stat>(st);
 }
 
-Result<Path> validate_create_target(std::string_view path, const Path& root) {
-  auto target = authorize_path(path, root, std::nullopt);
-  if (!target) return target;
-  if (exists(target.value())) return fail(code::kAlreadyExists);
+Result<Located> validate_create_target(std::string_view path, const Path& root) {
+  RUVO_ASSIGN_OR_RETURN(Located target, authorize_located(path, root, std::nullopt));
+  RUVO_ASSIGN_OR_RETURN(const auto existing, stat_beneath(target));
+  if (existing) return fail(code::kAlreadyExists);
   return target;
 }
 
+// The folder an entry is in, held open beneath the root, and the entry's name.
+Result<beneath::Parent> parent_of(const Located& at, std::string_view code) {
+  beneath::Parent parent;
+  if (int err = beneath::open_parent(at.base.get(), at.rel, parent)) return fail_beneath(code, err);
+  return parent;
+}
+
 struct Transfer {
-  Path source;
-  Path target;
+  Located source;
+  Located target;
 };
 
 Result<Transfer> validate_transfer(std::string_view from, std::string_view to, const Path& root) {
-  auto source = authorize_path(from, root, std::nullopt);
-  if (!source) return std::move(source).take_error();
-  struct stat st {};
-  if (fsys::stat(source.value(), st) != 0) return fail(code::kNotFound);
-  auto target = validate_create_target(to, root);
-  if (!target) return std::move(target).take_error();
-  if (S_ISREG(st.st_mode) && !is_listed_type(target.value())) return fail(code::kUnsupported);
-  if (paths::is_within(target.value(), source.value())) return fail(code::kInvalidTarget);
-  return Transfer{std::move(source).value(), std::move(target).value()};
+  RUVO_ASSIGN_OR_RETURN(Located source, authorize_located(from, root, std::nullopt));
+  RUVO_ASSIGN_OR_RETURN(const auto st, stat_beneath(source));
+  if (!st) return fail(code::kNotFound);
+  RUVO_ASSIGN_OR_RETURN(Located target, validate_create_target(to, root));
+  if (S_ISREG(st->st_mode) && !is_listed_type(target.path)) return fail(code::kUnsupported);
+  if (paths::is_within(target.path, source.path)) return fail(code::kInvalidTarget);
+  return Transfer{std::move(source), std::move(target)};
 }
 
 // The authorized document's path after the entry at `from` moved to `to`, when it was that entry
@@ -87,107 +110,130 @@ int copy_bytes(int in, int out) {
   }
 }
 
-Result<void> copy_file(const Path& source, const Path& target) {
+// The permission bits a copy gets: the source's, without setuid and setgid (a copy is a new file
+// of the copier's, and must not hand out someone's privileges).
+mode_t copied_mode(mode_t mode) { return mode & 07777 & ~static_cast<mode_t>(S_ISUID | S_ISGID); }
+
+Result<void> copy_file_at(int src_dir, const std::string& src_name, int dst_dir, const std::string& dst_name) {
   UniqueFd in;
   // Non-blocking, so that a pipe in the folder cannot stall the copy waiting for a writer.
-  if (int err = fsys::open(source, O_RDONLY | O_NONBLOCK, 0, in)) return fail_os(code::kCopyFailed, err);
+  if (int err = open_at(src_dir, src_name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY, 0, in))
+    return fail_os(code::kCopyFailed, err);
   struct stat st {};
   if (::fstat(in.get(), &st) != 0) return fail_os(code::kCopyFailed, errno);
   if (!S_ISREG(st.st_mode)) return fail(code::kCopyFailed, "the source is not a regular file");
   UniqueFd out;
-  if (int err = fsys::open(target, O_WRONLY | O_CREAT | O_EXCL, st.st_mode & 07777, out))
+  if (int err = open_at(dst_dir, dst_name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, copied_mode(st.st_mode), out))
     return fail_os(code::kCopyFailed, err);
   if (int err = copy_bytes(in.get(), out.get())) return fail_os(code::kCopyFailed, err);
   // The creation mode went through the umask; the copy keeps the source's bits exactly.
-  if (::fchmod(out.get(), st.st_mode & 07777) != 0) return fail_os(code::kCopyFailed, errno);
+  if (::fchmod(out.get(), copied_mode(st.st_mode)) != 0) return fail_os(code::kCopyFailed, errno);
   if (int err = out.close()) return fail_os(code::kCopyFailed, err);
+  return {};
+}
+
+// Copies the entry `src_name` of `src_dir` to `dst_name` in `dst_dir`, by descriptors all the way
+// down: nothing is reached through a link, and nothing is created outside `dst_dir`.
+Result<void> copy_at(int src_dir, const std::string& src_name, int dst_dir, const std::string& dst_name) {
+  struct stat st {};
+  if (::fstatat(src_dir, src_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return fail_os(code::kCopyFailed, errno);
+  if (S_ISLNK(st.st_mode)) return {};
+  if (!S_ISDIR(st.st_mode)) return copy_file_at(src_dir, src_name, dst_dir, dst_name);
+
+  if (::mkdirat(dst_dir, dst_name.c_str(), 0777) != 0) return fail_os(code::kCopyFailed, errno);
+  UniqueFd source;
+  UniqueFd target;
+  if (int err = open_at(src_dir, src_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0, source))
+    return fail_os(code::kCopyFailed, err);
+  if (int err = open_at(dst_dir, dst_name, O_PATH | O_DIRECTORY | O_NOFOLLOW, 0, target))
+    return fail_os(code::kCopyFailed, err);
+  std::vector<std::string> names;
+  {
+    UniqueFd listing;
+    if (int err = open_at(source.get(), ".", O_RDONLY | O_DIRECTORY, 0, listing)) return fail_os(code::kCopyFailed, err);
+    fsys::UniqueDir dir(::fdopendir(listing.get()));
+    if (!dir) return fail_os(code::kCopyFailed, errno);
+    (void)listing.release();
+    while (const dirent* entry = ::readdir(dir.get())) {
+      const std::string_view name(entry->d_name);
+      if (name != "." && name != "..") names.emplace_back(name);
+    }
+  }
+  for (const std::string& name : names) RUVO_TRY(copy_at(source.get(), name, target.get(), name));
   return {};
 }
 
 }  // namespace
 
 Result<void> copy_recursive(const Path& source, const Path& target) {
-  struct stat st {};
-  if (int err = fsys::lstat(source, st)) return fail_os(code::kCopyFailed, err);
-  if (S_ISLNK(st.st_mode)) return {};
-  if (!S_ISDIR(st.st_mode)) return copy_file(source, target);
-
-  if (int err = fsys::mkdir(target, 0777)) return fail_os(code::kCopyFailed, err);
-  std::vector<std::string> names;
-  {
-    fsys::UniqueDir dir;
-    if (int err = fsys::opendir(source, dir)) return fail_os(code::kCopyFailed, err);
-    while (const dirent* entry = ::readdir(dir.get())) {
-      const std::string_view name(entry->d_name);
-      if (name != "." && name != "..") names.emplace_back(name);
-    }
-  }
-  for (const std::string& name : names)
-    RUVO_TRY(copy_recursive(paths::join(source, name), paths::join(target, name)));
-  return {};
+  const auto from = paths::split_last(source);
+  const auto to = paths::split_last(target);
+  if (!from || !to) return fail_os(code::kCopyFailed, EINVAL);
+  UniqueFd src_dir;
+  UniqueFd dst_dir;
+  if (int err = fsys::open(from->parent, O_PATH | O_DIRECTORY, 0, src_dir)) return fail_os(code::kCopyFailed, err);
+  if (int err = fsys::open(to->parent, O_PATH | O_DIRECTORY, 0, dst_dir)) return fail_os(code::kCopyFailed, err);
+  return copy_at(src_dir.get(), from->name, dst_dir.get(), to->name);
 }
 
 Result<std::string> create_file(RuvoState& state, std::string_view path) {
   if (!extension_in(path, kTextExtensions)) return fail(code::kUnsupported);
-  auto root = require_root(state);
-  if (!root) return std::move(root).take_error();
-  auto target = validate_create_target(path, root.value());
-  if (!target) return std::move(target).take_error();
+  RUVO_ASSIGN_OR_RETURN(const Path root, require_root(state));
+  RUVO_ASSIGN_OR_RETURN(const Located target, validate_create_target(path, root));
+  RUVO_ASSIGN_OR_RETURN(const beneath::Parent parent, parent_of(target, code::kCreateFailed));
   UniqueFd fd;
-  if (int err = fsys::open(target.value(), O_WRONLY | O_CREAT | O_EXCL, 0666, fd))
+  if (int err = open_at(parent.dir.get(), parent.name, O_WRONLY | O_CREAT | O_EXCL, 0666, fd))
     return err == EEXIST ? fail(code::kAlreadyExists) : fail_os(code::kCreateFailed, err);
   if (int err = fd.close()) return fail_os(code::kCreateFailed, err);
-  auto resolved = resolve_fully(target.value());
-  if (!resolved) return resolved;
-  return text::decode_lossy(resolved.value());
+  // The path is canonical already: its folder was resolved and the new name is a plain file.
+  return text::decode_lossy(target.path);
 }
 
 Result<void> create_dir(RuvoState& state, std::string_view path) {
-  auto root = require_root(state);
-  if (!root) return std::move(root).take_error();
-  auto target = validate_create_target(path, root.value());
-  if (!target) return std::move(target).take_error();
-  if (int err = fsys::mkdir(target.value(), 0777))
-    return err == EEXIST ? fail(code::kAlreadyExists) : fail_os(code::kCreateFailed, err);
+  RUVO_ASSIGN_OR_RETURN(const Path root, require_root(state));
+  RUVO_ASSIGN_OR_RETURN(const Located target, validate_create_target(path, root));
+  RUVO_ASSIGN_OR_RETURN(const beneath::Parent parent, parent_of(target, code::kCreateFailed));
+  if (::mkdirat(parent.dir.get(), parent.name.c_str(), 0777) != 0)
+    return errno == EEXIST ? fail(code::kAlreadyExists) : fail_os(code::kCreateFailed, errno);
   return {};
 }
 
 Result<void> delete_entry(RuvoState& state, std::string_view path) {
-  auto root = require_root(state);
-  if (!root) return std::move(root).take_error();
-  auto target = authorize_path(path, root.value(), std::nullopt);
-  if (!target) return std::move(target).take_error();
-  if (!exists(target.value())) return fail(code::kNotFound);
-  if (paths::same_path(target.value(), root.value())) return fail(code::kInvalidTarget);
-  if (auto trashed = move_to_trash(target.value()); !trashed) return fail(code::kDeleteFailed, trashed.error());
+  RUVO_ASSIGN_OR_RETURN(const Path root, require_root(state));
+  RUVO_ASSIGN_OR_RETURN(const Located target, authorize_located(path, root, std::nullopt));
+  RUVO_ASSIGN_OR_RETURN(const auto existing, stat_beneath(target));
+  if (!existing) return fail(code::kNotFound);
+  if (paths::same_path(target.path, root)) return fail(code::kInvalidTarget);
+  RUVO_ASSIGN_OR_RETURN(const beneath::Parent parent, parent_of(target, code::kDeleteFailed));
+  if (auto trashed = move_to_trash_at(parent.dir.get(), parent.name, target.path); !trashed)
+    return fail(code::kDeleteFailed, trashed.error());
   return state.authorized_file.with([&](std::optional<Path>& document) {
-    if (document && paths::is_within(*document, target.value())) document.reset();
+    if (document && paths::is_within(*document, target.path)) document.reset();
   });
 }
 
 Result<std::string> move_entry(RuvoState& state, std::string_view from, std::string_view to) {
-  auto root = require_root(state);
-  if (!root) return std::move(root).take_error();
-  auto transfer = validate_transfer(from, to, root.value());
-  if (!transfer) return std::move(transfer).take_error();
-  const auto& [source, target] = transfer.value();
-  if (int err = fsys::rename_noreplace(source, target))
-    return err == EEXIST ? fail(code::kAlreadyExists) : fail_os(code::kMoveFailed, err);
-  auto resolved = resolve_fully(target);
-  if (!resolved) return resolved;
+  RUVO_ASSIGN_OR_RETURN(const Path root, require_root(state));
+  RUVO_ASSIGN_OR_RETURN(const Transfer transfer, validate_transfer(from, to, root));
+  const auto& [source, target] = transfer;
+  RUVO_ASSIGN_OR_RETURN(const beneath::Parent from_dir, parent_of(source, code::kMoveFailed));
+  RUVO_ASSIGN_OR_RETURN(const beneath::Parent to_dir, parent_of(target, code::kMoveFailed));
+  if (::renameat2(from_dir.dir.get(), from_dir.name.c_str(), to_dir.dir.get(), to_dir.name.c_str(), RENAME_NOREPLACE) != 0)
+    return errno == EEXIST ? fail(code::kAlreadyExists) : fail_os(code::kMoveFailed, errno);
+  // Both paths are canonical: the moved entry keeps the name it was given.
   RUVO_TRY(state.authorized_file.with([&](std::optional<Path>& document) {
     if (!document) return;
-    if (auto moved = follow_move(*document, source, resolved.value())) document = std::move(*moved);
+    if (auto moved = follow_move(*document, source.path, target.path)) document = std::move(*moved);
   }));
-  return text::decode_lossy(resolved.value());
+  return text::decode_lossy(target.path);
 }
 
 Result<void> copy_entry(RuvoState& state, std::string_view from, std::string_view to) {
-  auto root = require_root(state);
-  if (!root) return std::move(root).take_error();
-  auto transfer = validate_transfer(from, to, root.value());
-  if (!transfer) return std::move(transfer).take_error();
-  return copy_recursive(transfer->source, transfer->target);
+  RUVO_ASSIGN_OR_RETURN(const Path root, require_root(state));
+  RUVO_ASSIGN_OR_RETURN(const Transfer transfer, validate_transfer(from, to, root));
+  RUVO_ASSIGN_OR_RETURN(const beneath::Parent from_dir, parent_of(transfer.source, code::kCopyFailed));
+  RUVO_ASSIGN_OR_RETURN(const beneath::Parent to_dir, parent_of(transfer.target, code::kCopyFailed));
+  return copy_at(from_dir.dir.get(), from_dir.name, to_dir.dir.get(), to_dir.name);
 }
 
 }  // namespace ruvo::workspace

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -68,13 +69,19 @@ int unlink(const std::string& path) {
 }
 
 int read_all(int fd, std::string& out, std::size_t size_hint) {
+  return read_at_most(fd, out, size_hint, static_cast<std::size_t>(-1) - 1);
+}
+
+int read_at_most(int fd, std::string& out, std::size_t size_hint, std::size_t limit) {
   out.clear();
+  if (size_hint > limit) size_hint = limit;
   // One byte beyond the hint so that a file of exactly the reported size is read in one pass and
   // the next read sees the end.
   out.resize(size_hint + 1);
   std::size_t used = 0;
   while (true) {
-    if (used == out.size()) out.resize(out.size() * 2 + 4096);
+    if (used > limit) return EFBIG;
+    if (used == out.size()) out.resize(std::min(out.size() * 2 + 4096, limit + 1));
     const ssize_t n = ::read(fd, out.data() + used, out.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;

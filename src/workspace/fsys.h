@@ -38,6 +38,9 @@ int unlink(const std::string& path);
 
 // Whole-file and whole-buffer transfers on descriptors, retrying short reads and writes.
 int read_all(int fd, std::string& out, std::size_t size_hint);
+// The same, answering EFBIG as soon as more than `limit` bytes arrive: a file that grows while it
+// is read, or one whose reported size means nothing (/dev/zero), never fills memory.
+int read_at_most(int fd, std::string& out, std::size_t size_hint, std::size_t limit);
 int write_all(int fd, std::string_view bytes);
 
 }  // namespace ruvo::workspace::fsys

@@ -1,7 +1,9 @@
 #include "workspace/scope.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include "workspace/beneath.h"
 #include "workspace/errors.h"
 #include "workspace/fsys.h"
 #include "workspace/paths.h"
@@ -18,6 +20,45 @@ Result<Path> resolve_fully(const Path& path) {
   Path out;
   if (int err = fsys::realpath(path, out)) return fail_os(code::kResolveFailed, err);
   return out;
+}
+
+Error fail_beneath(std::string_view code, int err) {
+  return beneath::left_folder(err) ? fail(code::kOutside) : fail_os(code, err);
+}
+
+namespace {
+
+// `path` below `base` as a relative path (both canonical, `path` within `base`).
+std::string relative_to(const Path& base, const Path& path) {
+  const auto base_parts = paths::components(base);
+  const auto parts = paths::components(path);
+  std::string rel;
+  for (std::size_t i = base_parts.size(); i < parts.size(); ++i) {
+    if (!rel.empty()) rel += '/';
+    rel += parts[i];
+  }
+  return rel;
+}
+
+Result<Located> locate(const Path& base, Path path) {
+  UniqueFd fd;
+  if (int err = beneath::open_canonical(base, O_PATH | O_DIRECTORY, fd)) return fail_beneath(code::kResolveFailed, err);
+  std::string rel = relative_to(base, path);
+  return Located{std::move(path), std::move(fd), std::move(rel)};
+}
+
+}  // namespace
+
+Result<Located> locate_in(const Path& root, Path path) { return locate(root, std::move(path)); }
+
+Result<Located> authorize_located(std::string_view path, const std::optional<Path>& root,
+                                  const std::optional<Path>& file) {
+  RUVO_ASSIGN_OR_RETURN(Path resolved, authorize_path(path, root, file));
+  if (root && paths::is_within(resolved, *root)) return locate(*root, std::move(resolved));
+  // The authorized document: pinned through its own folder.
+  const auto split = paths::split_last(resolved);
+  if (!split) return fail(code::kOutside);
+  return locate(split->parent, std::move(resolved));
 }
 
 Result<Path> resolve_for_check(std::string_view path_text) {
@@ -38,19 +79,17 @@ Result<Path> resolve_for_check(std::string_view path_text) {
   const auto split = paths::split_last(path);
   if (!split || split->parent.empty()) return fail(code::kSaveDirInvalid);
   if (split->name.empty()) return fail(code::kFileNameInvalid);
-  auto parent = resolve_fully(split->parent);
-  if (!parent) return parent;
-  return paths::join(parent.value(), split->name);
+  RUVO_ASSIGN_OR_RETURN(Path parent, resolve_fully(split->parent));
+  return paths::join(parent, split->name);
 }
 
 Result<Path> authorize_path(std::string_view path, const std::optional<Path>& root,
                             const std::optional<Path>& file) {
   RUVO_TRY(check_path_text(path));
   if (!root && !file) return fail(code::kNoWorkspace);
-  auto resolved = resolve_for_check(path);
-  if (!resolved) return resolved;
-  if (root && paths::is_within(resolved.value(), *root)) return resolved;
-  if (file && paths::same_path(resolved.value(), *file)) return resolved;
+  RUVO_ASSIGN_OR_RETURN(Path resolved, resolve_for_check(path));
+  if (root && paths::is_within(resolved, *root)) return resolved;
+  if (file && paths::same_path(resolved, *file)) return resolved;
   return fail(code::kOutside);
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "lib/result.h"
+#include "lib/unique_fd.h"
 #include "workspace/ruvo_state.h"
 
 namespace ruvo::workspace {
@@ -21,6 +22,27 @@ Result<Path> resolve_for_check(std::string_view path);
 // so a document opened by itself never opens up its neighbours.
 Result<Path> authorize_path(std::string_view path, const std::optional<Path>& root,
                             const std::optional<Path>& file);
+
+// An authorized path pinned for use: a descriptor of the folder it was checked against (the root,
+// or the authorized document's own folder) and the path below it. Operations open `rel` beneath
+// `base` (workspace/beneath.h), never `path` itself, so the check holds for what they touch.
+struct Located {
+  Path path;       // the canonical path, for answers and for the scope's bookkeeping
+  UniqueFd base;   // the folder the check was made against
+  std::string rel; // below `base`; empty for `base` itself
+};
+
+// authorize_path, then pinned to its folder. A root or document that can no longer be reached
+// without following a link answers "outside".
+Result<Located> authorize_located(std::string_view path, const std::optional<Path>& root,
+                                  const std::optional<Path>& file);
+
+// Pins a canonical path inside `root` (or the root itself) to a descriptor of `root`.
+Result<Located> locate_in(const Path& root, Path path);
+
+// The error of an operation beneath the scope: "outside" when the path left the folder in the
+// meantime, else `code` with the system's text.
+Error fail_beneath(std::string_view code, int err);
 
 // The first two checks every path argument gets: absolute, and no ".." component as given.
 Result<void> check_path_text(std::string_view path);

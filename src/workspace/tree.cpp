@@ -10,6 +10,7 @@
 #include "text/json.h"
 #include "text/lower.h"
 #include "text/utf8.h"
+#include "workspace/beneath.h"
 #include "workspace/errors.h"
 #include "workspace/extensions.h"
 #include "workspace/fsys.h"
@@ -36,15 +37,14 @@ EntryType type_of(const dirent& entry, int dir_fd) {
   return EntryType::Skip;  // links (never followed, so the walk cannot loop), devices, sockets, pipes
 }
 
+// Walks beneath a descriptor of the root: each folder is opened by its path relative to the root,
+// beneath it, so a folder swapped for a link to elsewhere while the walk runs is never entered.
 struct Walker {
-  // `raw` is the folder's path as bytes (for the system), `shown` the same path as text.
-  Result<std::vector<FileNode>> walk(const Path& raw, const std::string& shown) {
-    UniqueFd fd;
-    if (int err = fsys::open(raw, O_RDONLY | O_DIRECTORY, 0, fd)) return fail_os(code::kFolderReadFailed, err);
-    return walk_open(std::move(fd), raw, shown);
-  }
+  int root_fd;
 
-  Result<std::vector<FileNode>> walk_open(UniqueFd fd, const Path& raw, const std::string& shown) {
+  // `rel` is the folder's path below the root as bytes (for the system), `shown` its full path as
+  // text.
+  Result<std::vector<FileNode>> walk_open(UniqueFd fd, const std::string& rel, const std::string& shown) {
     std::vector<FileNode> folders;
     std::vector<FileNode> files;
     std::vector<std::string> subfolders;  // raw names, listed before descending
@@ -69,18 +69,18 @@ struct Walker {
     }
     // The folder is closed before descending, so the walk holds one descriptor however deep it goes.
     for (const std::string& name : subfolders) {
-      const Path child_raw = paths::join(raw, name);
+      const std::string child_rel = rel.empty() ? name : rel + '/' + name;
       std::string text = text::decode_lossy(name);
       std::string child_shown = paths::join(shown, text);
       UniqueFd child;
       // O_NOFOLLOW: an entry swapped for a link since it was listed is not followed.
-      if (int err = fsys::open(child_raw, O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0, child)) {
-        if (err == ENOENT || err == ENOTDIR || err == ELOOP) continue;  // vanished or changed kind
+      if (int err = beneath::open(root_fd, child_rel, O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0, child)) {
+        // Vanished, changed kind, or now leads outside (a folder on the way became a link).
+        if (err == ENOENT || err == ENOTDIR || err == ELOOP || err == EXDEV) continue;
         return fail_os(code::kFolderReadFailed, err);
       }
-      auto children = walk_open(std::move(child), child_raw, child_shown);
-      if (!children) return children;
-      folders.push_back(FileNode{std::move(text), std::move(child_shown), true, std::move(children).value()});
+      RUVO_ASSIGN_OR_RETURN(auto children, walk_open(std::move(child), child_rel, child_shown));
+      folders.push_back(FileNode{std::move(text), std::move(child_shown), true, std::move(children)});
     }
     sort_nodes(folders);
     sort_nodes(files);
@@ -160,28 +160,30 @@ void sort_nodes(std::vector<FileNode>& nodes) {
 }
 
 Result<std::vector<FileNode>> build_tree(const Path& folder) {
-  return Walker{}.walk(folder, text::decode_lossy(folder));
+  // The root is canonical: opened through no link, so it is still the folder that was chosen.
+  UniqueFd root;
+  if (int err = beneath::open_canonical(folder, O_RDONLY | O_DIRECTORY, root)) return fail_os(code::kFolderReadFailed, err);
+  UniqueFd first;
+  if (int err = beneath::open(root.get(), "", O_RDONLY | O_DIRECTORY, 0, first)) return fail_os(code::kFolderReadFailed, err);
+  return Walker{root.get()}.walk_open(std::move(first), "", text::decode_lossy(folder));
 }
 
 Result<OpenedFolder> set_root_dir(RuvoState& state, std::string_view path) {
   // Choosing the folder is what grants access: no scope check.
   RUVO_TRY(check_path_text(path));
-  auto resolved = resolve_fully(Path(path));
-  if (!resolved) return std::move(resolved).take_error();
+  RUVO_ASSIGN_OR_RETURN(Path resolved, resolve_fully(Path(path)));
   struct stat st {};
-  if (fsys::stat(resolved.value(), st) != 0 || !S_ISDIR(st.st_mode)) return fail(code::kNotAFolder);
-  auto tree = build_tree(resolved.value());
-  if (!tree) return std::move(tree).take_error();
-  RUVO_TRY(state.root_dir.set(resolved.value()));
+  if (fsys::stat(resolved, st) != 0 || !S_ISDIR(st.st_mode)) return fail(code::kNotAFolder);
+  RUVO_ASSIGN_OR_RETURN(auto tree, build_tree(resolved));
+  RUVO_TRY(state.root_dir.set(resolved));
   RUVO_TRY(state.authorized_file.set(std::nullopt));
-  return OpenedFolder{text::decode_lossy(resolved.value()), std::move(tree).value()};
+  return OpenedFolder{text::decode_lossy(resolved), std::move(tree)};
 }
 
 Result<std::vector<FileNode>> list_tree(RuvoState& state) {
-  auto root = state.root();
-  if (!root) return std::move(root).take_error();
-  if (!root.value()) return fail(code::kNoWorkspace);
-  return build_tree(*root.value());
+  RUVO_ASSIGN_OR_RETURN(const std::optional<Path> root, state.root());
+  if (!root) return fail(code::kNoWorkspace);
+  return build_tree(*root);
 }
 
 Result<void> clear_workspace(RuvoState& state) {
