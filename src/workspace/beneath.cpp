@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -64,7 +65,13 @@ int open_by_walk(int dir_fd, std::string_view rel, int flags, unsigned mode, Uni
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
     const std::string name(parts[i]);
     const int fd = openat_retry(at, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW, 0);
-    if (fd < 0) return -fd;
+    if (fd < 0) {
+      // A link on the way answers ENOTDIR here; say ELOOP, as for a link at the end.
+      struct stat st {};
+      if (fd == -ENOTDIR && ::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+        return ELOOP;
+      return -fd;
+    }
     held = UniqueFd(fd);
     at = held.get();
   }

@@ -8,12 +8,14 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -80,18 +82,35 @@ bool is_temp_name(std::string_view name) {
 // Removes the temporary siblings a crashed save left in the folder: our own names, regular files of
 // ours, untouched for kStaleTempSeconds. Each folder is swept once per process, so a save costs one
 // listing only the first time it writes into a folder.
-void sweep_leftovers(int dir_fd, const struct stat& dir_st) {
+// The folder's identity across the process's life: device and inode, and the birth time, since a
+// removed folder's inode number is soon given to a new one.
+using FolderKey = std::tuple<dev_t, ino_t, long long, unsigned>;
+
+FolderKey folder_key(int dir_fd) {
+  struct statx stx {};
+  if (::statx(dir_fd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &stx) != 0) return {};
+  const bool born = (stx.stx_mask & STATX_BTIME) != 0;
+  return {makedev(stx.stx_dev_major, stx.stx_dev_minor), stx.stx_ino, born ? stx.stx_btime.tv_sec : 0,
+          born ? stx.stx_btime.tv_nsec : 0u};
+}
+
+void sweep_leftovers(int dir_fd) {
   static std::mutex mutex;
-  static std::set<std::pair<dev_t, ino_t>> swept;
+  static std::set<FolderKey> swept;
+  const FolderKey key = folder_key(dir_fd);
   {
     std::lock_guard lock(mutex);
-    if (!swept.emplace(dir_st.st_dev, dir_st.st_ino).second) return;
+    if (swept.contains(key)) return;
   }
   UniqueFd listing;
-  if (open_at(dir_fd, ".", O_RDONLY | O_DIRECTORY, 0, listing) != 0) return;
+  if (open_at(dir_fd, ".", O_RDONLY | O_DIRECTORY, 0, listing) != 0) return;  // tried again next time
   fsys::UniqueDir dir(::fdopendir(listing.get()));
   if (!dir) return;
   (void)listing.release();
+  {
+    std::lock_guard lock(mutex);
+    if (!swept.insert(key).second) return;
+  }
   const time_t now = ::time(nullptr);
   std::vector<std::string> stale;
   while (const dirent* entry = ::readdir(dir.get())) {
@@ -152,8 +171,7 @@ Result<void> save_document_at(int dir_fd, const std::string& name, std::string_v
     if (st.st_nlink > 1) return write_in_place(dir_fd, name, bytes);
   }
 
-  struct stat dir_st {};
-  if (::fstat(dir_fd, &dir_st) == 0) sweep_leftovers(dir_fd, dir_st);
+  sweep_leftovers(dir_fd);
 
   std::string temp_name;
   UniqueFd fd;

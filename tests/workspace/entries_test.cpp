@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include "temp_dir.h"
 #include "workspace/documents.h"
 
@@ -69,6 +72,40 @@ TEST(CopyRecursive, NeverOverwritesAnExistingFile) {
   EXPECT_EQ(copy_recursive(t / "src", t / "dst").error(), "copyFailed: File exists (os error 17)");
   EXPECT_EQ(copy_recursive(t / "src/a.md", t / "dst/a.md").error(), "copyFailed: File exists (os error 17)");
   EXPECT_EQ(testing::slurp(t / "dst/a.md"), "someone else's");
+}
+
+TEST(CopyEntry, ACopyNeverKeepsSetuidOrSetgid) {
+  TempDir t;
+  RuvoState state;
+  ASSERT_TRUE(state.root_dir.set(t / "w").ok());
+  const struct {
+    mode_t source;
+    mode_t copy;
+  } cases[] = {{06755, 0755}, {04700, 0700}, {02750, 0750}, {01777, 01777}, {0640, 0640}};
+  for (const auto& c : cases) {
+    const std::string name = "m" + std::to_string(c.source) + ".md";
+    const auto source = t.file("w/" + name, "x");
+    ASSERT_EQ(::chmod(source.c_str(), c.source), 0);
+    auto r = copy_entry(state, source, t / ("w/copy-" + name));
+    ASSERT_TRUE(r.ok()) << r.error();
+    struct stat st {};
+    ASSERT_EQ(::stat((t / ("w/copy-" + name)).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.copy) << std::oct << c.source;
+  }
+}
+
+TEST(ReadFile, OnlyRegularFilesAreOpened) {
+  // A pipe would block the read until a writer came; a device such as zero would never end.
+  TempDir t;
+  RuvoState state;
+  ASSERT_TRUE(state.root_dir.set(t / "w").ok());
+  t.dir("w");
+  ASSERT_EQ(::mkfifo((t / "w/pipe.md").c_str(), 0644), 0);
+  const bool have_device = ::mknod((t / "w/zero.md").c_str(), S_IFCHR | 0644, makedev(1, 5)) == 0;
+  for (const char* name : {"pipe.md", "zero.md"}) {
+    if (std::string_view(name) == "zero.md" && !have_device) continue;
+    EXPECT_EQ(read_file(state, t / (std::string("w/") + name)).error(), "notFound") << name;
+  }
 }
 
 }  // namespace
