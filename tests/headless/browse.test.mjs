@@ -4,6 +4,7 @@ import assert from 'node:assert/strict';
 import {
   chmodSync, linkSync, lstatSync, mkdirSync, readdirSync, readFileSync, statSync, symlinkSync, writeFileSync,
 } from 'node:fs';
+import { execFileSync } from 'node:child_process';
 import { join, relative } from 'node:path';
 import { startHost, tempDir } from './host.mjs';
 
@@ -79,6 +80,22 @@ test('fs_read_file reads up to the limit and decodes lossily', async (t) => {
     ['missing', 'stat failed: No such file or directory (os error 2)'],
   ];
   for (const [name, message] of cases) assert.equal(await host.error('fs_read_file', { path: join(dir, name) }), message);
+});
+
+test('fs_read_file refuses what is not a regular file without waiting on it', async (t) => {
+  const host = startHost(t);
+  const dir = tempDir(t);
+  execFileSync('mkfifo', [join(dir, 'pipe')]);
+  // A pipe with no writer would block the host for good; /dev/zero would fill its memory.
+  const cases = [
+    [join(dir, 'pipe'), 'read failed: not a regular file'],
+    ['/dev/zero', 'read failed: not a regular file'],
+    ['/dev/null', 'read failed: not a regular file'],
+  ];
+  for (const [path, message] of cases) assert.equal(await host.error('fs_read_file', { path }), message, path);
+  // The host still answers.
+  writeFileSync(join(dir, 'after.md'), 'fine');
+  assert.equal(await host.invoke('fs_read_file', { path: join(dir, 'after.md') }), 'fine');
 });
 
 test('fs_write_file creates and replaces whole files without leaving temporary files', async (t) => {
