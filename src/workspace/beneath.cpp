@@ -108,6 +108,8 @@ int open_canonical(const std::string& path, int flags, UniqueFd& out) {
 }
 
 int open_parent(int dir_fd, std::string_view rel, Parent& out) {
+  // The name is used in *at calls as a C string: one with U+0000 would name a shorter entry.
+  if (fsys::has_nul(rel)) return EINVAL;
   const auto split = paths::split_last(rel);
   if (!split) return EINVAL;
   int err = open(dir_fd, split->parent, O_RDONLY | O_DIRECTORY, 0, out.dir);
