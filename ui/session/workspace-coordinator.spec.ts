@@ -1,13 +1,13 @@
 import { TestBed } from '@angular/core/testing';
 import { TranslateService } from '@ngx-translate/core';
 import { NativeBridge } from '../bridge/native-bridge';
-import { SettingsPersistence } from '../services/settings-persistence';
-import { DEFAULT_SETTINGS, SettingsRecord } from '../services/settings-record';
-import { SettingsStore } from '../services/settings-store';
+import { SettingsPersistence } from '../services/settings/settings-persistence';
+import { DEFAULT_SETTINGS, SettingsRecord } from '../services/settings/settings-record';
+import { SettingsStore } from '../services/settings/settings-store';
 import { FakeNativeBridge, deferred, flush } from '../testing/fake-native-bridge';
 import { provideEnglishTexts, useEnglish } from '../testing/i18n-testing';
 import { EditorStore } from './editor-store';
-import { FileNode } from './file-node';
+import { FileNode } from '../bridge/wire-records';
 import { ViewerStore } from './viewer-store';
 import { WorkspaceCoordinator, pageReload } from './workspace-coordinator';
 import { WorkspaceStore } from './workspace-store';
