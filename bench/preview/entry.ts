@@ -7,7 +7,7 @@ import { BlockPainter, PaintQueue } from '../../ui/services/markdown/block-patch
 import { yieldToEventLoop } from '../../ui/services/markdown/yield';
 import type { PreviewBlock } from '../../ui/services/markdown/markdown-render-engine';
 import { MarkdownRenderEngine } from '../../ui/services/markdown/markdown-render-engine';
-import { WorkerBlockSource } from '../../ui/services/markdown/markdown-worker-client';
+import { WorkerBlockSource } from '../../ui/services/markdown/worker-block-source';
 import { PAINT_BATCH_CHARS, PAINT_SLICE_MS } from '../../ui/services/markdown/paint-budget';
 
 export interface Paint {

@@ -10,7 +10,7 @@ import { SettingsDialogComponent } from '../services/dialogs/settings-dialog.com
 import { UnsavedDialogComponent } from '../services/dialogs/unsaved-dialog.component';
 import { UpdateDialogComponent } from '../services/dialogs/update-dialog.component';
 import { wireMenuBar } from '../services/menu/menu-bar-wiring';
-import { SettingsStore } from '../services/settings-store';
+import { SettingsStore } from '../services/settings/settings-store';
 import { UpdateStore } from '../services/update/update-store';
 import { WorkspaceCoordinator } from '../session/workspace-coordinator';
 import { WorkspaceStore } from '../session/workspace-store';

@@ -7,9 +7,9 @@ import {
 } from '@angular/core';
 import { provideRouter, withHashLocation } from '@angular/router';
 import { TranslateLoader, provideTranslateService } from '@ngx-translate/core';
-import { FALLBACK_LANGUAGE } from '../services/languages';
+import { FALLBACK_LANGUAGE } from '../services/settings/languages';
 import { LanguageService } from '../services/language.service';
-import { SettingsStore } from '../services/settings-store';
+import { SettingsStore } from '../services/settings/settings-store';
 import { ThemeService } from '../services/theme.service';
 import { TranslationLoader } from '../services/translation-loader';
 import { routes } from './app.routes';

@@ -98,32 +98,29 @@ describe('pickers and clipboard', () => {
     async (answer, expected) => {
       setup().on('dialog:open', () => answer).on('dialog:save', () => answer);
       const dialogs = TestBed.inject(FileDialogs);
-      expect(await dialogs.pickFile()).toEqual(expected);
+      expect(await dialogs.pickFile([])).toEqual(expected);
       expect(await dialogs.pickFolder()).toEqual(expected);
-      expect(await dialogs.pickSaveTarget('/w/Untitled.md')).toEqual(expected);
+      expect(await dialogs.pickSaveTarget('/w/Untitled.md', [])).toEqual(expected);
     },
   );
 
-  it('offers the five open filters and the one save filter', async () => {
+  it('hands the caller’s filters to the shell, and none to the folder picker', async () => {
     const fake = setup().on('dialog:open', () => null).on('dialog:save', () => null);
     const dialogs = TestBed.inject(FileDialogs);
-    await dialogs.pickFile();
+    const filters = [{ name: 'Markdown', extensions: ['md'] }];
+    await dialogs.pickFile(filters);
     await dialogs.pickFolder();
-    await dialogs.pickSaveTarget('/w/Untitled.md');
-    const [file, folder] = fake.callsOf('dialog:open');
-    expect((file['filters'] as { name: string }[]).map((f) => f.name)).toEqual([
-      'All Supported', 'Markdown / Text', 'JSON / TOML / YAML', 'Image', 'PDF',
+    await dialogs.pickSaveTarget('/w/Untitled.md', filters);
+    expect(fake.callsOf('dialog:open')).toEqual([
+      { directory: false, multiple: false, filters },
+      { directory: true, multiple: false },
     ]);
-    expect(folder).toEqual({ directory: true, multiple: false });
-    expect(fake.callsOf('dialog:save')).toEqual([{
-      filters: [{ name: 'Markdown / Text', extensions: ['md', 'markdown', 'txt', 'json', 'toml', 'yaml', 'yml'] }],
-      defaultPath: '/w/Untitled.md',
-    }]);
+    expect(fake.callsOf('dialog:save')).toEqual([{ filters, defaultPath: '/w/Untitled.md' }]);
   });
 
   it('a browser shows no picker', async () => {
     const fake = setup(false);
-    expect(await TestBed.inject(FileDialogs).pickFile()).toBeNull();
+    expect(await TestBed.inject(FileDialogs).pickFile([])).toBeNull();
     expect(fake.calls).toHaveLength(0);
   });
 

@@ -1,6 +1,6 @@
 import { Injectable, inject } from '@angular/core';
 import { NativeBridge } from './native-bridge';
-import { FileNode, OpenedFile, OpenedFolder } from '../session/file-node';
+import { FileNode, OpenedFile, OpenedFolder } from './wire-records';
 
 /** One method per workspace command of the native core. */
 @Injectable({ providedIn: 'root' })

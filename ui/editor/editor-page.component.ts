@@ -2,7 +2,7 @@ import { ChangeDetectionStrategy, Component, computed, inject } from '@angular/c
 import { EditorStore } from '../session/editor-store';
 import { ViewerStore } from '../session/viewer-store';
 import { WorkspaceStore } from '../session/workspace-store';
-import { SettingsStore } from '../services/settings-store';
+import { SettingsStore } from '../services/settings/settings-store';
 import { ThemeService } from '../services/theme.service';
 import { MarkdownPreviewComponent } from '../services/markdown/markdown-preview.component';
 import { ImageViewerComponent } from './image-viewer.component';

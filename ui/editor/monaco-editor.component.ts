@@ -13,7 +13,7 @@ import {
   viewChild,
 } from '@angular/core';
 import type * as Monaco from 'monaco-editor';
-import { CodeEditorLoader } from '../services/code-editor-loader';
+import { CodeEditorLoader } from '../services/code-editor/code-editor-loader';
 
 export interface CursorPosition {
   line: number;

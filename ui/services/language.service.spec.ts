@@ -3,11 +3,11 @@ import { TranslateLoader, TranslateService, provideTranslateService } from '@ngx
 import { of } from 'rxjs';
 import { NativeBridge } from '../bridge/native-bridge';
 import { FakeNativeBridge } from '../testing/fake-native-bridge';
-import { CodeEditorLoader } from './code-editor-loader';
+import { CodeEditorLoader } from './code-editor/code-editor-loader';
 import { LanguageService } from './language.service';
-import { SettingsPersistence } from './settings-persistence';
-import { DEFAULT_SETTINGS } from './settings-record';
-import { SettingsStore } from './settings-store';
+import { SettingsPersistence } from './settings/settings-persistence';
+import { DEFAULT_SETTINGS } from './settings/settings-record';
+import { SettingsStore } from './settings/settings-store';
 import { ThemeService } from './theme.service';
 
 const TABLES: Record<string, object> = {

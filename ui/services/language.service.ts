@@ -1,9 +1,9 @@
 import { Injectable, computed, effect, inject } from '@angular/core';
 import { TranslateService } from '@ngx-translate/core';
 import { firstValueFrom } from 'rxjs';
-import { CodeEditorLoader } from './code-editor-loader';
-import { LanguageCode, editorLocaleOf, resolveLanguage } from './languages';
-import { SettingsStore } from './settings-store';
+import { CodeEditorLoader } from './code-editor/code-editor-loader';
+import { LanguageCode, editorLocaleOf, resolveLanguage } from './settings/languages';
+import { SettingsStore } from './settings/settings-store';
 
 /** The system's language tag as the web view reports it. */
 export function systemLanguageTag(): string | null {

@@ -1,6 +1,6 @@
 import { DOCUMENT, Injectable, computed, effect, inject } from '@angular/core';
-import { SettingsStore } from './settings-store';
-import { ThemeSetting } from './settings-record';
+import { SettingsStore } from './settings/settings-store';
+import { ThemeSetting } from './settings/settings-record';
 
 export type ThemeName = 'ruvo-light' | 'ruvo-dark';
 

@@ -1,7 +1,7 @@
 import { Injectable } from '@angular/core';
 import { TranslateLoader, TranslationObject } from '@ngx-translate/core';
 import { Observable, from } from 'rxjs';
-import { FALLBACK_LANGUAGE } from './languages';
+import { FALLBACK_LANGUAGE } from './settings/languages';
 
 /** Attempts after the first failed fetch of a text table. */
 const TABLE_RETRIES = 2;

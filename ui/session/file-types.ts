@@ -1,15 +1,11 @@
 /** File-type groups, picker filters and the classification of a path into a document kind. */
+import type { FileFilter } from '../bridge/file-dialogs';
 
 export const MARKDOWN_EXTENSIONS: readonly string[] = ['md', 'markdown', 'txt'];
 export const DATA_EXTENSIONS: readonly string[] = ['json', 'toml', 'yaml', 'yml'];
 export const TEXT_EXTENSIONS: readonly string[] = [...MARKDOWN_EXTENSIONS, ...DATA_EXTENSIONS];
 export const IMAGE_EXTENSIONS: readonly string[] = ['png', 'jpg', 'jpeg', 'svg', 'gif', 'webp'];
 export const BINARY_EXTENSIONS: readonly string[] = [...IMAGE_EXTENSIONS, 'pdf'];
-
-export interface FileFilter {
-  readonly name: string;
-  readonly extensions: readonly string[];
-}
 
 export const OPEN_FILE_FILTERS: readonly FileFilter[] = [
   { name: 'All Supported', extensions: [...TEXT_EXTENSIONS, ...BINARY_EXTENSIONS] },

@@ -1,6 +1,6 @@
 /** Name and path rules shared by the coordinator and the sidebar. */
 import { BINARY_EXTENSIONS, TEXT_EXTENSIONS, lastComponent } from './file-types';
-import { FileNode } from './file-node';
+import { FileNode } from '../bridge/wire-records';
 
 export const MAX_ENTRY_NAME_LENGTH = 255;
 

@@ -1,5 +1,5 @@
 import { Injectable, computed, signal } from '@angular/core';
-import { FileNode } from './file-node';
+import { FileNode } from '../bridge/wire-records';
 import { documentKind, editorLanguage, isPreviewable, typeLabel } from './file-types';
 import { baseName } from './names';
 

@@ -4,7 +4,7 @@ import { FilePlus, FileText, Folder, FolderOpen, LucideAngularModule, Settings }
 import { NativeBridge } from '../bridge/native-bridge';
 import { baseName } from '../session/names';
 import { WorkspaceCoordinator } from '../session/workspace-coordinator';
-import { SettingsStore } from '../services/settings-store';
+import { SettingsStore } from '../services/settings/settings-store';
 import { currentPlatform, isApplePlatform, recentEntryFolder, shortcutLabel, StartAction } from './shortcut-labels';
 
 /** What a development checkout runs to start the desktop application. */

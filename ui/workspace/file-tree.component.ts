@@ -1,6 +1,6 @@
 import { ChangeDetectionStrategy, Component, computed, DestroyRef, ElementRef, inject, input, output, signal } from '@angular/core';
 import { TranslatePipe } from '@ngx-translate/core';
-import type { FileNode } from '../session/file-node';
+import type { FileNode } from '../bridge/wire-records';
 import { TREE_GLYPH_STYLE } from './tree-glyphs';
 import { TreeNameInputComponent } from './tree-name-input.component';
 import { buildTreeRows, CreateMode, TreeRow } from './tree-rows';

@@ -17,8 +17,8 @@ import {
 import { EditorStore } from '../session/editor-store';
 import { WorkspaceCoordinator } from '../session/workspace-coordinator';
 import { WorkspaceStore } from '../session/workspace-store';
-import { SettingsStore } from '../services/settings-store';
-import { LANGUAGES, LanguageSetting } from '../services/languages';
+import { SettingsStore } from '../services/settings/settings-store';
+import { LANGUAGES, LanguageSetting } from '../services/settings/languages';
 
 type ViewMode = 'editor' | 'split' | 'preview';
 

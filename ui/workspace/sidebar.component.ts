@@ -1,7 +1,7 @@
 import { ChangeDetectionStrategy, Component, computed, inject, input, signal } from '@angular/core';
 import { TranslatePipe } from '@ngx-translate/core';
 import { ChevronsDownUp, FilePlus, FolderPlus, LucideAngularModule, RefreshCw } from 'lucide-angular';
-import type { FileNode } from '../session/file-node';
+import type { FileNode } from '../bridge/wire-records';
 import { parentDirWithin } from '../session/names';
 import { WorkspaceCoordinator } from '../session/workspace-coordinator';
 import { WorkspaceStore } from '../session/workspace-store';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { FileNode } from '../session/file-node';
+import type { FileNode } from '../bridge/wire-records';
 import { visibleWindow } from './file-tree.component';
 import { buildTreeRows, TreeRow, TreeRowsInput } from './tree-rows';
 

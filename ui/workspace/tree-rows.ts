@@ -1,4 +1,4 @@
-import type { FileNode } from '../session/file-node';
+import type { FileNode } from '../bridge/wire-records';
 
 export type CreateMode = 'file' | 'folder';
 

@@ -3,7 +3,7 @@ import { RouterOutlet } from '@angular/router';
 import { TranslatePipe } from '@ngx-translate/core';
 import { File, Folder, LucideAngularModule } from 'lucide-angular';
 import { WorkspaceStore } from '../session/workspace-store';
-import { SettingsStore } from '../services/settings-store';
+import { SettingsStore } from '../services/settings/settings-store';
 import { FooterComponent } from './footer.component';
 import { HeaderComponent } from './header.component';
 import { ResizeHandleComponent } from './resize-handle.component';

@@ -3,8 +3,8 @@ import { TranslatePipe } from '@ngx-translate/core';
 import { LucideAngularModule, Moon, RefreshCw, Settings, Sun, X } from 'lucide-angular';
 import { NativeBridge } from '../../bridge/native-bridge';
 import { WorkspaceCoordinator } from '../../session/workspace-coordinator';
-import { LANGUAGES } from '../languages';
-import { SettingsStore } from '../settings-store';
+import { LANGUAGES } from '../settings/languages';
+import { SettingsStore } from '../settings/settings-store';
 import { ModalFrameComponent } from './modal-frame.component';
 
 export type SettingsCategory = 'general' | 'updates';

@@ -3,9 +3,9 @@ import { NativeBridge } from '../../bridge/native-bridge';
 import { Deferred, FakeNativeBridge, deferred, flush } from '../../testing/fake-native-bridge';
 import { provideEnglishTexts, useEnglish } from '../../testing/i18n-testing';
 import { TranslateService } from '@ngx-translate/core';
-import { SettingsPersistence } from '../settings-persistence';
-import { DEFAULT_SETTINGS, SettingsRecord } from '../settings-record';
-import { SettingsStore } from '../settings-store';
+import { SettingsPersistence } from '../settings/settings-persistence';
+import { DEFAULT_SETTINGS, SettingsRecord } from '../settings/settings-record';
+import { SettingsStore } from '../settings/settings-store';
 import { UpdateStore } from '../update/update-store';
 import { UpdateDialogComponent } from './update-dialog.component';
 

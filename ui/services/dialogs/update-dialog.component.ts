@@ -1,7 +1,7 @@
 import { ChangeDetectionStrategy, Component, computed, inject } from '@angular/core';
 import { TranslatePipe } from '@ngx-translate/core';
 import { LucideAngularModule, RefreshCw } from 'lucide-angular';
-import { SettingsStore } from '../settings-store';
+import { SettingsStore } from '../settings/settings-store';
 import { UpdateStore } from '../update/update-store';
 import { ModalFrameComponent } from './modal-frame.component';
 

@@ -3,7 +3,8 @@ import { loadShikiHighlighter } from './code-highlighter';
 import { MarkdownBlockRenderer } from './markdown-block-renderer';
 import { createMarkdownParser } from './markdown-parser';
 import { MarkdownRenderEngine } from './markdown-render-engine';
-import { WorkerBlockSource, WorkerRequest } from './markdown-worker-client';
+import { WorkerBlockSource } from './worker-block-source';
+import type { WorkerRequest } from './worker-messages';
 
 function engine() {
   return new MarkdownRenderEngine({

@@ -3,7 +3,7 @@ import { TranslateService } from '@ngx-translate/core';
 import { loadShikiHighlighter } from './code-highlighter';
 import type { BlockSource } from './markdown-block-renderer';
 import { MarkdownRenderEngine } from './markdown-render-engine';
-import { WorkerBlockSource } from './markdown-worker-client';
+import { WorkerBlockSource } from './worker-block-source';
 
 /** The preview's worker, or nothing where workers are not available. */
 function startWorker(): BlockSource | undefined {

@@ -3,7 +3,7 @@
 // main thread. Requests are answered in the order they arrive.
 import { loadShikiHighlighter } from './code-highlighter';
 import { MarkdownBlockRenderer, PreviewBlock } from './markdown-block-renderer';
-import type { WorkerReply, WorkerRequest } from './markdown-worker-client';
+import type { WorkerReply, WorkerRequest } from './worker-messages';
 
 const renderer = new MarkdownBlockRenderer({ loadHighlighter: loadShikiHighlighter });
 

@@ -3,7 +3,7 @@ import { NativeBridge } from '../../bridge/native-bridge';
 import { WorkspaceCoordinator } from '../../session/workspace-coordinator';
 import { WorkspaceStore } from '../../session/workspace-store';
 import { LanguageService } from '../language.service';
-import { SettingsStore } from '../settings-store';
+import { SettingsStore } from '../settings/settings-store';
 import { UpdateStore } from '../update/update-store';
 import { MenuBarService } from './menu-bar.service';
 import { MenuEnabledState, MenuHandlers } from './menu-model';

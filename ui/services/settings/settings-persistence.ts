@@ -1,5 +1,5 @@
 import { Injectable, inject } from '@angular/core';
-import { NativeBridge } from '../bridge/native-bridge';
+import { NativeBridge } from '../../bridge/native-bridge';
 import { DEFAULT_SETTINGS, SettingsRecord, normalizeSettings } from './settings-record';
 
 export const SETTINGS_KEY = 'ruvo-settings';

@@ -1,5 +1,5 @@
 import { Injectable, inject } from '@angular/core';
-import { NativeBridge } from '../bridge/native-bridge';
+import { NativeBridge } from '../../bridge/native-bridge';
 
 /** Launch at login, as the system holds it; always off in a browser. */
 @Injectable({ providedIn: 'root' })

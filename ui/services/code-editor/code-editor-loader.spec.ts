@@ -1,6 +1,6 @@
 import { CodeEditorLoader } from './code-editor-loader';
-import { EDITOR_THEMES } from './code-editor/editor-themes';
-import { deferred } from '../testing/fake-native-bridge';
+import { EDITOR_THEMES } from './editor-themes';
+import { deferred } from '../../testing/fake-native-bridge';
 
 /** The loader with its three downloads replaced by what each test hands it. */
 class TestLoader extends CodeEditorLoader {

@@ -1,15 +1,6 @@
 import type { HighlightTheme } from './code-highlighter';
-import type { BlockRender, BlockSource, OnBlockRun, PendingHighlight, PreviewBlock } from './markdown-block-renderer';
-
-export type WorkerRequest =
-  | { id: number; kind: 'render'; source: string; theme: HighlightTheme; copyLabel: string; stream: boolean }
-  | { id: number; kind: 'highlight'; pending: readonly PendingHighlight[] };
-
-/** The answer to a request; a streamed render first sends runs of its top blocks. */
-export type WorkerReply =
-  | { id: number; value: BlockRender | boolean }
-  | { id: number; run: PreviewBlock[] }
-  | { id: number; error: string };
+import type { BlockRender, BlockSource, OnBlockRun, PendingHighlight } from './markdown-block-renderer';
+import type { WorkerReply, WorkerRequest } from './worker-messages';
 
 interface Waiting {
   resolve(value: BlockRender | boolean): void;

@@ -1,6 +1,6 @@
 import { Injectable } from '@angular/core';
 import type * as Monaco from 'monaco-editor';
-import { EDITOR_THEMES } from './code-editor/editor-themes';
+import { EDITOR_THEMES } from './editor-themes';
 
 export type MonacoApi = typeof Monaco;
 
@@ -22,9 +22,9 @@ function installWorkers(): void {
   (globalThis as MonacoEnvironmentHost).MonacoEnvironment = {
     getWorker(_workerId: string, label: string): Worker {
       if (label === 'json') {
-        return new Worker(new URL('./code-editor/json.worker', import.meta.url), { type: 'module' });
+        return new Worker(new URL('./json.worker', import.meta.url), { type: 'module' });
       }
-      return new Worker(new URL('./code-editor/editor.worker', import.meta.url), { type: 'module' });
+      return new Worker(new URL('./editor.worker', import.meta.url), { type: 'module' });
     },
   };
 }
@@ -78,7 +78,7 @@ export class CodeEditorLoader {
 
   /** The editor's code, as its own lazy chunk. */
   protected importEditor(): Promise<unknown> {
-    return import('./code-editor/monaco-bundle');
+    return import('./monaco-bundle');
   }
 
   protected importMessages(locale: string): Promise<unknown> {

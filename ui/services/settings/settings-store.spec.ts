@@ -1,6 +1,6 @@
 import { TestBed } from '@angular/core/testing';
-import { NativeBridge } from '../bridge/native-bridge';
-import { FakeNativeBridge, flush } from '../testing/fake-native-bridge';
+import { NativeBridge } from '../../bridge/native-bridge';
+import { FakeNativeBridge, flush } from '../../testing/fake-native-bridge';
 import { AutostartService } from './autostart.service';
 import { SETTINGS_KEY } from './settings-persistence';
 import { DEFAULT_SETTINGS } from './settings-record';
