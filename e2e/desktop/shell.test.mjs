@@ -201,12 +201,17 @@ describe('window shell', { skip }, () => {
     const spaced = join(fixture.docs, 'a b ü.md');
     writeFileSync(spaced, '# hi\n');
     const missing = join(fixture.docs, 'missing.md');
-    for (const args of [[spaced], [missing, 'relative.md']]) {
+    // A name that is not UTF-8 (E2 82 starts a character that never ends) reads with one U+FFFD,
+    // as the headless host and the tree decode it.
+    const notUtf8 = `file://${fixture.docs}/%E2%82A.md`;
+    for (const args of [[spaced], [missing, 'relative.md', notUtf8]]) {
       const second = spawnSync(FIXTURE, args, { env: fixture.env, cwd: fixture.docs, timeout: 20000 });
       assert.equal(second.status, 0, second.stderr?.toString());
     }
     await app.waitFor('return window.opened === 2');
-    assert.deepEqual(await app.invoke('take_pending_open_paths'), { ok: [spaced, missing, join(fixture.docs, 'relative.md')] });
+    assert.deepEqual(await app.invoke('take_pending_open_paths'), {
+      ok: [spaced, missing, join(fixture.docs, 'relative.md'), join(fixture.docs, '\uFFFDA.md')],
+    });
     assert.deepEqual(await app.invoke('take_pending_open_paths'), { ok: [] });
   });
 
@@ -270,6 +275,21 @@ describe('window shell: ending', { skip }, () => {
       await run.stop();
     }
   });
+});
+
+describe('window shell: start-up', { skip }, () => {
+  // Core, platform-service and shell rows all register the same way: a second row under any of
+  // their names stops start-up with one line naming it, before a window exists.
+  for (const taken of ['greet', 'open_file', 'clipboard:write_text', 'window:close', 'app:name', 'event:listen']) {
+    it(`stops with exit status 1 when a row named ${taken} is registered twice`, () => {
+      const { env } = home();
+      const result = spawnSync(FIXTURE, [], { env: { ...env, RUVO_FIXTURE_DUPLICATE_ROW: taken }, timeout: 20000 });
+      assert.equal(result.status, 1, result.stderr.toString());
+      const lines = result.stderr.toString().trim().split('\n');
+      assert.equal(lines.length, 1, result.stderr.toString());
+      assert.match(lines[0], new RegExp(`: command ${taken} is already registered$`));
+    });
+  }
 });
 
 describe('ruvo executable', { skip: skip || (!existsSync(RUVO) && `no ${RUVO}`) }, () => {

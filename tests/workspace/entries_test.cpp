@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 #include "workspace/documents.h"
 
 namespace ruvo::workspace {
