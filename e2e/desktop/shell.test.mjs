@@ -202,17 +202,22 @@ describe('window shell', { skip }, () => {
     writeFileSync(spaced, '# hi\n');
     const missing = join(fixture.docs, 'missing.md');
     // Folders go to the page as they are, for it to open as a folder; so does a path that is not
-    // there, for it to name in an error.
+    // there, for it to name in an error. A name that is not UTF-8 (E2 82 starts a character that
+    // never ends) reads with one U+FFFD, as the headless host and the tree decode it.
     const folder = join(fixture.docs, 'notes');
     mkdirSync(folder, { recursive: true });
-    const runs = [[spaced], [missing, 'relative.md'], [folder, `${folder}/`, 'notes', 'gone-folder']];
+    const notUtf8 = `file://${fixture.docs}/%E2%82A.md`;
+    const runs = [[spaced], [missing, 'relative.md', notUtf8], [folder, `${folder}/`, 'notes', 'gone-folder']];
     for (const args of runs) {
       const second = spawnSync(FIXTURE, args, { env: fixture.env, cwd: fixture.docs, timeout: 20000 });
       assert.equal(second.status, 0, second.stderr?.toString());
     }
     await app.waitFor(`return window.opened === ${runs.length}`);
     assert.deepEqual(await app.invoke('take_pending_open_paths'), {
-      ok: [spaced, missing, join(fixture.docs, 'relative.md'), folder, folder, folder, join(fixture.docs, 'gone-folder')],
+      ok: [
+        spaced, missing, join(fixture.docs, 'relative.md'), join(fixture.docs, '\uFFFDA.md'),
+        folder, folder, folder, join(fixture.docs, 'gone-folder'),
+      ],
     });
     assert.deepEqual(await app.invoke('take_pending_open_paths'), { ok: [] });
   });
@@ -311,6 +316,21 @@ describe('window shell: the fallback menu', { skip }, () => {
       await run.stop();
     }
   });
+});
+
+describe('window shell: start-up', { skip }, () => {
+  // Core, platform-service and shell rows all register the same way: a second row under any of
+  // their names stops start-up with one line naming it, before a window exists.
+  for (const taken of ['greet', 'open_file', 'clipboard:write_text', 'window:close', 'app:name', 'event:listen']) {
+    it(`stops with exit status 1 when a row named ${taken} is registered twice`, () => {
+      const { env } = home();
+      const result = spawnSync(FIXTURE, [], { env: { ...env, RUVO_FIXTURE_DUPLICATE_ROW: taken }, timeout: 20000 });
+      assert.equal(result.status, 1, result.stderr.toString());
+      const lines = result.stderr.toString().trim().split('\n');
+      assert.equal(lines.length, 1, result.stderr.toString());
+      assert.match(lines[0], new RegExp(`: command ${taken} is already registered$`));
+    });
+  }
 });
 
 describe('ruvo executable', { skip: skip || (!existsSync(RUVO) && `no ${RUVO}`) }, () => {

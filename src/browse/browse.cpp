@@ -139,9 +139,8 @@ Result<std::string> read_file(std::string_view path) {
 Result<void> write_file(std::string_view path, std::string_view content) {
   // A name with a trailing separator can only be a folder; a plain open refuses it the same way.
   if (path.ends_with('/')) return os_error("write failed: ", EISDIR);
-  auto target = write_target(path);
-  if (!target.ok()) return std::move(target).take_error();
-  auto saved = workspace::save_document(*target, content);
+  RUVO_ASSIGN_OR_RETURN(const std::string target, write_target(path));
+  auto saved = workspace::save_document(target, content);
   if (saved.ok()) return {};
   // The shared save reports the workspace's code; this command has its own prefix.
   const std::string workspace_prefix = std::string(workspace::code::kWriteFailed) + ": ";

@@ -4,16 +4,19 @@
 
 namespace ruvo {
 
-void register_browse_commands(Registry& registry) {
-  (void)registry.add({"fs_home_dir", {}, [](const Args&, Host&) { return Answer::value(browse::home_dir()); }});
-  (void)registry.add({"fs_list_dir", {{"path", ArgType::String}}, [](const Args& a, Host&) {
-                        return Answer::from(browse::list_dir(a.str("path")));
-                      }});
-  (void)registry.add({"fs_read_file", {{"path", ArgType::String}}, [](const Args& a, Host&) {
-                        return Answer::from(browse::read_file(a.str("path")));
-                      }});
-  (void)registry.add({"fs_write_file", {{"path", ArgType::String}, {"content", ArgType::String}},
-                      [](const Args& a, Host&) { return Answer::from(browse::write_file(a.str("path"), a.str("content"))); }});
+Result<void> register_browse_commands(Registry& registry) {
+  RUVO_TRY(registry.add({"fs_home_dir", {}, [](const Args&, Host&) { return Answer::value(browse::home_dir()); }}));
+  RUVO_TRY(registry.add({"fs_list_dir", {{"path", ArgType::String}}, [](const Args& a, Host&) {
+                           return Answer::from(browse::list_dir(a.str("path")));
+                         }}));
+  RUVO_TRY(registry.add({"fs_read_file", {{"path", ArgType::String}}, [](const Args& a, Host&) {
+                           return Answer::from(browse::read_file(a.str("path")));
+                         }}));
+  RUVO_TRY(registry.add({"fs_write_file", {{"path", ArgType::String}, {"content", ArgType::String}},
+                         [](const Args& a, Host&) {
+                           return Answer::from(browse::write_file(a.str("path"), a.str("content")));
+                         }}));
+  return {};
 }
 
 }  // namespace ruvo

@@ -5,6 +5,7 @@
 
 namespace ruvo {
 
-void register_browse_commands(Registry& registry);
+// Fails on the first name that is already registered; hosts stop start-up on it.
+Result<void> register_browse_commands(Registry& registry);
 
 }  // namespace ruvo

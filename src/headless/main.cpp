@@ -9,26 +9,11 @@
 
 #include <unistd.h>
 
-#include "commands/commands.h"
+#include "commands/core.h"
 #include "headless/line_writer.h"
 #include "headless/session.h"
 #include "lib/managed_state.h"
 #include "lib/registry.h"
-#include "pty/pty_manager.h"
-#include "watcher/watch_manager.h"
-#include "workspace/ruvo_state.h"
-
-namespace {
-
-// Managed state, in the same order as the desktop shell registers it.
-ruvo::Result<void> manage_state(ruvo::ManagedState& state) {
-  RUVO_TRY(state.manage(std::make_unique<ruvo::PtyManager>(), "PtyManager"));
-  RUVO_TRY(state.manage(std::make_unique<ruvo::WatchManager>(), "WatchManager"));
-  RUVO_TRY(state.manage(std::make_unique<ruvo::workspace::RuvoState>(), "RuvoState"));
-  return {};
-}
-
-}  // namespace
 
 int main() {
   // A reader that goes away must not kill the process: writes then fail and senders ignore that.
@@ -36,12 +21,11 @@ int main() {
   std::ios::sync_with_stdio(false);
 
   ruvo::ManagedState state;
-  if (auto managed = manage_state(state); !managed.ok()) {
-    std::fprintf(stderr, "ruvo-headless: failed to start: %s\n", managed.error().c_str());
+  ruvo::Registry registry;
+  if (auto installed = ruvo::install_core(registry, state); !installed.ok()) {
+    std::fprintf(stderr, "ruvo-headless: failed to start: %s\n", installed.error().c_str());
     return 1;
   }
-  ruvo::Registry registry;
-  ruvo::register_all_commands(registry);
 
   auto writer = std::make_shared<ruvo::headless::LineWriter>(STDOUT_FILENO);
   ruvo::headless::Session session(registry, state, writer);

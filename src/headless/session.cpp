@@ -1,12 +1,11 @@
 #include "headless/session.h"
 
+#include <string>
 #include <vector>
 
+#include "commands/core.h"
 #include "headless/base64.h"
-#include "lib/open_request.h"
 #include "text/json.h"
-#include "text/utf8.h"
-#include "workspace/ruvo_state.h"
 
 namespace ruvo::headless {
 
@@ -51,22 +50,14 @@ void Session::run_command(const Json& id, std::string_view name, const Json& arg
   answer(id, registry_.dispatch(name, args, host_));
 }
 
-// Plays the operating system's request to open documents: each URL that converts to a local path
-// is queued, then one event tells the page to drain the queue. A failed queue (poisoned lock) drops
-// the paths silently, as the desktop shell does.
+// Plays the operating system's request to open documents, through the same path as the desktop
+// shell: the paths are queued, then one event tells the page to drain the queue.
 void Session::open_urls(const Json& id, const Json& urls) {
   if (!urls.is_array()) return answer_error(id, "openUrls must be an array of strings");
   for (const Json& url : urls)
     if (!url.is_string()) return answer_error(id, "openUrls must be an array of strings");
 
-  std::vector<std::string> paths;
-  for (const Json& url : urls) {
-    if (auto path = file_url_to_path(url.get_ref<const std::string&>()))
-      paths.push_back(text::decode_lossy(std::move(*path)));
-  }
-  auto* state = host_.state.find<workspace::RuvoState>();
-  if (!paths.empty() && state && state->queue_open_paths(std::move(paths)).ok())
-    (void)sinks_->emit("ruvo://open-request", nullptr);
+  (void)queue_open_request(host_.state, *sinks_, urls.get<std::vector<std::string>>());
   answer(id, Answer::null());
 }
 

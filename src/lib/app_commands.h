@@ -1,5 +1,5 @@
 #pragma once
-// The host's own commands that need no workspace: greet and app_info.
+// The host's own commands that need no workspace: greet, app_info and quit_app.
 
 #include <string>
 
@@ -20,6 +20,7 @@ void to_json(Json& out, const AppInfo& info);
 AppInfo app_info();
 std::string greet(std::string_view name);
 
-void register_app_commands(Registry& registry);
+// Fails on the first name that is already registered; hosts stop start-up on it.
+Result<void> register_app_commands(Registry& registry);
 
 }  // namespace ruvo

@@ -3,6 +3,9 @@
 #include <cctype>
 #include <vector>
 
+#include "text/ascii.h"
+#include "text/utf8.h"
+
 namespace ruvo {
 namespace {
 
@@ -28,14 +31,6 @@ std::string percent_decode(std::string_view in) {
   return out;
 }
 
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 }  // namespace
 
 std::optional<std::string> file_url_to_path(std::string_view url) {
@@ -54,7 +49,7 @@ std::optional<std::string> file_url_to_path(std::string_view url) {
     rest.remove_prefix(2);
     std::size_t slash = rest.find('/');
     std::string_view host = rest.substr(0, slash);
-    if (!host.empty() && !equals_ignoring_case(host, "localhost")) return std::nullopt;
+    if (!host.empty() && !text::equals_ignoring_case(host, "localhost")) return std::nullopt;
     rest = slash == std::string_view::npos ? std::string_view("/") : rest.substr(slash);
   }
   if (!rest.starts_with('/')) return std::nullopt;  // no hierarchical path
@@ -66,10 +61,10 @@ std::optional<std::string> file_url_to_path(std::string_view url) {
     std::size_t slash = path.find('/');
     std::string_view seg = path.substr(0, slash);
     bool last = slash == std::string_view::npos;
-    if (seg == "." || equals_ignoring_case(seg, "%2e")) {
+    if (seg == "." || text::equals_ignoring_case(seg, "%2e")) {
       if (last) segments.emplace_back("");
-    } else if (seg == ".." || equals_ignoring_case(seg, ".%2e") || equals_ignoring_case(seg, "%2e.") ||
-               equals_ignoring_case(seg, "%2e%2e")) {
+    } else if (seg == ".." || text::equals_ignoring_case(seg, ".%2e") || text::equals_ignoring_case(seg, "%2e.") ||
+               text::equals_ignoring_case(seg, "%2e%2e")) {
       if (!segments.empty()) segments.pop_back();
       if (last) segments.emplace_back("");
     } else {
@@ -86,6 +81,13 @@ std::optional<std::string> file_url_to_path(std::string_view url) {
   }
   if (out.empty()) out.push_back('/');
   return out;
+}
+
+std::vector<std::string> open_request_paths(std::span<const std::string> urls) {
+  std::vector<std::string> paths;
+  for (const std::string& url : urls)
+    if (auto path = file_url_to_path(url)) paths.push_back(text::decode_lossy(std::move(*path)));
+  return paths;
 }
 
 }  // namespace ruvo

@@ -10,18 +10,13 @@ namespace ruvo::platform {
 namespace {
 
 Result<void> run(int argc, char** argv, ExtraCommands extra) {
-  auto config = parse_app_config(embedded_app_config());
-  if (!config.ok()) return std::move(config).take_error();
-  auto capabilities = Capabilities::parse(embedded_capabilities());
-  if (!capabilities.ok()) return std::move(capabilities).take_error();
-  auto assets = EmbeddedAssets::open();
-  if (!assets.ok()) return std::move(assets).take_error();
-  auto options = parse_options(std::vector<std::string>(argv + 1, argv + argc), std::getenv("RUVO_DEV_URL"),
-                               config->dev_url);
-  if (!options.ok()) return std::move(options).take_error();
+  RUVO_ASSIGN_OR_RETURN(AppConfig config, parse_app_config(embedded_app_config()));
+  RUVO_ASSIGN_OR_RETURN(Capabilities capabilities, Capabilities::parse(embedded_capabilities()));
+  RUVO_ASSIGN_OR_RETURN(EmbeddedAssets assets, EmbeddedAssets::open());
+  RUVO_ASSIGN_OR_RETURN(ShellOptions options, parse_options(std::vector<std::string>(argv + 1, argv + argc),
+                                                            std::getenv("RUVO_DEV_URL"), config.dev_url));
 
-  Shell shell(std::move(config).value(), std::move(capabilities).value(), std::move(assets).value(),
-              std::move(options).value(), std::move(extra));
+  Shell shell(std::move(config), std::move(capabilities), std::move(assets), std::move(options), std::move(extra));
   return shell.run(argv[0]);
 }
 

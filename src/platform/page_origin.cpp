@@ -1,17 +1,12 @@
 #include "platform/page_origin.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "text/ascii.h"
 
 namespace ruvo::platform {
 
 namespace {
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 std::string_view scheme_of(std::string_view url) {
   const auto colon = url.find(':');
@@ -27,7 +22,7 @@ std::string origin_of(std::string_view url) {
   std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
   if (const auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
   if (authority.empty()) return {};
-  return lower(url.substr(0, separator)) + "://" + lower(authority);
+  return text::ascii_lower(url.substr(0, separator)) + "://" + text::ascii_lower(authority);
 }
 
 PageOrigins PageOrigins::for_app(std::string_view dev_url) {
@@ -37,7 +32,7 @@ PageOrigins PageOrigins::for_app(std::string_view dev_url) {
 }
 
 bool PageOrigins::contains_origin(std::string_view origin) const {
-  return std::find(origins_.begin(), origins_.end(), lower(origin)) != origins_.end();
+  return std::find(origins_.begin(), origins_.end(), text::ascii_lower(origin)) != origins_.end();
 }
 
 bool PageOrigins::is_own(std::string_view url) const {
@@ -46,7 +41,7 @@ bool PageOrigins::is_own(std::string_view url) const {
 }
 
 ForeignNavigation classify_foreign(std::string_view url) {
-  const std::string scheme = lower(scheme_of(url));
+  const std::string scheme = text::ascii_lower(scheme_of(url));
   if (scheme == "http" || scheme == "https" || scheme == "mailto") return ForeignNavigation::OpenInBrowser;
   // In-page documents (a PDF shown from a blob, an empty frame) carry no origin of their own.
   if (scheme == "about" || scheme == "blob" || scheme == "data") return ForeignNavigation::Allow;

@@ -3,15 +3,13 @@
 #include <cstdio>
 #include <string>
 
-#include "commands/commands.h"
-#include "lib/open_request.h"
+#include "commands/core.h"
+#include "platform/app_identity_commands.h"
+#include "platform/event_commands.h"
 #include "platform/first_paint.h"
 #include "platform/screenshot.h"
 #include "platform/services/services.h"
 #include "platform/window_commands.h"
-#include "pty/pty_manager.h"
-#include "watcher/watch_manager.h"
-#include "workspace/ruvo_state.h"
 #ifdef RUVO_HAS_UPDATER
 #include "platform/updater_hook.h"
 #endif
@@ -20,16 +18,7 @@ namespace ruvo::platform {
 
 namespace {
 
-constexpr std::string_view kOpenRequestEvent = "ruvo://open-request";
 constexpr guint kScreenshotTimeoutS = 60;
-
-// Managed state, in the same order as the headless host registers it.
-Result<void> manage_state(ManagedState& state) {
-  RUVO_TRY(state.manage(std::make_unique<PtyManager>(), "PtyManager"));
-  RUVO_TRY(state.manage(std::make_unique<WatchManager>(), "WatchManager"));
-  RUVO_TRY(state.manage(std::make_unique<workspace::RuvoState>(), "RuvoState"));
-  return {};
-}
 
 // Web view settings chosen by measurement (bench/desktop/README.md): nothing the UI does not use
 // is switched on, and the developer tools only exist in development.
@@ -43,12 +32,6 @@ GObjectPtr<WebKitSettings> make_settings(bool development) {
   webkit_settings_set_enable_page_cache(settings.get(), FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
   return settings;
-}
-
-std::string path_text(const std::string& bytes) {
-  // Paths from the operating system need not be UTF-8; the UI gets U+FFFD in their place.
-  GCharPtr valid(g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size())));
-  return valid.get();
 }
 
 }  // namespace
@@ -103,7 +86,7 @@ void Shell::on_startup(GApplication*, gpointer self) {
 }
 
 Result<void> Shell::start() {
-  RUVO_TRY(manage_state(state_));
+  RUVO_TRY(install_core(registry_, state_));
   // The installed icon theme entry carries the application's identifier as its name.
   gtk_window_set_default_icon_name(config_.identifier.c_str());
 
@@ -124,8 +107,9 @@ Result<void> Shell::start() {
   if (auto updater = register_updater_services(registry_, config_); !updater.ok())
     return make_error("failed to initialise the updater: " + updater.error());
 #endif
-  RUVO_TRY(register_window_commands(registry_, *context_, *bridge_));
-  register_all_commands(registry_);
+  RUVO_TRY(register_window_commands(registry_, *context_));
+  RUVO_TRY(register_app_identity_commands(registry_, config_));
+  RUVO_TRY(register_event_commands(registry_, *bridge_));
   if (extra_) RUVO_TRY(extra_(registry_));
 
   WebKitWebContext* web = webkit_web_context_get_default();
@@ -166,16 +150,12 @@ void Shell::on_open(GApplication*, GFile** files, gint count, gchar*, gpointer s
 }
 
 void Shell::queue_open_request(GFile** files, gint count) {
-  std::vector<std::string> paths;
+  std::vector<std::string> urls;
   for (gint i = 0; i < count; ++i) {
     GCharPtr uri(g_file_get_uri(files[i]));
-    if (auto path = file_url_to_path(uri.get())) paths.push_back(path_text(*path));
+    urls.emplace_back(uri.get());
   }
-  if (paths.empty()) return;
-  auto* state = state_.find<workspace::RuvoState>();
-  if (!state || !state->queue_open_paths(std::move(paths)).ok()) return;
-  bridge_->emit(kOpenRequestEvent, nullptr);
-  if (context_->window) gtk_window_present(context_->window);
+  if (ruvo::queue_open_request(state_, *bridge_, urls) && context_->window) gtk_window_present(context_->window);
 }
 
 void Shell::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {

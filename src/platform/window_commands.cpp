@@ -1,7 +1,9 @@
 #include "platform/window_commands.h"
 
-#include <cctype>
 #include <string>
+
+#include "platform/gobject_ptr.h"
+#include "text/ascii.h"
 
 namespace ruvo::platform {
 
@@ -18,8 +20,7 @@ bool prefers_dark(GtkWidget* widget) {
   gchar* theme = nullptr;
   g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &theme, nullptr);
   GCharPtr owned(theme);
-  std::string name = theme ? theme : "";
-  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string name = text::ascii_lower(theme ? theme : "");
   return prefer_dark || name.find("dark") != std::string::npos;
 }
 
@@ -27,7 +28,7 @@ using WindowQuery = std::function<Json(GtkWindow*)>;
 
 }  // namespace
 
-Result<void> register_window_commands(Registry& registry, ShellContext& shell, Bridge& bridge) {
+Result<void> register_window_commands(Registry& registry, ShellContext& shell) {
   // Every window row needs "main"; after it is destroyed they answer this.
   auto on_window = [&shell](WindowQuery query) {
     return [&shell, query = std::move(query)](const Args&, Host&) {
@@ -35,10 +36,9 @@ Result<void> register_window_commands(Registry& registry, ShellContext& shell, B
       return Answer::value(query(shell.window));
     };
   };
-  auto row = [&registry](std::string name, std::vector<ArgSpec> args, Handler handler) {
-    return registry.add(Command{std::move(name), std::move(args), std::move(handler)});
+  auto query = [&](std::string name, WindowQuery q) {
+    return registry.add(Command{std::move(name), {}, on_window(std::move(q))});
   };
-  auto query = [&](std::string name, WindowQuery q) { return row(std::move(name), {}, on_window(std::move(q))); };
 
   // Closing goes through delete-event, where the shell applies the close protocol.
   RUVO_TRY(query("window:close", [](GtkWindow* w) { gtk_window_close(w); return Json(nullptr); }));
@@ -94,26 +94,6 @@ Result<void> register_window_commands(Registry& registry, ShellContext& shell, B
   RUVO_TRY(query("window:scale_factor", [](GtkWindow* w) { return Json(gtk_widget_get_scale_factor(GTK_WIDGET(w))); }));
   RUVO_TRY(query("window:theme", [](GtkWindow* w) { return Json(prefers_dark(GTK_WIDGET(w)) ? "dark" : "light"); }));
 
-  const AppConfig& config = shell.config;
-  RUVO_TRY(row("app:version", {}, [&config](const Args&, Host&) { return Answer::value(config.version); }));
-  RUVO_TRY(row("app:name", {}, [&config](const Args&, Host&) { return Answer::value(config.product_name); }));
-  RUVO_TRY(row("app:identifier", {}, [&config](const Args&, Host&) { return Answer::value(config.identifier); }));
-
-  RUVO_TRY(row("event:listen", {{"event", ArgType::String}}, [&bridge](const Args& a, Host&) {
-    bridge.add_listener(a.str("event"));
-    return Answer::null();
-  }));
-  RUVO_TRY(row("event:unlisten", {{"event", ArgType::String}}, [&bridge](const Args& a, Host&) {
-    bridge.remove_listener(a.str("event"));
-    return Answer::null();
-  }));
-  // The page's own emits reach its own listeners, like the shell's.
-  RUVO_TRY(row("event:emit", {{"event", ArgType::String}, {"payload", ArgType::Any, true}},
-               [&bridge](const Args& a, Host&) {
-                 const Json* payload = a.opt_json("payload");
-                 bridge.emit(a.str("event"), payload ? *payload : Json(nullptr));
-                 return Answer::null();
-               }));
   return {};
 }
 

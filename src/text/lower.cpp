@@ -3,6 +3,8 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include "text/ascii.h"
+
 namespace ruvo::text {
 
 std::string to_lower(std::string_view utf8) {
@@ -15,12 +17,7 @@ std::string to_lower(std::string_view utf8) {
       break;
     }
   }
-  if (ascii) {
-    std::string out(utf8);
-    for (char& c : out)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-  }
+  if (ascii) return ascii_lower(utf8);
   icu::UnicodeString s = icu::UnicodeString::fromUTF8(
       icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
   s.toLower(icu::Locale::getRoot());

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <utility>
 
+#include "text/ascii.h"
+
 namespace ruvo::updater {
 namespace {
 
@@ -20,14 +22,6 @@ std::string percent_encode(std::string_view value) {
     }
   }
   return out;
-}
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
 }
 
 }  // namespace
@@ -48,7 +42,7 @@ std::string fill_endpoint(std::string_view address, const EndpointValues& values
       const std::string encoded = "%7B%7B" + std::string(name) + "%7D%7D";
       for (const std::string* form : {&plain, &encoded}) {
         std::string_view rest = address.substr(i, form->size());
-        if (equals_ignoring_case(rest, *form) && (form == &encoded || rest == *form)) {
+        if (text::equals_ignoring_case(rest, *form) && (form == &encoded || rest == *form)) {
           out += value;
           i += form->size();
           replaced = true;

@@ -66,7 +66,14 @@ test('quit_app answers, then ends the process with status 0 before reading furth
 test('openUrls queues decoded paths, then emits the open-request event, then answers', async (t) => {
   const host = startHost(t);
   const answer = await host.request({
-    openUrls: ['file:///tmp/a%20b.md', 'file://elsewhere/x.md', 'file:///tmp/%C3%A9t%C3%A9.md', 'file:///tmp/%FF.md'],
+    openUrls: [
+      'file:///tmp/a%20b.md',
+      'file://elsewhere/x.md',
+      'file:///tmp/%C3%A9t%C3%A9.md',
+      'file:///tmp/%FF.md',
+      // Not UTF-8: a character that starts (E2 82) and never ends costs one U+FFFD, not one per byte.
+      'file:///tmp/%E2%82A.md',
+    ],
   });
   assert.deepEqual(answer, { id: 1, ok: null });
   // The event line comes before the answer.
@@ -78,6 +85,7 @@ test('openUrls queues decoded paths, then emits the open-request event, then ans
     '/tmp/a b.md',
     '/tmp/été.md',
     '/tmp/\uFFFD.md',
+    '/tmp/\uFFFDA.md',
     '/tmp/second.md',
   ]);
   // Each path is taken once.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace ruvo {
 namespace {
 
@@ -27,6 +30,17 @@ TEST(FileUrlToPath, ConvertsLocalUrls) {
       {"", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(file_url_to_path(c.url), c.path) << c.url;
+}
+
+TEST(OpenRequestPaths, DropsWhatDoesNotConvertAndDecodesTheRestLossily) {
+  const std::vector<std::string> urls{"file:///tmp/a%20b.md", "file://server/x.md", "file:///tmp/%FF%FE.md",
+                                      "file:///tmp/%F0%9F%98.md", "file:///tmp/%F0%9F%98%80.md"};
+  EXPECT_EQ(open_request_paths(urls), (std::vector<std::string>{
+                                          "/tmp/a b.md",
+                                          "/tmp/\xEF\xBF\xBD\xEF\xBF\xBD.md",  // two bytes that start nothing
+                                          "/tmp/\xEF\xBF\xBD.md",  // a truncated 4-byte sequence: one U+FFFD
+                                          "/tmp/\xF0\x9F\x98\x80.md",
+                                      }));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -30,14 +32,15 @@ struct Fixture : ::testing::Test {
                           out["channel"] = a.has("onEvent") ? Json(a.channel("onEvent").id()) : Json(nullptr);
                           return Answer::value(out);
                         }});
-    register_app_commands(registry);
+    EXPECT_TRUE(register_app_commands(registry).ok());
   }
   Answer call(std::string_view name, const Json& args) { return registry.dispatch(name, args, host); }
 
   Registry registry;
   ManagedState state;
   NullEvents events;
-  Host host{state, nullptr, events, [] {}};
+  int quits = 0;
+  Host host{state, nullptr, events, [this] { ++quits; }};
   int runs = 0;
 };
 
@@ -136,6 +139,40 @@ TEST_F(Fixture, AppCommands) {
   auto hello = call("greet", {{"name", "Ada"}});
   ASSERT_TRUE(hello.is_value());
   EXPECT_TRUE(hello.json().get<std::string>().starts_with("Hello, Ada!"));
+
+  // quit_app answers null and leaves ending the process to the host.
+  auto quit = call("quit_app", Json::object());
+  ASSERT_TRUE(quit.is_value());
+  EXPECT_TRUE(quit.json().is_null());
+  EXPECT_EQ(quits, 1);
+}
+
+// A handler that throws (a bug, or memory running out) is answered like a failed command, so the
+// exception never unwinds into the host's event loop; the registry keeps answering afterwards.
+TEST(RegistryDispatch, AnExceptionFromAHandlerIsAnsweredAsAnErrorText) {
+  struct Case {
+    const char* name;
+    Handler handler;
+    const char* error;
+  } cases[] = {
+      {"throws_std", [](const Args&, Host&) -> Answer { throw std::runtime_error("disk on fire"); },
+       "command throws_std failed: disk on fire"},
+      {"throws_alloc", [](const Args&, Host&) -> Answer { throw std::bad_alloc(); },
+       "command throws_alloc failed: std::bad_alloc"},
+      {"throws_other", [](const Args&, Host&) -> Answer { throw 42; }, "command throws_other failed"},
+  };
+  Registry registry;
+  ManagedState state;
+  NullEvents events;
+  Host host{state, nullptr, events, [] {}};
+  for (const Case& c : cases) ASSERT_TRUE(registry.add({c.name, {}, c.handler}).ok());
+  ASSERT_TRUE(registry.add({"fine", {}, [](const Args&, Host&) { return Answer::value("still here"); }}).ok());
+  for (const Case& c : cases) {
+    Answer answer = registry.dispatch(c.name, Json::object(), host);
+    ASSERT_TRUE(answer.is_error()) << c.name;
+    EXPECT_EQ(answer.error_text(), c.error);
+  }
+  EXPECT_EQ(registry.dispatch("fine", Json::object(), host).json(), "still here");
 }
 
 TEST(RegistryTable, SecondRowWithSameNameIsRefused) {

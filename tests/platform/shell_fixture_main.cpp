@@ -1,5 +1,6 @@
 // The window shell with a fixture page and two commands that only its tests need.
 
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -28,6 +29,10 @@ Result<void> add_fixture_commands(Registry& registry) {
                            for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i & 0xff);
                            return Answer::bytes(std::move(bytes));
                          }}));
+  // One more row under a name the environment chooses, so the tests can watch start-up stop on a
+  // name that the core, a platform service or the shell already registered.
+  if (const char* taken = std::getenv("RUVO_FIXTURE_DUPLICATE_ROW"))
+    RUVO_TRY(registry.add({taken, {}, [](const Args&, Host&) { return Answer::null(); }}));
   return {};
 }
 

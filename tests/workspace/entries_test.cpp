@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 #include "workspace/documents.h"
 
 namespace ruvo::workspace {

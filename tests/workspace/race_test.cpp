@@ -15,7 +15,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 #include "text/utf8.h"
 #include "lib/unique_fd.h"
 #include "workspace/beneath.h"

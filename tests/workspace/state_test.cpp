@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 #include "workspace/documents.h"
 #include "workspace/entries.h"
 #include "workspace/tree.h"

@@ -5,10 +5,8 @@
 namespace ruvo::platform {
 
 Result<void> KeyValueStore::reload() {
-  auto bytes = read_file_if_exists(path_);
-  if (!bytes.ok()) return std::move(bytes).take_error();
-  Json parsed = bytes->has_value() ? Json::parse(**bytes, nullptr, /*allow_exceptions=*/false)
-                                   : Json::object();
+  RUVO_ASSIGN_OR_RETURN(const std::optional<std::string> bytes, read_file_if_exists(path_));
+  Json parsed = bytes.has_value() ? Json::parse(*bytes, nullptr, /*allow_exceptions=*/false) : Json::object();
   entries_ = parsed.is_object() ? std::move(parsed) : Json::object();
   dirty_ = false;
   return {};

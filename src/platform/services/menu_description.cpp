@@ -6,6 +6,8 @@
 #include <set>
 #include <utility>
 
+#include "text/ascii.h"
+
 namespace ruvo::platform {
 namespace {
 
@@ -41,12 +43,6 @@ const RoleRow& row(MenuRole role) {
 
 Error invalid(std::string_view why) { return make_error("invalid menu: " + std::string(why)); }
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 // Reads an optional member of one type; an absent or null member leaves `out` alone.
 template <class T>
 Result<void> optional_member(const Json& entry, const char* key, T& out, bool (Json::*is)() const noexcept,
@@ -72,9 +68,8 @@ Result<std::vector<MenuEntry>> parse_items(const Json& owner, std::set<std::stri
   if (it == owner.end() || !it->is_array()) return invalid("\"items\" must be an array");
   std::vector<MenuEntry> items;
   for (const Json& entry : *it) {
-    auto parsed = parse_entry(entry, ids);
-    if (!parsed.ok()) return std::move(parsed).take_error();
-    items.push_back(std::move(parsed).value());
+    RUVO_ASSIGN_OR_RETURN(MenuEntry parsed, parse_entry(entry, ids));
+    items.push_back(std::move(parsed));
   }
   return items;
 }
@@ -86,20 +81,15 @@ Result<void> claim_id(const std::string& id, std::set<std::string>& ids) {
 
 Result<MenuEntry> parse_entry(const Json& entry, std::set<std::string>& ids) {
   if (!entry.is_object()) return invalid("an entry must be an object");
-  auto kind = required_string(entry, "kind", "an entry");
-  if (!kind.ok()) return std::move(kind).take_error();
+  RUVO_ASSIGN_OR_RETURN(const std::string kind, required_string(entry, "kind", "an entry"));
   MenuEntry out;
-  if (*kind == "separator") {
+  if (kind == "separator") {
     out.kind = MenuEntry::Kind::Separator;
-  } else if (*kind == "item") {
+  } else if (kind == "item") {
     out.kind = MenuEntry::Kind::Item;
-    auto id = required_string(entry, "id", "an item");
-    if (!id.ok()) return std::move(id).take_error();
-    if (id->empty()) return invalid("an item needs a non-empty \"id\"");
-    auto text = required_string(entry, "text", "an item");
-    if (!text.ok()) return std::move(text).take_error();
-    out.id = std::move(id).value();
-    out.text = std::move(text).value();
+    RUVO_ASSIGN_OR_RETURN(out.id, required_string(entry, "id", "an item"));
+    if (out.id.empty()) return invalid("an item needs a non-empty \"id\"");
+    RUVO_ASSIGN_OR_RETURN(out.text, required_string(entry, "text", "an item"));
     RUVO_TRY(claim_id(out.id, ids));
     RUVO_TRY(optional_member(entry, "accelerator", out.accelerator, &Json::is_string, "a string"));
     if (!out.accelerator.empty()) {
@@ -107,27 +97,22 @@ Result<MenuEntry> parse_entry(const Json& entry, std::set<std::string>& ids) {
       if (!accel.ok()) return invalid(accel.error());
     }
     RUVO_TRY(optional_member(entry, "enabled", out.enabled, &Json::is_boolean, "a boolean"));
-  } else if (*kind == "submenu") {
+  } else if (kind == "submenu") {
     out.kind = MenuEntry::Kind::Submenu;
-    auto text = required_string(entry, "text", "a submenu");
-    if (!text.ok()) return std::move(text).take_error();
-    out.text = std::move(text).value();
+    RUVO_ASSIGN_OR_RETURN(out.text, required_string(entry, "text", "a submenu"));
     RUVO_TRY(optional_member(entry, "id", out.id, &Json::is_string, "a string"));
     if (!out.id.empty()) RUVO_TRY(claim_id(out.id, ids));
     RUVO_TRY(optional_member(entry, "enabled", out.enabled, &Json::is_boolean, "a boolean"));
-    auto items = parse_items(entry, ids);
-    if (!items.ok()) return std::move(items).take_error();
-    out.items = std::move(items).value();
-  } else if (*kind == "predefined") {
+    RUVO_ASSIGN_OR_RETURN(out.items, parse_items(entry, ids));
+  } else if (kind == "predefined") {
     out.kind = MenuEntry::Kind::Predefined;
-    auto name = required_string(entry, "item", "a predefined entry");
-    if (!name.ok()) return std::move(name).take_error();
-    auto found = std::find_if(kRoles.begin(), kRoles.end(), [&](const RoleRow& r) { return r.name == *name; });
-    if (found == kRoles.end()) return invalid("unknown predefined item \"" + *name + "\"");
+    RUVO_ASSIGN_OR_RETURN(const std::string name, required_string(entry, "item", "a predefined entry"));
+    auto found = std::find_if(kRoles.begin(), kRoles.end(), [&](const RoleRow& r) { return r.name == name; });
+    if (found == kRoles.end()) return invalid("unknown predefined item \"" + name + "\"");
     out.role = found->role;
     RUVO_TRY(optional_member(entry, "text", out.text, &Json::is_string, "a string"));
   } else {
-    return invalid("unknown kind \"" + *kind + "\"");
+    return invalid("unknown kind \"" + kind + "\"");
   }
   return out;
 }
@@ -181,7 +166,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 32> kKeys{{
 }};
 
 Result<std::string> key_name(std::string_view key) {
-  std::string low = lower(key);
+  std::string low = text::ascii_lower(key);
   if (low.size() == 1 && std::isalnum(static_cast<unsigned char>(low[0]))) return low;
   if (low.size() >= 2 && low.size() <= 3 && low[0] == 'f') {
     int n = 0;
@@ -200,10 +185,8 @@ Result<std::string> key_name(std::string_view key) {
 Result<MenuDescription> MenuDescription::parse(const Json& menu) {
   if (!menu.is_object()) return invalid("the menu must be an object");
   std::set<std::string> ids;
-  auto items = parse_items(menu, ids);
-  if (!items.ok()) return std::move(items).take_error();
   MenuDescription out;
-  out.items_ = std::move(items).value();
+  RUVO_ASSIGN_OR_RETURN(out.items_, parse_items(menu, ids));
   return out;
 }
 
@@ -238,7 +221,7 @@ Result<std::string> gtk_accelerator(std::string_view accelerator) {
   std::string modifiers;
   std::optional<std::string> key;
   for (std::string_view part : parts) {
-    std::string low = lower(part);
+    std::string low = text::ascii_lower(part);
     std::string_view modifier;
     if (low == "cmdorctrl" || low == "commandorcontrol") modifier = "<Primary>";
     else if (low == "ctrl" || low == "control") modifier = "<Control>";

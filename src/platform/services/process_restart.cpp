@@ -38,10 +38,9 @@ Result<ProgramImage> current_program_image() {
   if (n < 0) return make_error(std::string("cannot read /proc/self/exe: ") + std::strerror(errno));
   image.executable.assign(path, static_cast<std::size_t>(n));
 
-  auto cmdline = read_file_if_exists("/proc/self/cmdline");
-  if (!cmdline.ok()) return std::move(cmdline).take_error();
-  if (!cmdline->has_value() || (*cmdline)->empty()) return make_error("cannot read /proc/self/cmdline");
-  const std::string& bytes = **cmdline;
+  RUVO_ASSIGN_OR_RETURN(const std::optional<std::string> cmdline, read_file_if_exists("/proc/self/cmdline"));
+  if (!cmdline.has_value() || cmdline->empty()) return make_error("cannot read /proc/self/cmdline");
+  const std::string& bytes = *cmdline;
   std::size_t start = 0;
   while (start < bytes.size()) {
     std::size_t end = bytes.find('\0', start);

@@ -27,10 +27,9 @@ void release_bus_name(ShellContext& shell) {
 
 Result<void> register_process_service(Registry& registry, ShellContext& shell) {
   // Read now: an update may replace the installed file before the restart.
-  auto image = current_program_image();
-  if (!image.ok()) return std::move(image).take_error();
+  RUVO_ASSIGN_OR_RETURN(ProgramImage image, current_program_image());
   ShellContext* ctx = &shell;
-  return add_rows(registry, {{"process:restart", {}, [ctx, image = std::move(image).value()](const Args&, Host&) {
+  return add_rows(registry, {{"process:restart", {}, [ctx, image = std::move(image)](const Args&, Host&) {
     if (ctx->prepare_exit) ctx->prepare_exit();
     release_bus_name(*ctx);
     return Answer::from(exec_program_image(image));

@@ -37,8 +37,7 @@ void SettingsStores::changed(std::string_view name) {
 Result<void> SettingsStores::reload(std::string_view name) {
   auto it = stores_.find(name);
   if (it == stores_.end()) {
-    auto opened = open(name);
-    if (!opened.ok()) return std::move(opened).take_error();
+    RUVO_TRY(open(name));
     return {};
   }
   it->second.timer->cancel();
@@ -46,10 +45,9 @@ Result<void> SettingsStores::reload(std::string_view name) {
 }
 
 Result<void> SettingsStores::save(std::string_view name) {
-  auto opened = open(name);
-  if (!opened.ok()) return std::move(opened).take_error();
+  RUVO_ASSIGN_OR_RETURN(KeyValueStore* store, open(name));
   stores_.find(name)->second.timer->cancel();
-  return (*opened)->save();
+  return store->save();
 }
 
 void SettingsStores::flush_all() {

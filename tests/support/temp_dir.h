@@ -1,14 +1,17 @@
 #pragma once
-// A real temporary folder for tests that touch the disk, removed afterwards.
-
-#include <gtest/gtest.h>
+// A real temporary folder for tests that touch the disk, removed with everything in it afterwards.
+//
+//   TempDir dir;
+//   dir.file("notes/a.md", "# A");        // creates the folders on the way; returns the path
+//   EXPECT_EQ(dir.read("notes/a.md"), "# A");
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
-namespace ruvo::workspace::testing {
+namespace ruvo::testing {
 
 class TempDir {
  public:
@@ -19,6 +22,7 @@ class TempDir {
     path_ = std::filesystem::canonical(path_).string();
   }
   ~TempDir() {
+    // A test may have taken its own permissions away to provoke a failure.
     std::error_code ignored;
     std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
     std::filesystem::remove_all(path_, ignored);
@@ -46,14 +50,19 @@ class TempDir {
     std::filesystem::create_symlink(target, p);
     return p;
   }
+  std::string read(std::string_view rel) const;
+  bool exists(std::string_view rel) const { return std::filesystem::exists(*this / rel); }
 
  private:
   std::string path_;
 };
 
+// The whole content of the file at `path` (empty when it cannot be read).
 inline std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-}  // namespace ruvo::workspace::testing
+inline std::string TempDir::read(std::string_view rel) const { return slurp(*this / rel); }
+
+}  // namespace ruvo::testing

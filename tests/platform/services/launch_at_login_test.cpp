@@ -3,7 +3,7 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace ruvo::platform {
 namespace {
@@ -69,11 +69,11 @@ TEST(LaunchAtLogin, EntriesTheDesktopSwitchedOffOrCannotReadCountAsOff) {
   };
   for (const char* text : entries) {
     TempDir dir;
-    dir.write("dev.ruvo.Ruvo.desktop", text);
+    dir.file("dev.ruvo.Ruvo.desktop", text);
     EXPECT_FALSE(LaunchAtLogin(dir / "dev.ruvo.Ruvo.desktop", "/usr/bin/ruvo", "Ruvo").is_enabled()) << text;
   }
   TempDir dir;
-  dir.write("dev.ruvo.Ruvo.desktop", "[Desktop Entry]\nType=Application\nExec=ruvo\nHidden=false\n");
+  dir.file("dev.ruvo.Ruvo.desktop", "[Desktop Entry]\nType=Application\nExec=ruvo\nHidden=false\n");
   EXPECT_TRUE(LaunchAtLogin(dir / "dev.ruvo.Ruvo.desktop", "/usr/bin/ruvo", "Ruvo").is_enabled());
 }
 

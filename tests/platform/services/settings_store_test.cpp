@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "platform/services/settings_stores.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace ruvo::platform {
 namespace {
@@ -81,7 +81,7 @@ TEST(SettingsStore, DamagedFileReadsAsEmptyAndIsReplacedOnSave) {
                                  "{\"ruvo-settings\": {\"theme\": \"dark\""};
   for (const std::string& bytes : damaged) {
     TempDir dir;
-    dir.write("settings.json", bytes);
+    dir.file("settings.json", bytes);
     SettingsStores stores(dir.path());
     auto store = stores.open("settings.json");
     ASSERT_TRUE(store.ok()) << store.error();
@@ -94,7 +94,7 @@ TEST(SettingsStore, DamagedFileReadsAsEmptyAndIsReplacedOnSave) {
 
 TEST(SettingsStore, UnreadableFileIsAnErrorNotAnEmptyStore) {
   TempDir dir;
-  dir.write("settings.json/inside", "x");  // a folder where the file should be
+  dir.file("settings.json/inside", "x");  // a folder where the file should be
   SettingsStores stores(dir.path());
   auto store = stores.open("settings.json");
   ASSERT_FALSE(store.ok());
@@ -136,7 +136,7 @@ TEST(SettingsStore, SavesOnceTheDelayAfterTheLastChange) {
 
 TEST(SettingsStore, ReloadDropsUnsavedChangesAndTheirPendingSave) {
   TempDir dir;
-  dir.write("settings.json", R"({"ruvo-settings": {"theme": "light"}})");
+  dir.file("settings.json", R"({"ruvo-settings": {"theme": "light"}})");
   SettingsStores stores(dir.path(), 20ms);
   auto store = stores.open("settings.json");
   ASSERT_TRUE(store.ok());
@@ -176,7 +176,7 @@ TEST(SettingsStore, FlushAllWritesWhatTheTimerHasNotYet) {
 TEST(SettingsStore, FileSurvivesACrashInTheMiddleOfASave) {
   TempDir dir;
   const Json seed = {{"ruvo-settings", {{"theme", "dark"}}}};
-  dir.write("settings.json", seed.dump());
+  dir.file("settings.json", seed.dump());
   pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace ruvo::platform {
 namespace {
@@ -11,7 +11,7 @@ using testing::TempDir;
 
 TEST(WindowStateFile, RoundTripKeepsOtherWindows) {
   TempDir dir;
-  dir.write("window-state.json", R"({"other": {"width": 300, "height": 200}})");
+  dir.file("window-state.json", R"({"other": {"width": 300, "height": 200}})");
   WindowStateFile file(dir / "window-state.json");
   EXPECT_FALSE(file.load("main"));
 
@@ -45,7 +45,7 @@ TEST(WindowStateFile, UnusableRecordsAreIgnored) {
 
 TEST(WindowStateFile, DamagedFileIsNoStateAndIsReplacedOnSave) {
   TempDir dir;
-  dir.write("window-state.json", "{\"main\": {\"width\": 8");
+  dir.file("window-state.json", "{\"main\": {\"width\": 8");
   WindowStateFile file(dir / "window-state.json");
   EXPECT_FALSE(file.load("main"));
   ASSERT_TRUE(file.save("main", {.width = 640, .height = 480}).ok());

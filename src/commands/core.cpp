@@ -1,0 +1,39 @@
+#include "commands/core.h"
+
+#include <memory>
+
+#include "browse/browse_commands.h"
+#include "lib/app_commands.h"
+#include "lib/open_request.h"
+#include "pty/pty_commands.h"
+#include "pty/pty_manager.h"
+#include "watcher/watch_commands.h"
+#include "watcher/watch_manager.h"
+#include "workspace/ruvo_state.h"
+#include "workspace/workspace_commands.h"
+
+namespace ruvo {
+
+Result<void> install_core(Registry& registry, ManagedState& state) {
+  RUVO_TRY(state.manage(std::make_unique<PtyManager>(), "PtyManager"));
+  RUVO_TRY(state.manage(std::make_unique<WatchManager>(), "WatchManager"));
+  RUVO_TRY(state.manage(std::make_unique<workspace::RuvoState>(), "RuvoState"));
+
+  RUVO_TRY(register_app_commands(registry));
+  RUVO_TRY(register_workspace_commands(registry));
+  RUVO_TRY(register_pty_commands(registry));
+  RUVO_TRY(register_browse_commands(registry));
+  RUVO_TRY(register_watch_commands(registry));
+  return {};
+}
+
+bool queue_open_request(ManagedState& state, EventSink& events, std::span<const std::string> urls) {
+  std::vector<std::string> paths = open_request_paths(urls);
+  if (paths.empty()) return false;
+  auto* workspace = state.find<workspace::RuvoState>();
+  if (workspace == nullptr || !workspace->queue_open_paths(std::move(paths)).ok()) return false;
+  (void)events.emit(kOpenRequestEvent, nullptr);
+  return true;
+}
+
+}  // namespace ruvo
