@@ -285,7 +285,9 @@ test('input queued behind a slow reader arrives whole and in order', async (t) =
   const dir = tempDir(t);
   const { id, n } = await createSession(host, { cwd: dir });
   // The shell is busy for a moment, so the terminal fills and the rest waits in the queue.
-  await host.invoke('pty_write', { id, data: 'stty raw -echo; sleep 1; head -c 300000 > got; echo DO""NE\n' });
+  // Raw mode before any of it is sent: a canonical-mode line buffer would drop what overflows it.
+  await host.invoke('pty_write', { id, data: 'stty raw -echo; echo RE""ADY; sleep 1; head -c 300000 > got; echo DO""NE\n' });
+  await outputHas(host, n, 'READY');
   const chunk = (c) => c.repeat(100000);
   for (const c of ['a', 'b', 'c']) await host.invoke('pty_write', { id, data: chunk(c) });
   await outputHas(host, n, 'DONE');
