@@ -77,8 +77,12 @@ Result<Args::Value> decode_one(const Json& v, ArgType type,
       std::uint32_t id = 0;
       const char* first = text.data() + kChannelPrefix.size();
       const char* last = text.data() + text.size();
-      if (!text.starts_with(kChannelPrefix) || first == last ||
-          std::from_chars(first, last, id).ptr != last || *first == '+' || *first == '-')
+      if (!text.starts_with(kChannelPrefix) || first == last || *first == '+' || *first == '-')
+        return make_error("invalid value: " + describe(v) + ", expected " + expected_name(type));
+      // An id past u32 is refused, not wrapped or zeroed: from_chars leaves `id` untouched and
+      // reports the overflow only in `ec`.
+      const auto [end, ec] = std::from_chars(first, last, id);
+      if (ec != std::errc{} || end != last)
         return make_error("invalid value: " + describe(v) + ", expected " + expected_name(type));
       return Args::Value(Channel(channels, id));
     }

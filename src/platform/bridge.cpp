@@ -5,6 +5,7 @@
 #include <libsoup/soup.h>
 
 #include "platform/asset_lookup.h"
+#include "text/json.h"
 
 extern "C" const char ruvo_bridge_script[];
 
@@ -253,11 +254,14 @@ void Bridge::serve_command(WebKitURISchemeRequest* request, std::string_view raw
     return;
   }
   const std::string body = read_body(request);
-  Json args = body.empty() ? Json::object() : Json::parse(body, nullptr, /*allow_exceptions=*/false);
-  if (args.is_discarded()) {
+  // The same parser as the headless host's: any body, however malformed, deep or out of range,
+  // is answered, never thrown.
+  auto parsed = body.empty() ? Result<Json>(Json::object()) : text::parse_json(body);
+  if (!parsed.ok()) {
     respond_text(request, 400, "command " + *name + ": the argument body is not JSON");
     return;
   }
+  const Json& args = parsed.value();
 
   // The request stays alive while a command spins a nested loop (a modal dialog).
   GObjectPtr<WebKitURISchemeRequest> hold = ref_object(request);

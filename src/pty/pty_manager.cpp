@@ -1,15 +1,19 @@
 #include "pty/pty_manager.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "lib/system_error.h"
@@ -46,28 +50,87 @@ TerminalSize clamp_size(std::uint16_t cols, std::uint16_t rows) {
   return TerminalSize{std::max<std::uint16_t>(rows, 1), std::max<std::uint16_t>(cols, 1)};
 }
 
+// Every process of the session `leader` heads: its process group, and the jobs the shell put in
+// groups of their own. The leader is not reaped yet, so its pid (and with it the session id) cannot
+// have passed to anyone else.
+void kill_session(pid_t leader) {
+  ::kill(-leader, SIGKILL);
+  DIR* proc = ::opendir("/proc");
+  if (proc == nullptr) return;
+  while (const dirent* entry = ::readdir(proc)) {
+    char* end = nullptr;
+    const long pid = std::strtol(entry->d_name, &end, 10);
+    if (pid <= 0 || *end != '\0') continue;
+    UniqueFd stat_fd(::openat(::dirfd(proc), (std::string(entry->d_name) + "/stat").c_str(), O_RDONLY | O_CLOEXEC));
+    char buffer[512];
+    const ssize_t n = stat_fd ? ::read(stat_fd.get(), buffer, sizeof buffer - 1) : -1;
+    if (n <= 0) continue;
+    buffer[n] = '\0';
+    // "pid (comm) state ppid pgrp session ...": the name may hold anything, so parse from its end.
+    const char* after_name = std::strrchr(buffer, ')');
+    int ppid = 0, pgrp = 0, session = 0;
+    char state = 0;
+    if (after_name != nullptr && std::sscanf(after_name + 1, " %c %d %d %d", &state, &ppid, &pgrp, &session) == 4 &&
+        session == leader)
+      ::kill(static_cast<pid_t>(pid), SIGKILL);
+  }
+  ::closedir(proc);
+}
+
 struct ReaderJob {
   UniqueFd reader;
+  std::shared_ptr<PtyInput> input;
   Channel channel;
   Child child;
   std::shared_ptr<PtyManager::Table> table;
   std::uint32_t id;
 };
 
-void run_reader(ReaderJob job) {
+// Forwards output until every holder of the terminal has closed it, flushing queued input as the
+// terminal takes it. Once the session is released it gives its processes a bounded time.
+void forward_output(ReaderJob& job) {
+  using Clock = std::chrono::steady_clock;
   // Allocated once and reused for every read.
   auto buffer = std::make_unique<char[]>(kReadBuffer);
   ShellIntegration integration;
+  std::optional<Clock::time_point> kill_at;
+  std::optional<Clock::time_point> give_up_at;
   while (true) {
+    if (job.input->released() && !kill_at) kill_at = Clock::now() + PtyManager::kHangUpGrace;
+    const auto now = Clock::now();
+    if (kill_at && !give_up_at && now >= *kill_at) {
+      kill_session(job.child.pid());
+      give_up_at = now + PtyManager::kKillGrace;
+    }
+    // Something outside the session (a daemon that left it) still holds the terminal open.
+    if (give_up_at && now >= *give_up_at) return;
+
+    int timeout = -1;
+    if (const auto next = give_up_at ? give_up_at : kill_at)
+      timeout = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*next - now).count());
+    pollfd fds[2] = {{job.reader.get(), static_cast<short>(POLLIN | (job.input->has_pending() ? POLLOUT : 0)), 0},
+                     {job.input->wake_fd(), POLLIN, 0}};
+    if (::poll(fds, 2, timeout) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (fds[1].revents != 0) job.input->drain_wake();
+    if ((fds[0].revents & POLLOUT) != 0) job.input->flush();
+    if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+
     const ssize_t n = ::read(job.reader.get(), buffer.get(), kReadBuffer);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     // EIO once every slave descriptor has closed: the shell and whatever it left behind are gone.
-    if (n <= 0) break;
+    if (n <= 0) return;
     const std::string_view chunk(buffer.get(), static_cast<std::size_t>(n));
     // Failed sends mean the page is gone; the session carries on regardless.
     for (const ShellEvent& event : integration.feed(chunk)) (void)job.channel.send(Json{{"type", "shell"}, {"event", event}});
     (void)job.channel.send(Json{{"type", "data"}, {"data", text::decode_lossy(chunk)}});
   }
+}
+
+void run_reader(ReaderJob job) {
+  forward_output(job);
   const std::optional<std::uint32_t> code = job.child.wait();
   (void)job.channel.send(Json{{"type", "exit"}, {"code", code ? Json(*code) : Json(nullptr)}});
 
@@ -77,28 +140,88 @@ void run_reader(ReaderJob job) {
 
 }  // namespace
 
-PtyWriter::~PtyWriter() {
-  if (!fd_) return;
-  // Best effort and never blocking: a shell that stopped reading must not hold up the release.
-  std::string bytes = "\n";
-  termios attributes{};
-  if (::tcgetattr(fd_.get(), &attributes) == 0 && attributes.c_cc[VEOF] != _POSIX_VDISABLE)
-    bytes.push_back(static_cast<char>(attributes.c_cc[VEOF]));
-  pollfd ready{fd_.get(), POLLOUT, 0};
-  if (::poll(&ready, 1, 0) == 1 && (ready.revents & POLLOUT) != 0)
-    (void)!::write(fd_.get(), bytes.data(), bytes.size());
+Result<std::shared_ptr<PtyInput>> PtyInput::create(UniqueFd master) {
+  // The flag belongs to the open file, which the reader's descriptor shares: it polls before reading.
+  const int flags = ::fcntl(master.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(master.get(), F_SETFL, flags | O_NONBLOCK) != 0) return make_error(system_error_text(errno));
+  UniqueFd wake(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+  if (!wake) return make_error(system_error_text(errno));
+  return std::shared_ptr<PtyInput>(new PtyInput(std::move(master), std::move(wake)));
 }
 
-Result<void> PtyWriter::write(std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd_.get(), data.data(), data.size());
+int PtyInput::write_pending_locked() {
+  while (pending_head_ < pending_.size()) {
+    const ssize_t n = ::write(fd_.get(), pending_.data() + pending_head_, pending_.size() - pending_head_);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return make_error(system_error_text(errno));
+      if (errno == EAGAIN) break;
+      return errno;
     }
-    data.remove_prefix(static_cast<std::size_t>(n));
+    pending_head_ += static_cast<std::size_t>(n);
   }
+  if (pending_head_ == pending_.size()) {
+    pending_.clear();
+    pending_head_ = 0;
+  } else if (pending_head_ > pending_.size() / 2) {
+    // Written bytes are dropped in bulk, so a long queue costs linear time, not quadratic.
+    pending_.erase(0, pending_head_);
+    pending_head_ = 0;
+  }
+  return 0;
+}
+
+Result<void> PtyInput::write(std::string_view data) {
+  std::lock_guard lock(mutex_);
+  const bool was_empty = pending_head_ == pending_.size();
+  if (pending_.size() - pending_head_ + data.size() > kMaxPending) return make_error(system_error_text(ENOBUFS));
+  pending_.append(data);
+  if (const int error = write_pending_locked(); error != 0) {
+    pending_.clear();
+    pending_head_ = 0;
+    return make_error(system_error_text(error));
+  }
+  if (was_empty && pending_head_ < pending_.size()) wake();
   return {};
+}
+
+void PtyInput::flush() {
+  std::lock_guard lock(mutex_);
+  if (write_pending_locked() != 0) {
+    pending_.clear();
+    pending_head_ = 0;
+  }
+}
+
+bool PtyInput::has_pending() const {
+  std::lock_guard lock(mutex_);
+  return pending_head_ < pending_.size();
+}
+
+void PtyInput::release() {
+  {
+    std::lock_guard lock(mutex_);
+    std::string bytes = "\n";
+    termios attributes{};
+    if (::tcgetattr(fd_.get(), &attributes) == 0 && attributes.c_cc[VEOF] != _POSIX_VDISABLE)
+      bytes.push_back(static_cast<char>(attributes.c_cc[VEOF]));
+    pending_ += bytes;
+    if (write_pending_locked() != 0) {
+      pending_.clear();
+      pending_head_ = 0;
+    }
+  }
+  released_ = true;
+  wake();
+}
+
+void PtyInput::wake() const {
+  const std::uint64_t one = 1;
+  (void)!::write(wake_.get(), &one, sizeof one);
+}
+
+void PtyInput::drain_wake() const {
+  std::uint64_t count = 0;
+  (void)!::read(wake_.get(), &count, sizeof count);
 }
 
 void to_json(Json& out, const PtySessionInfo& info) { out = Json{{"id", info.id}, {"shell", info.shell}}; }
@@ -131,15 +254,17 @@ Result<std::uint32_t> PtyManager::create(const PtyCreateOptions& options, Channe
   if (!reader.ok()) return make_error("clone_reader failed: " + reader.error());
   auto writer = duplicate(pair->master.get());
   if (!writer.ok()) return make_error("take_writer failed: " + writer.error());
+  auto input = PtyInput::create(std::move(writer).value());
+  if (!input.ok()) return make_error("take_writer failed: " + input.error());
   // From here on nothing can fail before the session is live, except starting its thread.
 
   const std::uint32_t id = next_id_.fetch_add(1);
   {
     std::lock_guard lock(table_->mutex);
     table_->sessions.insert_or_assign(
-        id, PtySession{PtyWriter(std::move(writer).value()), std::move(pair->master), std::move(killer).value(), shell});
+        id, PtySession{PtyWriter(*input), std::move(pair->master), std::move(killer).value(), shell});
   }
-  ReaderJob job{std::move(reader).value(), std::move(channel), std::move(child).value(), table_, id};
+  ReaderJob job{std::move(reader).value(), std::move(input).value(), std::move(channel), std::move(child).value(), table_, id};
   try {
     std::thread(run_reader, std::move(job)).detach();
   } catch (const std::system_error& error) {
@@ -152,10 +277,15 @@ Result<std::uint32_t> PtyManager::create(const PtyCreateOptions& options, Channe
 }
 
 Result<void> PtyManager::write(std::uint32_t id, std::string_view data) {
-  std::lock_guard lock(table_->mutex);
-  auto it = table_->sessions.find(id);
-  if (it == table_->sessions.end()) return make_error("session not found");
-  auto written = it->second.writer.write(data);
+  std::shared_ptr<PtyInput> input;
+  {
+    std::lock_guard lock(table_->mutex);
+    auto it = table_->sessions.find(id);
+    if (it == table_->sessions.end()) return make_error("session not found");
+    input = it->second.writer.input();
+  }
+  // Outside the lock: the write does not block, but it need not hold up the table either.
+  auto written = input->write(data);
   if (!written.ok()) return make_error("write failed: " + written.error());
   return {};
 }

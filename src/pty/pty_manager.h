@@ -2,17 +2,25 @@
 // Terminal sessions: each is one shell on its own pseudo-terminal, streamed to the UI on the
 // channel given at creation. A reader thread per session is the channel's only sender; it sends
 // the shell-integration events of each chunk, then the chunk itself, and the exit message last.
+// The same thread writes the input the terminal could not take at once.
 //
-// One lock guards the session table. Ids start at 1, advance only when a creation succeeds and are
+// pty_kill hangs the shell up. Whatever of its session still holds the terminal after
+// kHangUpGrace (a job that ignores the hang-up, a shell that survives it) is killed, and after
+// kKillGrace more the reader stops waiting for the terminal to close: the shell is always reaped
+// and the exit message always sent.
+//
+// One lock guards the session table, and nothing that can block runs under it. Ids start at 1, advance only when a creation succeeds and are
 // never handed out twice in a run.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lib/channel.h"
@@ -21,19 +29,63 @@
 
 namespace ruvo {
 
-// The shell's input. Releasing it types a line feed and the terminal's end-of-file character, so a
-// shell that survived its hang-up signal still sees its input end.
-class PtyWriter {
+// The shell's input, shared by the session (which writes to it) and its reader thread (which
+// flushes it). A write never blocks: what the terminal does not take at once waits here, in order,
+// and the reader thread writes it as the terminal becomes writable, so a program that stops reading
+// holds up neither the command thread nor the session table.
+class PtyInput {
  public:
-  explicit PtyWriter(UniqueFd fd) : fd_(std::move(fd)) {}
-  PtyWriter(PtyWriter&&) noexcept = default;
-  PtyWriter& operator=(PtyWriter&&) noexcept = default;
-  ~PtyWriter();
+  // Bytes that may wait at most; a write beyond answers ENOBUFS rather than growing without end.
+  static constexpr std::size_t kMaxPending = 16 * 1024 * 1024;
 
+  // Takes the terminal's master side (its open file is switched to non-blocking mode).
+  static Result<std::shared_ptr<PtyInput>> create(UniqueFd master);
+
+  // Writes what the terminal takes now and queues the rest behind anything already waiting.
   Result<void> write(std::string_view data);
+  // Writes as much of the queue as the terminal takes now. A terminal that is gone drops it.
+  void flush();
+  bool has_pending() const;
+
+  // The session has left the table: no command can reach it any more. Types a line feed and the
+  // terminal's end-of-file character behind the queue, so a shell that survived its hang-up signal
+  // still sees its input end, and tells the reader thread.
+  void release();
+  bool released() const { return released_.load(); }
+
+  // Readable when the queue went from empty to not, or at release; drain() resets it.
+  int wake_fd() const { return wake_.get(); }
+  void drain_wake() const;
 
  private:
+  PtyInput(UniqueFd master, UniqueFd wake) : fd_(std::move(master)), wake_(std::move(wake)) {}
+  // With mutex_ held: writes from the queue until it is empty or the terminal is full; the
+  // errno of any other fault, else 0.
+  int write_pending_locked();
+  void wake() const;
+
   UniqueFd fd_;
+  UniqueFd wake_;
+  mutable std::mutex mutex_;
+  std::string pending_;
+  std::size_t pending_head_ = 0;  // bytes at the front of pending_ already written
+  std::atomic<bool> released_{false};
+};
+
+// The session's handle on its input: releasing it releases the input (see PtyInput::release).
+class PtyWriter {
+ public:
+  explicit PtyWriter(std::shared_ptr<PtyInput> input) : input_(std::move(input)) {}
+  PtyWriter(PtyWriter&&) noexcept = default;
+  PtyWriter& operator=(PtyWriter&&) noexcept = default;
+  ~PtyWriter() {
+    if (input_) input_->release();
+  }
+
+  const std::shared_ptr<PtyInput>& input() const { return input_; }
+
+ private:
+  std::shared_ptr<PtyInput> input_;
 };
 
 struct PtySession {
@@ -59,6 +111,9 @@ struct PtyCreateOptions {
 
 class PtyManager {
  public:
+  static constexpr std::chrono::milliseconds kHangUpGrace{1000};
+  static constexpr std::chrono::milliseconds kKillGrace{1000};
+
   PtyManager();
 
   Result<std::uint32_t> create(const PtyCreateOptions& options, Channel channel);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
+#include <optional>
 
 #include "text/utf8.h"
 
@@ -86,16 +88,72 @@ void write_value(std::string& out, const Json& v) {
   }
 }
 
+// Builds the value through the library's own tree builder, refusing to open one container more
+// than kMaxJsonDepth deep. The parser itself keeps its state on the heap, but copying or printing a
+// value recurses once per level, so an unbounded depth would let one line exhaust the stack.
+class DepthLimitedBuilder {
+ public:
+  using Builder = nlohmann::detail::json_sax_dom_parser<Json>;
+  using number_integer_t = Json::number_integer_t;
+  using number_unsigned_t = Json::number_unsigned_t;
+  using number_float_t = Json::number_float_t;
+  using string_t = Json::string_t;
+  using binary_t = Json::binary_t;
+
+  explicit DepthLimitedBuilder(Json& result) : builder_(result, /*allow_exceptions=*/false) {}
+
+  bool null() { return builder_.null(); }
+  bool boolean(bool v) { return builder_.boolean(v); }
+  bool number_integer(number_integer_t v) { return builder_.number_integer(v); }
+  bool number_unsigned(number_unsigned_t v) { return builder_.number_unsigned(v); }
+  bool number_float(number_float_t v, const string_t& s) { return builder_.number_float(v, s); }
+  bool string(string_t& v) { return builder_.string(v); }
+  bool binary(binary_t& v) { return builder_.binary(v); }
+  bool key(string_t& v) { return builder_.key(v); }
+  bool start_object(std::size_t n) { return enter() && builder_.start_object(n); }
+  bool end_object() { return leave() && builder_.end_object(); }
+  bool start_array(std::size_t n) { return enter() && builder_.start_array(n); }
+  bool end_array() { return leave() && builder_.end_array(); }
+
+  // Every fault the parser finds arrives here, syntax errors and out-of-range numbers (1e999)
+  // alike, as an exception object that is described, never thrown.
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& fault) {
+    error_ = fault.what();
+    return false;
+  }
+
+  const std::optional<std::string>& error() const { return error_; }
+
+ private:
+  bool enter() {
+    if (++depth_ <= kMaxJsonDepth) return true;
+    error_ = "nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+    return false;
+  }
+  bool leave() {
+    --depth_;
+    return true;
+  }
+
+  Builder builder_;
+  std::size_t depth_ = 0;
+  std::optional<std::string> error_;
+};
+
 }  // namespace
 
 Result<Json> parse_json(std::string_view text) {
-  // The nlohmann parser reports faults by exception only when asked to; the callback-less,
-  // non-throwing form loses the reason, so catch the one exception type it raises here instead.
+  Json result;
+  DepthLimitedBuilder builder(result);
   try {
-    return Json::parse(text);
-  } catch (const Json::parse_error& e) {
+    const bool parsed = Json::sax_parse(text, &builder);
+    if (builder.error()) return make_error(*builder.error());
+    if (!parsed) return make_error("the text is not JSON");
+  } catch (const std::exception& e) {
+    // Nothing above throws by design; a library change that starts to must not end the host.
     return make_error(e.what());
   }
+  return result;
 }
 
 // Hand-written because the library's serializer checks UTF-8 byte by byte with a state machine,

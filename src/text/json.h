@@ -1,6 +1,7 @@
 #pragma once
 // JSON in and out without exceptions: hosts read untrusted lines and must survive any of them.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -11,7 +12,11 @@ namespace ruvo::text {
 
 using Json = ruvo::Json;
 
-// The parsed value, or the parser's description of the fault.
+// How deeply arrays and objects may nest in parsed text. Real requests nest a handful of levels.
+inline constexpr std::size_t kMaxJsonDepth = 512;
+
+// The parsed value, or the parser's description of the fault: a syntax error, a number out of
+// range ("1e999"), or nesting deeper than kMaxJsonDepth. Never throws.
 Result<Json> parse_json(std::string_view text);
 
 // Compact serialisation, the same text as the library's compact dump for valid strings. Strings

@@ -25,10 +25,21 @@ Json watch_event(const Change& change) {
   return Json{{"kind", kind_name(change.kind)}, {"paths", std::move(paths)}};
 }
 
+Result<std::shared_ptr<InotifyInstance>> WatchManager::instance() {
+  std::lock_guard lock(mutex_);
+  if (!instance_) {
+    RUVO_ASSIGN_OR_RETURN(instance_, InotifyInstance::create(add_watch_));
+  }
+  return instance_;
+}
+
 Result<std::uint32_t> WatchManager::start(const std::string& path, bool recursive, Channel channel) {
+  auto shared = instance();
+  if (!shared.ok()) return make_error("watcher init failed: " + shared.error());
   // The handler holds the channel and nothing else; a send to a page that is gone is ignored.
   auto notifier = InotifyNotifier::create(
-      [channel = std::move(channel)](const Change& change) { (void)channel.send(watch_event(change)); });
+      [channel = std::move(channel)](const Change& change) { (void)channel.send(watch_event(change)); },
+      std::move(shared).value());
   if (!notifier.ok()) return make_error("watcher init failed: " + notifier.error());
   auto watching = (*notifier)->watch(path, recursive);
   if (!watching.ok()) return make_error("watch failed: " + watching.error());

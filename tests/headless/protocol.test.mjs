@@ -40,6 +40,13 @@ test('survives any line and answers it with an error', () => {
     ['{"id":14,"cmd":"greet","args":{"name":1}}', 14, /^invalid args `name` for command `greet`: invalid type/],
     ['{"id":15,"cmd":"open_file","args":{"path":"\\u0000"}}', 15, /./],
     ['\u00ff\u0000\u0001 binary junk', null, /^invalid JSON/],
+    // Numbers past a double and nesting past the cap, anywhere in the line, including places a
+    // later copy of the arguments would reach.
+    ['{"id":1e999,"cmd":"app_info"}', null, /^invalid JSON: .*overflow/],
+    ['{"id":16,"cmd":"greet","args":{"name":-1e400}}', null, /^invalid JSON: .*overflow/],
+    ['{"id":17,"cmd":"greet","args":' + '['.repeat(100000) + ']'.repeat(100000) + '}', null, /^invalid JSON: nesting deeper than 512/],
+    ['{"id":18,"cmd":"greet","args":' + '{"a":'.repeat(100000) + '1' + '}'.repeat(100000) + '}', null, /^invalid JSON: nesting deeper than 512/],
+    ['['.repeat(1000000), null, /^invalid JSON: nesting deeper than 512/],
   ];
   const input = bad.map(([line]) => line).join('\n') + '\n{"id":99,"cmd":"app_info"}\n';
   const { status, lines } = runScript(input);
@@ -50,6 +57,18 @@ test('survives any line and answers it with an error', () => {
     assert.match(lines[i].error, pattern, line);
   });
   assert.equal(lines.at(-1).ok.name, 'app');
+});
+
+test('accepts nesting up to the cap, in the arguments and in the id it echoes', () => {
+  const deepId = '['.repeat(511) + '7' + ']'.repeat(511);
+  const { status, lines } = runScript(
+    '{"id":1,"cmd":"greet","args":{"name":"Ada","extra":' + '['.repeat(510) + ']'.repeat(510) + '}}\n' +
+      '{"id":' + deepId + ',"cmd":"app_info"}\n',
+  );
+  assert.equal(status, 0);
+  assert.match(lines[0].ok, /^Hello, Ada!/);
+  assert.equal(JSON.stringify(lines[1].id), deepId);
+  assert.equal(lines[1].ok.name, 'app');
 });
 
 test('accepts CRLF line endings', () => {

@@ -1,7 +1,7 @@
 // Terminal sessions through ruvo-headless, with real shells on real pseudo-terminals.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { chmodSync, existsSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { startHost, tempDir } from './host.mjs';
 import { children, exitMessage, messages, newChannel, openFds, output, waitFor } from './channels.mjs';
@@ -245,3 +245,83 @@ test('200 sessions created, written to and killed leave no zombie and no descrip
   await waitFor(() => openFds(pid).length === fdsBefore.length, 'descriptors back to the start');
   assert.deepEqual(openFds(pid), fdsBefore);
 });
+
+// Whether process `pid` still runs (a zombie waiting for its parent does not).
+function running(pid) {
+  try {
+    return !/^\d+ \(.*\) Z/.test(readFileSync(`/proc/${pid}/stat`, 'utf8'));
+  } catch {
+    return false;
+  }
+}
+
+test('a program that never reads its input holds up no command, and its queued input is bounded', async (t) => {
+  const host = startHost(t);
+  const stuck = await createSession(host);
+  const other = await createSession(host);
+  await host.invoke('pty_write', { id: stuck.id, data: 'stty raw -echo; echo READ""Y; exec sleep 1000\n' });
+  await outputHas(host, stuck.n, 'READY');
+
+  // The terminal takes a few kilobytes; everything else waits in the session's queue.
+  const mebibytes = 'x'.repeat(4 * 1024 * 1024);
+  for (let i = 0; i < 3; i++) assert.equal(await host.invoke('pty_write', { id: stuck.id, data: mebibytes }), null);
+  // Meanwhile every command answers, the stuck session's own included.
+  assert.equal((await host.invoke('pty_list')).length, 2);
+  await host.invoke('pty_resize', { id: stuck.id, cols: 100, rows: 30 });
+  await host.invoke('pty_write', { id: other.id, data: 'echo still here\n' });
+  await outputHas(host, other.n, 'still here\r\n');
+  // 12 MiB wait; 8 more would pass the 16 MiB the queue holds.
+  const full = await host.error('pty_write', { id: stuck.id, data: mebibytes + mebibytes });
+  assert.match(full, /^write failed: No buffer space available/);
+
+  await host.invoke('pty_kill', { id: stuck.id });
+  await host.invoke('pty_kill', { id: other.id });
+  await waitForExit(host, stuck.n);
+  await waitForExit(host, other.n);
+});
+
+test('input queued behind a slow reader arrives whole and in order', async (t) => {
+  const host = startHost(t);
+  const dir = tempDir(t);
+  const { id, n } = await createSession(host, { cwd: dir });
+  // The shell is busy for a moment, so the terminal fills and the rest waits in the queue.
+  // Raw mode before any of it is sent: a canonical-mode line buffer would drop what overflows it.
+  await host.invoke('pty_write', { id, data: 'stty raw -echo; echo RE""ADY; sleep 1; head -c 300000 > got; echo DO""NE\n' });
+  await outputHas(host, n, 'READY');
+  const chunk = (c) => c.repeat(100000);
+  for (const c of ['a', 'b', 'c']) await host.invoke('pty_write', { id, data: chunk(c) });
+  await outputHas(host, n, 'DONE');
+  assert.equal(readFileSync(join(dir, 'got'), 'utf8'), chunk('a') + chunk('b') + chunk('c'));
+  await host.invoke('pty_kill', { id });
+  await waitForExit(host, n);
+});
+
+// What a killed session leaves holding its terminal. Each is killed after the grace period and the
+// shell is reaped: no zombie, no thread, no descriptor, and the exit message arrives.
+const leftovers = [
+  ['/bin/bash', 'a job that ignores SIGHUP', `(trap '' HUP; exec sleep 1000) & echo "job=$!"\n`],
+  ['/bin/sh', 'a job that ignores SIGHUP', `(trap '' HUP; exec sleep 1000) & echo "job=$!"\n`],
+  ['/bin/sh', 'a shell that ignores SIGHUP itself', `trap '' HUP; echo "job=$$"\n`],
+];
+for (const [shell, what, script] of leftovers) {
+  test(`pty_kill with ${what} (${shell}) reaps it all and sends the exit message`, async (t) => {
+    const host = startHost(t);
+    const pid = host.child.pid;
+    await host.invoke('pty_list');
+    const fdsBefore = openFds(pid);
+    const threadsBefore = readdirSync(`/proc/${pid}/task`).length;
+    const { id, n } = await createSession(host, { shell });
+    await host.invoke('pty_write', { id, data: script });
+    await outputHas(host, n, /job=\d+\r\n/);
+    const job = Number(/job=(\d+)\r\n/.exec(output(host, n))[1]);
+    assert.ok(running(job));
+
+    assert.equal(await host.invoke('pty_kill', { id }), null);
+    await waitForExit(host, n);
+    assert.equal(messages(host, n).at(-1).type, 'exit');
+    await waitFor(() => !running(job), `process ${job} ended`);
+    await waitFor(() => children(pid).length === 0, 'every child reaped');
+    await waitFor(() => openFds(pid).length === fdsBefore.length, 'descriptors back to the start');
+    await waitFor(() => readdirSync(`/proc/${pid}/task`).length === threadsBefore, 'reader thread ended');
+  });
+}

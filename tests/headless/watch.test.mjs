@@ -138,3 +138,19 @@ test('watching a single file reports changes of that file', async (t) => {
   writeFileSync(file, 'changed');
   await waitForMessage(host, n, 'modify', file);
 });
+
+test('more watches than the per-user inotify instances all start, and each reports', async (t) => {
+  const host = startHost(t);
+  const dir = tempDir(t);
+  mkdirSync(join(dir, 'sub'));
+  const channels = Array.from({ length: 200 }, () => newChannel());
+  const ids = [];
+  for (const channel of channels) ids.push(await host.invoke('watch_start', { path: dir, onEvent: channel.ref }));
+  assert.equal(new Set(ids).size, 200);
+  // Stopping half leaves the other half's watches of the same folders working.
+  for (const id of ids.slice(0, 100)) assert.equal(await host.invoke('watch_stop', { id }), null);
+  writeFileSync(join(dir, 'sub', 'f'), 'x');
+  const created = (n) => messages(host, n).some((m) => m.kind === 'create' && m.paths[0] === join(dir, 'sub', 'f'));
+  await waitFor(() => channels.slice(100).every(({ n }) => created(n)), 'a creation on every live watch');
+  assert.ok(channels.slice(0, 100).every(({ n }) => !created(n)));
+});

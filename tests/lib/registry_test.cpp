@@ -57,7 +57,8 @@ TEST_F(Fixture, DecodingErrorsNameKeyAndCommandInTableOrder) {
   struct Case {
     Json args;
     std::string error;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {Json::object(), "command probe missing required key path"},
       {Json(nullptr), "command probe missing required key path"},
       {{{"cols", 1}}, "command probe missing required key path"},
@@ -88,6 +89,16 @@ TEST_F(Fixture, DecodingErrorsNameKeyAndCommandInTableOrder) {
       {Json::array({1}),
        "invalid args `path` for command `probe`: invalid type: sequence, expected a map of arguments"},
   };
+  // Channel ids outside u32 or with anything but digits after the prefix: never channel 0 or a
+  // wrapped id, which would route another call's messages.
+  for (const char* reference : {"__RUVO_CHANNEL__:99999999999", "__RUVO_CHANNEL__:4294967296",
+                                "__RUVO_CHANNEL__:-1", "__RUVO_CHANNEL__:+1", "__RUVO_CHANNEL__:1 ",
+                                "__RUVO_CHANNEL__: 1", "__RUVO_CHANNEL__:0x1"}) {
+    cases.push_back({{{"path", "/a"}, {"cols", 1}, {"onEvent", reference}},
+                     "invalid args `onEvent` for command `probe`: invalid value: string \"" +
+                         std::string(reference) +
+                         "\", expected a channel reference \"__RUVO_CHANNEL__:<id>\""});
+  }
   for (const auto& c : cases) {
     auto a = call("probe", c.args);
     ASSERT_TRUE(a.is_error()) << c.args.dump();
@@ -106,11 +117,11 @@ TEST_F(Fixture, OptionalKeysAbsentAndNullMeanTheSame) {
   EXPECT_TRUE(absent["recursive"].is_null());
 
   Json given = call("probe", {{"path", "/a"}, {"cols", 0}, {"id", 4294967295U}, {"recursive", false},
-                              {"onEvent", "__RUVO_CHANNEL__:42"}})
+                              {"onEvent", "__RUVO_CHANNEL__:4294967295"}})
                    .json();
   EXPECT_EQ(given["id"], 4294967295U);
   EXPECT_EQ(given["recursive"], false);
-  EXPECT_EQ(given["channel"], 42);
+  EXPECT_EQ(given["channel"], 4294967295U);
 }
 
 TEST(JsonArgs, PassedThroughWithNullAsAValue) {

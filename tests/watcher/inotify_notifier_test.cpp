@@ -186,6 +186,8 @@ TEST_F(NotifierTest, AQueueOverflowBecomesOneOtherChangeWithoutPaths) {
     const fs::path p = tree() / ("f" + std::to_string(i));
     touch(p);  // create, modify, close: three events each
   }
+  // Made once the queue is full, so its creation is lost: found by the rescan and watched.
+  fs::create_directories(tree() / "lost" / "deeper");
   recorder_.release();
   EXPECT_TRUE(recorder_.saw([](const Change& c) { return c.kind == ChangeKind::Other; }));
   std::this_thread::sleep_for(200ms);
@@ -196,6 +198,70 @@ TEST_F(NotifierTest, AQueueOverflowBecomesOneOtherChangeWithoutPaths) {
     if (c.kind == ChangeKind::Other) {
       EXPECT_TRUE(c.paths.empty());
     }
+  touch(tree() / "lost" / "deeper" / "seen");
+  EXPECT_TRUE(recorder_.saw(ChangeKind::Create, tree() / "lost" / "deeper" / "seen"));
+}
+
+// Places real watches until `budget` runs out, then fails as the kernel does at its limit.
+std::atomic<int> budget{0};
+int limited_add_watch(int fd, const char* path, std::uint32_t mask) {
+  if (budget.fetch_sub(1) <= 0) {
+    errno = ENOSPC;
+    return -1;
+  }
+  return ::inotify_add_watch(fd, path, mask);
+}
+
+TEST_F(NotifierTest, TheWatchLimitFailsTheWatchOrReportsTheFolderItMissed) {
+  fs::create_directories(tree() / "a" / "b");
+  fs::create_directories(tree() / "c");
+  struct Case {
+    int budget;
+    bool starts;
+  } cases[] = {{0, false}, {1, false}, {3, false}, {4, true}};  // the root and three folders
+  for (const auto& c : cases) {
+    auto instance = InotifyInstance::create(limited_add_watch);
+    ASSERT_TRUE(instance.ok());
+    auto notifier = InotifyNotifier::create(recorder_.handler(), *instance);
+    ASSERT_TRUE(notifier.ok());
+    budget = c.budget;
+    auto watching = (*notifier)->watch(tree().string(), true);
+    EXPECT_EQ(watching.ok(), c.starts) << c.budget;
+    if (!watching.ok()) {
+      EXPECT_NE(watching.error().find("inotify watch limit is reached (fs.inotify.max_user_watches = "), std::string::npos)
+          << watching.error();
+      continue;
+    }
+    // The limit reached later: the new folder is reported as a change to look at again.
+    fs::create_directories(tree() / "later");
+    EXPECT_TRUE(recorder_.saw([&](const Change& ch) {
+      return ch.kind == ChangeKind::Other && ch.paths == std::vector<std::string>{(tree() / "later").string()};
+    }));
+  }
+}
+
+TEST_F(NotifierTest, NotifiersShareOneInstanceAndEachKeepsItsWatches) {
+  fs::create_directories(tree() / "sub");
+  auto instance = InotifyInstance::create();
+  ASSERT_TRUE(instance.ok());
+  // More notifiers than the kernel's default 128 instances per user.
+  std::vector<std::unique_ptr<InotifyNotifier>> notifiers;
+  for (int i = 0; i < 300; ++i) {
+    auto notifier = InotifyNotifier::create(recorder_.handler(), *instance);
+    ASSERT_TRUE(notifier.ok());
+    ASSERT_TRUE((*notifier)->watch(tree().string(), true).ok()) << i;
+    notifiers.push_back(std::move(notifier).value());
+  }
+  // Releasing all but one leaves that one's watches on the shared folders in place.
+  notifiers.erase(notifiers.begin(), notifiers.end() - 1);
+  touch(tree() / "sub" / "file");
+  ASSERT_TRUE(recorder_.saw(ChangeKind::Create, tree() / "sub" / "file"));
+  const auto creations = [&] {
+    const auto changes = recorder_.changes();
+    return std::count_if(changes.begin(), changes.end(), [](const Change& c) { return c.kind == ChangeKind::Create; });
+  };
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(creations(), 1);
 }
 
 TEST_F(NotifierTest, NoChangeIsDeliveredOnceTheNotifierIsReleased) {
