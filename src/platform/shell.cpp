@@ -12,9 +12,6 @@
 #include "pty/pty_manager.h"
 #include "watcher/watch_manager.h"
 #include "workspace/ruvo_state.h"
-#ifdef RUVO_HAS_UPDATER
-#include "platform/updater_hook.h"
-#endif
 
 namespace ruvo::platform {
 
@@ -120,10 +117,6 @@ Result<void> Shell::start() {
 
   if (auto services = register_platform_services(registry_, *context_); !services.ok())
     return make_error("failed to initialise the platform services: " + services.error());
-#ifdef RUVO_HAS_UPDATER
-  if (auto updater = register_updater_services(registry_, config_); !updater.ok())
-    return make_error("failed to initialise the updater: " + updater.error());
-#endif
   RUVO_TRY(register_window_commands(registry_, *context_, *bridge_));
   register_all_commands(registry_);
   if (extra_) RUVO_TRY(extra_(registry_));

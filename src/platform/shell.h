@@ -3,7 +3,7 @@
 // window "main" with its web view, and start-up in this order:
 //
 //   1. managed state: PtyManager, WatchManager, RuvoState (a second registration stops start-up)
-//   2. platform services (and the updater's rows when it is linked), then the command table
+//   2. platform services, the command table, then the program's extra rows (the updater's in `ruvo`)
 //   3. the window "main", hidden, loading the UI; services restore its saved geometry
 //   4. the setup step (launch-at-login registration); an error stops start-up
 //   5. show and focus, then the event loop
