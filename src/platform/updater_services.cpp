@@ -35,8 +35,7 @@ Result<Json> run_beside_main_loop(const updater::Work& work) {
   return std::move(*outcome->result);
 }
 
-// The first start of an update: either it is confirmed once the application has kept running
-// for a while, or (when the last start never got that far) the previous installation comes back
+// The first start of an update: either it is confirmed once the main loop turns, or (when the last start never got that far) the previous installation comes back
 // and replaces this process. Failures here never stop the application from starting.
 void settle_first_start(const ProgramImage& image, const std::filesystem::path& install_dir) {
   auto kind = updater::begin_start(install_dir);
@@ -52,8 +51,9 @@ void settle_first_start(const ProgramImage& image, const std::filesystem::path& 
   }
   if (kind.value() != updater::StartKind::Trial) return;
   auto* dir = new std::filesystem::path(install_dir);
-  g_timeout_add_seconds_full(
-      G_PRIORITY_DEFAULT_IDLE, static_cast<guint>(kConfirmStartAfter.count()),
+  // Sources added during start-up run only after it has finished and the window exists.
+  g_idle_add_full(
+      G_PRIORITY_LOW,
       [](gpointer data) {
         if (auto confirmed = updater::confirm_started(*static_cast<std::filesystem::path*>(data)); !confirmed.ok())
           std::fprintf(stderr, "ruvo: %s\n", confirmed.error().c_str());

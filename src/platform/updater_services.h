@@ -9,18 +9,15 @@
 // progress reaches the page as it happens.
 //
 // It also settles the first start of an installed update (updater/first_start.h): a start that
-// follows one which never got going returns to the previous installation and runs that instead;
-// a start that keeps running for kConfirmStartAfter makes the update final.
+// follows one which never got going returns to the previous installation and runs that instead.
+// "Started once" means start-up finished and the main loop turned: the command table is complete,
+// the window exists and its page is loading. The first turn of the loop makes the update final.
 //
 //   int main(int argc, char** argv) { return app_main(argc, argv, register_updater_services); }
-
-#include <chrono>
 
 #include "lib/registry.h"
 
 namespace ruvo::platform {
-
-inline constexpr std::chrono::seconds kConfirmStartAfter{5};
 
 Result<void> register_updater_services(Registry& registry);
 
