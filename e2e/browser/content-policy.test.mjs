@@ -29,21 +29,22 @@ describe('content security policy', () => {
     await context.close();
   });
 
-  it('lets the editor, the preview, the image viewer and the PDF viewer work without a violation', async () => {
-    const files = { '/w/notes.md': '# Notes', '/w/pixel.png': PNG, '/w/paper.pdf': '%PDF-1.4\n%%EOF\n' };
+  // Browser mode opens no files of its own (the stand-in shell does it here); the PDF viewer is
+  // checked in the desktop application, whose engine shows it.
+  it('lets the editor, the preview and the image viewer work without a violation', async () => {
+    const files = { '/w/notes.md': '# Notes', '/w/pixel.png': PNG };
     const { page, context, errors, violations } = await session.openPage({
       shell: { files, dialogAnswers: ['/w'] },
     });
     await page.getByTestId('welcome-openFolder').click();
     const row = (name) => page.locator('app-file-tree button[role="treeitem"]', { hasText: name });
+    await row('pixel.png').click();
+    await page.locator('img[src^="blob:"]').first().waitFor();
+    // Last, as typing leaves the document with unsaved changes.
     await row('notes.md').click();
     await page.locator('app-monaco-editor .monaco-editor').waitFor();
     await setEditorText(page, '# Title\n\n```js\nconst a = 1;\n```\n\n![dot](data:image/png;base64,iVBORw0KGgo=)\n\n| a | b |\n|---|---|\n| 1 | 2 |\n');
-    await page.waitForFunction(() => document.body.textContent.includes('Title'));
-    await row('pixel.png').click();
-    await page.locator('img[src^="blob:"]').first().waitFor();
-    await row('paper.pdf').click();
-    await page.locator('embed[type="application/pdf"]').waitFor();
+    await page.waitForFunction(() => document.querySelector('app-markdown-preview')?.textContent.includes('Title'));
     await page.waitForTimeout(500);
     assert.deepEqual(await violations(), []);
     assert.deepEqual(errors, []);
