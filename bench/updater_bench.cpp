@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "updater/archive_installer.h"
+#include "updater/first_start.h"
 #include "updater/minisign.h"
 
 namespace fs = std::filesystem;
@@ -116,9 +117,13 @@ void BM_VerifyLegacy(benchmark::State& state) {
 
 void BM_InstallArchive(benchmark::State& state) {
   auto& m = material();
-  const InstallLayout layout{m.dir / "installed", "ruvo"};
+  const InstallLayout layout{m.dir / "installed", "ruvo", "installed"};
+  const ExpectedRelease release{parse_version("2.0.0").value(), /*named_by_signature=*/true};
   for (auto _ : state) {
-    if (!install_archive(m.archive, layout).ok()) state.SkipWithError("install failed");
+    if (!install_archive(m.archive, layout, release).ok()) state.SkipWithError("install failed");
+    // The first start makes the update final: the previous tree goes, as the installer used to
+    // remove it straight away.
+    if (!confirm_started(layout.install_dir).ok()) state.SkipWithError("confirm failed");
   }
 }
 

@@ -82,6 +82,12 @@ describe('desktop application', { skip }, () => {
   before(async () => {
     fixture = makeFixture();
     ({ app, stop } = await launchApp({ env: fixture.env, binary: binary.path }));
+    // Every policy violation from here on: the tests below use the editor, the preview's worker,
+    // and the image and PDF viewers, none of which may need what the policy forbids.
+    await app.execute(
+      `window.__ruvoViolations = [];
+       document.addEventListener('securitypolicyviolation', (e) => window.__ruvoViolations.push(e.effectiveDirective + ' ' + e.blockedURI));`,
+    );
   });
 
   after(async () => {
@@ -170,6 +176,26 @@ describe('desktop application', { skip }, () => {
     await (await treeRow('doc.pdf')).click();
     await waitFor(`const e = document.querySelector('app-pdf-viewer embed'); return e && e.type === 'application/pdf' && e.getAttribute('src').startsWith('blob:')`, 'pdf embedded');
     assert.equal(await count('app-image-viewer img'), 0);
+  });
+
+  it('serves its pages under a content security policy that stops injected script', async () => {
+    assert.deepEqual(await app.execute('return window.__ruvoViolations'), [], 'the UI itself broke the policy');
+    const header = await inPage(`return (await fetch('/index.html')).headers.get('Content-Security-Policy');`);
+    assert.match(header, /script-src 'self';/);
+    await app.execute(
+      `const inline = document.createElement('script');
+       inline.textContent = 'window.__ruvoInjected = "inline script";';
+       document.head.append(inline);
+       const holder = document.createElement('div');
+       holder.innerHTML = '<img src="data:," onerror="window.__ruvoInjected = \\'event handler\\'">';
+       document.body.append(holder);`,
+    );
+    // The inline script and the event handler: both refused, under whichever script directive
+    // this engine reports.
+    await waitFor(`return window.__ruvoViolations.length >= 2`, 'both refused');
+    assert.equal(await app.execute('return window.__ruvoInjected ?? null'), null);
+    const refused = await app.execute('return window.__ruvoViolations');
+    assert.ok(refused.every((v) => v.startsWith('script-src')), refused.join('\n'));
   });
 
   it('asks about unsaved changes when the window is closed', async () => {

@@ -132,7 +132,7 @@ describe('native menu bar', { skip: binary.skip }, () => {
     assert.deepEqual(await app.invoke('resources:close', { rid: 99 }), { ok: null });
   });
 
-  it('"Check for Updates…" opens the update dialog, which shows the feed failure as an error', async () => {
+  it('"Check for Updates…" opens the update dialog; a build-tree copy is not the updater\'s to replace', async () => {
     // Keyboard navigation of the shown bar: F10 opens "Ruvo", Down reaches About, then the item.
     xkey('F10');
     await new Promise((resolve) => setTimeout(resolve, 300));
@@ -141,12 +141,13 @@ describe('native menu bar', { skip: binary.skip }, () => {
     xkey('Return');
     await waitFor(`return document.querySelector('[aria-labelledby="update-title"]')`, 'update dialog');
     await waitFor(
-      `return document.querySelector('[data-testid="update-body"]')?.dataset.phase === 'error'`,
-      'error phase',
+      `return document.querySelector('[data-testid="update-body"]')?.dataset.phase === 'managed'`,
+      'managed phase',
       40000,
     );
-    const message = await app.execute(`return document.querySelector('[data-testid="update-error"]').textContent.trim()`);
-    assert.match(message, /^The update failed: .+/);
+    // The program runs from the build folder, a folder shared with everything else built there.
+    const message = await app.execute(`return document.querySelector('[data-testid="update-managed"]').textContent.trim()`);
+    assert.match(message, /updated by your system's package manager/);
     await (await app.find('[data-testid="update-close"]')).click();
     await waitFor(`return !document.querySelector('[aria-labelledby="update-title"]')`, 'dialog closed');
   });

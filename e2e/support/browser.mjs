@@ -30,7 +30,9 @@ export async function startBrowserSession() {
   return {
     server,
     browser,
-    /** A fresh page on the welcome route, with an empty local storage unless `settings` is given. */
+    /** A fresh page on the welcome route, with an empty local storage unless `settings` is given.
+     *  `errors` collects page errors and the console's policy violations; `violations()` reads the
+     *  policy violations the page was told of. */
     /** `shell` installs the stand-in desktop shell with that folder, answers and settings. */
     async openPage({ settings, permissions = [], shell } = {}) {
       const context = await browser.newContext({ viewport: { width: 1100, height: 760 } });
@@ -44,12 +46,23 @@ export async function startBrowserSession() {
         }, JSON.stringify(settings));
       }
       if (shell) await context.addInitScript(installFakeShell, shell);
+      // Content Security Policy violations, from the first byte: "<directive> <blocked URI>".
+      await context.addInitScript(() => {
+        window.__ruvoViolations = [];
+        document.addEventListener('securitypolicyviolation', (e) =>
+          window.__ruvoViolations.push(`${e.effectiveDirective} ${e.blockedURI}`),
+        );
+      });
       const page = await context.newPage();
       const errors = [];
       page.on('pageerror', (error) => errors.push(error));
+      page.on('console', (message) => {
+        if (/Content Security Policy/i.test(message.text())) errors.push(new Error(message.text()));
+      });
       await page.goto(server.url);
       await page.locator('app-welcome').waitFor();
-      return { page, context, errors };
+      const violations = () => page.evaluate(() => window.__ruvoViolations);
+      return { page, context, errors, violations };
     },
     async close() {
       await browser.close();

@@ -13,16 +13,26 @@ export RUVO_SHELL_FIXTURE=$(realpath "$fixture")
 export RUVO_BINARY=$(realpath "${RUVO_BINARY:-build/src/platform/ruvo}")
 export RUVO_SHELL_E2E=1
 
-# `cmake --install` puts the executable, the desktop entry with its document types and the icons.
+# `cmake --install` puts the application in a folder of its own (the executable, its version
+# record and the install marker) with `bin/ruvo` a relative link into it, the desktop entry with
+# its document types and the icons.
 build_dir=$(dirname "$(dirname "$(dirname "$RUVO_SHELL_FIXTURE")")")
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build_dir" --prefix "$prefix" >/dev/null
 entry="$prefix/share/applications/dev.ruvo.Ruvo.desktop"
-for expected in "$prefix/bin/ruvo" "$entry" "$prefix/share/icons/hicolor/32x32/apps/dev.ruvo.Ruvo.png" \
+app="$prefix/lib/dev.ruvo.Ruvo"
+for expected in "$app/ruvo" "$app/VERSION" "$app/installation.json" "$entry" \
+    "$prefix/share/icons/hicolor/32x32/apps/dev.ruvo.Ruvo.png" \
     "$prefix/share/icons/hicolor/128x128/apps/dev.ruvo.Ruvo.png" "$prefix/share/icons/hicolor/256x256/apps/dev.ruvo.Ruvo.png"; do
   [ -f "$expected" ] || { echo "cmake --install did not install $expected"; exit 1; }
 done
+[ "$(readlink "$prefix/bin/ruvo")" = "../lib/dev.ruvo.Ruvo/ruvo" ] || { echo "bin/ruvo is not a link into the application's folder"; exit 1; }
+[ "$(LC_ALL=C ls -A "$prefix/bin")" = "ruvo" ] || { echo "bin/ holds more than the link: $(ls -A "$prefix/bin")"; exit 1; }
+[ "$(LC_ALL=C ls -A "$app" | tr '\n' ' ')" = "VERSION installation.json ruvo " ] || { echo "unexpected files in $app: $(ls -A "$app")"; exit 1; }
+version=$(sed -n 's/^project(ruvo VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+[ "$(cat "$app/VERSION")" = "$version" ] || { echo "VERSION says $(cat "$app/VERSION"), not $version"; exit 1; }
+grep -q '"updates": "self"' "$app/installation.json" || { echo "the install marker does not give the folder to the updater"; exit 1; }
 for type in text/markdown text/plain application/json application/toml application/yaml image/png \
     image/jpeg image/svg+xml image/gif image/webp application/pdf; do
   grep -q "^MimeType=.*$type;" "$entry" || { echo "desktop entry lacks $type"; exit 1; }
@@ -30,4 +40,5 @@ done
 echo "install: ok"
 
 xvfb-run -a -s "-screen 0 1280x900x24" \
-  dbus-run-session -- node --test --test-concurrency=1 e2e/desktop/shell.test.mjs
+  dbus-run-session -- env RUVO_INSTALLED_PREFIX="$prefix" \
+  node --test --test-concurrency=1 e2e/desktop/shell.test.mjs e2e/desktop/installed.test.mjs

@@ -5,6 +5,7 @@
 #include <libsoup/soup.h>
 
 #include "platform/asset_lookup.h"
+#include "platform/content_policy.h"
 #include "text/json.h"
 
 extern "C" const char ruvo_bridge_script[];
@@ -29,7 +30,8 @@ std::string cross_origin(WebKitURISchemeRequest* request) {
   return origin && std::string_view(origin) != "ruvo://localhost" ? origin : "";
 }
 
-void respond(WebKitURISchemeRequest* request, int status, const char* content_type, GBytesPtr body) {
+void respond(WebKitURISchemeRequest* request, int status, const char* content_type, GBytesPtr body,
+             const char* content_policy = nullptr) {
   const auto size = static_cast<gint64>(g_bytes_get_size(body.get()));
   GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(body.get()));
   GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), size));
@@ -43,6 +45,7 @@ void respond(WebKitURISchemeRequest* request, int status, const char* content_ty
   if (const std::string origin = cross_origin(request); !origin.empty())
     soup_message_headers_append(headers.get(), "Access-Control-Allow-Origin", origin.c_str());
   soup_message_headers_append(headers.get(), "Cache-Control", "no-store");
+  if (content_policy) soup_message_headers_append(headers.get(), "Content-Security-Policy", content_policy);
   webkit_uri_scheme_response_set_http_headers(response.get(), headers.release());
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
@@ -60,6 +63,12 @@ GBytesPtr bytes_held_by(Answer answer) {
   const std::string& body = owned->is_bytes() ? owned->bytes_data() : owned->json_text();
   return GBytesPtr(g_bytes_new_with_free_func(body.data(), body.size(),
                                               [](gpointer p) { delete static_cast<Answer*>(p); }, owned));
+}
+
+// The UI's files: the same answer, under the UI's Content Security Policy.
+void respond_page(WebKitURISchemeRequest* request, const char* content_type, GBytesPtr body) {
+  static const std::string policy(kContentSecurityPolicy);
+  respond(request, 200, content_type, std::move(body), policy.c_str());
 }
 
 void respond_text(WebKitURISchemeRequest* request, int status, std::string text) {
@@ -223,7 +232,7 @@ void Bridge::serve_asset(WebKitURISchemeRequest* request, std::string_view raw_p
     respond_text(request, 404, "not found");
     return;
   }
-  respond(request, 200, std::string(mime_type_for(match->path)).c_str(), std::move(*bytes));
+  respond_page(request, std::string(mime_type_for(match->path)).c_str(), std::move(*bytes));
 }
 
 bool Bridge::from_own_page(WebKitURISchemeRequest* request) const {

@@ -10,9 +10,6 @@
 #include "platform/screenshot.h"
 #include "platform/services/services.h"
 #include "platform/window_commands.h"
-#ifdef RUVO_HAS_UPDATER
-#include "platform/updater_hook.h"
-#endif
 
 namespace ruvo::platform {
 
@@ -103,10 +100,6 @@ Result<void> Shell::start() {
 
   if (auto services = register_platform_services(registry_, *context_); !services.ok())
     return make_error("failed to initialise the platform services: " + services.error());
-#ifdef RUVO_HAS_UPDATER
-  if (auto updater = register_updater_services(registry_, config_); !updater.ok())
-    return make_error("failed to initialise the updater: " + updater.error());
-#endif
   RUVO_TRY(register_window_commands(registry_, *context_));
   RUVO_TRY(register_app_identity_commands(registry_, config_));
   RUVO_TRY(register_event_commands(registry_, *bridge_));

@@ -3,8 +3,8 @@
 // window "main" with its web view, and start-up in this order:
 //
 //   1. the native core (commands/core.h): PtyManager, WatchManager, RuvoState and the core rows
-//   2. platform services (and the updater's rows when it is linked), then the shell's own window,
-//      app and event rows and the program's extra rows; any name registered twice stops start-up
+//   2. platform services, then the shell's own window, app and event rows and the program's extra
+//      rows (the updater's in `ruvo`); any name registered twice stops start-up
 //   3. the window "main", hidden, loading the UI; services restore its saved geometry
 //   4. the setup step (launch-at-login registration); an error stops start-up
 //   5. show and focus, then the event loop

@@ -15,6 +15,8 @@
 #include <system_error>
 #include <vector>
 
+#include "updater/first_start.h"
+
 namespace ruvo::updater {
 namespace fs = std::filesystem;
 namespace {
@@ -104,6 +106,30 @@ bool link_stays_inside(const fs::path& root, const fs::path& link) {
   return true;
 }
 
+// Read letter by letter from the link's own folder: false when the target climbs above the tree.
+// Links through other links are followed later, once the whole tree is there (check_tree).
+bool target_stays_inside(const fs::path& link, std::string_view target) {
+  std::size_t depth = components(link.parent_path()).size();
+  for (const std::string& part : components(fs::path(target))) {
+    if (part != "..") {
+      ++depth;
+    } else if (depth-- == 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// libarchive's text names the private staging folder; the user knows only the archive's names.
+Error unpack_failed(archive* a, const fs::path& root) {
+  const char* why = archive_error_string(a);
+  std::string text = why ? why : "unknown error";
+  const std::string staging = root.string() + "/";
+  for (auto at = text.find(staging); at != std::string::npos; at = text.find(staging, at))
+    text.erase(at, staging.size());
+  return make_error("could not unpack the update: " + text);
+}
+
 Result<void> unpack(const fs::path& archive_path, const fs::path& root) {
   std::unique_ptr<archive, ReadArchiveDeleter> in(archive_read_new());
   std::unique_ptr<archive, WriteArchiveDeleter> out(archive_write_disk_new());
@@ -138,26 +164,26 @@ Result<void> unpack(const fs::path& archive_path, const fs::path& root) {
     }
     if (type == AE_IFLNK) {
       const char* target = archive_entry_symlink(entry);
-      if (!target || target[0] == '/') return outside(raw_name);
+      if (!target || target[0] == '/' || !target_stays_inside(name.value(), target)) return outside(raw_name);
     }
     archive_entry_copy_pathname(entry, (root / name.value()).c_str());
 
     if (archive_write_header(out.get(), entry) < ARCHIVE_WARN)
-      return make_error(std::string("could not unpack the update: ") + archive_error_string(out.get()));
+      return unpack_failed(out.get(), root);
     const void* block = nullptr;
     size_t size = 0;
     la_int64_t offset = 0;
     int rb;
     while ((rb = archive_read_data_block(in.get(), &block, &size, &offset)) == ARCHIVE_OK) {
       if (archive_write_data_block(out.get(), block, size, offset) < ARCHIVE_WARN)
-        return make_error(std::string("could not unpack the update: ") + archive_error_string(out.get()));
+        return unpack_failed(out.get(), root);
     }
     if (rb != ARCHIVE_EOF) return damaged(in.get());
     if (archive_write_finish_entry(out.get()) < ARCHIVE_WARN)
-      return make_error(std::string("could not unpack the update: ") + archive_error_string(out.get()));
+      return unpack_failed(out.get(), root);
   }
   if (archive_write_close(out.get()) < ARCHIVE_WARN)
-    return make_error(std::string("could not unpack the update: ") + archive_error_string(out.get()));
+    return unpack_failed(out.get(), root);
   return {};
 }
 
@@ -178,36 +204,94 @@ Result<void> check_tree(const fs::path& root, const std::string& executable) {
   return {};
 }
 
-// Puts `staged` in place of `installed`. Returns where the previous tree now is (to be removed),
-// or none when there was no previous tree. The exchange is one atomic step where the file system
-// supports it; otherwise two renames, the first undone if the second fails.
+// The release must be the one the feed offered: an older archive that is validly signed must not
+// pass for a newer version.
+Result<void> check_version(const fs::path& root, const ExpectedRelease& release) {
+  const std::string offered = release.version.to_string();
+  const auto record = version_record(root);
+  if (!record) {
+    if (release.named_by_signature) return {};
+    return make_error("the update archive does not say which version it holds (expected " + offered + ")");
+  }
+  auto held = parse_version(*record);
+  if (!held.ok() || compare(held.value(), release.version) != 0)
+    return make_error("the update archive holds version `" + *record + "`, not the offered " + offered);
+  return {};
+}
+
+// Every file and folder of the new tree reaches the disk before the swap makes it the installation.
+Result<void> sync_tree(const fs::path& root) {
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (it->is_symlink()) continue;
+    RUVO_TRY(sync_path(it->path()));
+  }
+  if (ec) return make_error("could not sync the unpacked update: " + ec.message());
+  return sync_path(root);
+}
+
+// The install marker describes the installation, not the release: the new tree keeps the
+// installed one, whatever the archive holds under that name.
+Result<void> carry_marker(const fs::path& installed, const fs::path& staged) {
+  const fs::path marker = installed / kInstallMarker;
+  std::error_code ec;
+  if (!fs::is_regular_file(fs::symlink_status(marker, ec))) return {};
+  fs::remove_all(staged / kInstallMarker, ec);
+  if (!fs::copy_file(marker, staged / kInstallMarker, ec))
+    return make_error("could not prepare the update: " + ec.message());
+  return {};
+}
+
+Error install_failed(int error) {
+  return make_error("could not install the update: " + std::string(std::strerror(error)));
+}
+
+// Puts `staged` in place of `installed` and answers where the tree that was installed now is, or
+// none when there was none. One atomic exchange where the file system supports it; otherwise two
+// renames, the first undone if the second fails.
 Result<std::optional<fs::path>> swap_into_place(const fs::path& staged, const fs::path& installed) {
-  const auto failed = [](int error) {
-    return make_error("could not install the update: " + std::string(std::strerror(error)));
-  };
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(installed, ec))) {
-    if (::rename(staged.c_str(), installed.c_str()) != 0) return failed(errno);
+    if (::rename(staged.c_str(), installed.c_str()) != 0) return install_failed(errno);
     return std::optional<fs::path>();
   }
   if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, installed.c_str(), RENAME_EXCHANGE) == 0)
     return std::optional<fs::path>(staged);
-  if (errno != EINVAL && errno != ENOSYS) return failed(errno);
+  if (errno != EINVAL && errno != ENOSYS) return install_failed(errno);
 
-  fs::path previous = staged;
-  previous += ".previous";
-  if (::rename(installed.c_str(), previous.c_str()) != 0) return failed(errno);
+  fs::path aside = staged;
+  aside += ".old";
+  if (::rename(installed.c_str(), aside.c_str()) != 0) return install_failed(errno);
   if (::rename(staged.c_str(), installed.c_str()) != 0) {
     const int error = errno;
-    (void)::rename(previous.c_str(), installed.c_str());
-    return failed(error);
+    (void)::rename(aside.c_str(), installed.c_str());
+    return install_failed(error);
   }
-  return std::optional<fs::path>(previous);
+  return std::optional<fs::path>(aside);
 }
 
 }  // namespace
 
-Result<void> install_archive(const fs::path& archive_path, const InstallLayout& layout) {
+bool compressed_stream_complete(const fs::path& file) {
+  std::unique_ptr<archive, ReadArchiveDeleter> in(archive_read_new());
+  if (!in) return true;
+  archive_read_support_filter_all(in.get());
+  archive_read_support_format_raw(in.get());
+  if (archive_read_open_filename(in.get(), file.c_str(), 65536) != ARCHIVE_OK) return false;
+  archive_entry* entry = nullptr;
+  if (archive_read_next_header(in.get(), &entry) != ARCHIVE_OK) return false;
+  const void* block = nullptr;
+  size_t size = 0;
+  la_int64_t offset = 0;
+  int r;
+  while ((r = archive_read_data_block(in.get(), &block, &size, &offset)) == ARCHIVE_OK) {
+  }
+  return r == ARCHIVE_EOF;
+}
+
+Result<void> install_archive(const fs::path& archive_path, const InstallLayout& layout,
+                             const ExpectedRelease& release) {
   std::error_code ec;
   // Canonical, so that no link in the path can redirect the swap or trip the unpacker's link checks.
   const fs::path installed = fs::weakly_canonical(fs::absolute(layout.install_dir), ec);
@@ -221,17 +305,32 @@ Result<void> install_archive(const fs::path& archive_path, const InstallLayout& 
 
   RUVO_TRY(unpack(archive_path, staging.path()));
   RUVO_TRY(check_tree(staging.path(), layout.executable));
+  RUVO_TRY(check_version(staging.path(), release));
+  RUVO_TRY(carry_marker(installed, staging.path()));
 
   struct stat old_tree {};
   const mode_t mode = ::stat(installed.c_str(), &old_tree) == 0 ? (old_tree.st_mode & 07777) : 0755;
   if (::chmod(staging.path().c_str(), mode) != 0)
     return make_error("could not prepare the update: " + std::string(std::strerror(errno)));
+  RUVO_TRY(sync_tree(staging.path()));
 
-  auto previous = swap_into_place(staging.path(), installed);
-  if (!previous.ok()) return std::move(previous).take_error();
-  // The previous release is dropped once the new one is in place; the running process keeps its
-  // open files, and the next start runs the new tree.
-  if (previous.value()) TreeRemover old_release(*previous.value());
+  // An update that has not started yet is not worth returning to: the tree kept from before it
+  // stays the one to go back to, and the never-started tree is dropped.
+  const bool keep_outgoing = !start_pending(installed);
+  const fs::path previous = previous_tree(installed);
+  if (keep_outgoing) fs::remove_all(previous, ec);
+
+  RUVO_ASSIGN_OR_RETURN(auto outgoing, swap_into_place(staging.path(), installed));
+  if (outgoing) {
+    if (!keep_outgoing) {
+      TreeRemover never_started(*outgoing);
+    } else if (::rename(outgoing->c_str(), previous.c_str()) != 0) {
+      // The new tree is in place; only the way back is lost.
+      TreeRemover dropped(*outgoing);
+    }
+  }
+  (void)sync_path(installed.parent_path());
+  if (outgoing) RUVO_TRY(write_start_record(installed));
   return {};
 }
 

@@ -32,15 +32,29 @@ struct Transfer {
   CURL* curl = nullptr;
   const DownloadSink* sink = nullptr;
   std::string* body = nullptr;  // collects the body instead of a sink
+  std::uint64_t limit = 0;
+  std::uint64_t received = 0;
   bool started = false;
   bool bad_status = false;
+  bool too_large = false;
   long status = 0;
 };
+
+std::string size_text(std::uint64_t bytes) {
+  if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes >> 10) + " KiB";
+  return std::to_string(bytes) + " bytes";
+}
 
 std::size_t on_write(char* data, std::size_t size, std::size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
   const std::size_t n = size * count;
+  t.received += n;
   if (t.body) {
+    if (t.received > t.limit) {
+      t.too_large = true;
+      return 0;
+    }
     t.body->append(data, n);
     return n;
   }
@@ -53,8 +67,16 @@ std::size_t on_write(char* data, std::size_t size, std::size_t count, void* user
     }
     curl_off_t length = -1;
     curl_easy_getinfo(t.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    if (length > 0 && static_cast<std::uint64_t>(length) > t.limit) {
+      t.too_large = true;
+      return 0;
+    }
     t.sink->on_start(length >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(length))
                                  : std::nullopt);
+  }
+  if (t.received > t.limit) {
+    t.too_large = true;
+    return 0;
   }
   return t.sink->on_chunk(std::string_view(data, n)) ? n : 0;
 }
@@ -118,11 +140,13 @@ Result<HttpResponse> HttpClient::get(std::string_view url, std::string_view acce
   std::unique_ptr<curl_slist, CurlSlistDeleter> headers(
       curl_slist_append(nullptr, ("Accept: " + std::string(accept)).c_str()));
   HttpResponse response;
-  Transfer transfer{curl->get(), nullptr, &response.body};
+  Transfer transfer{curl->get(), nullptr, &response.body, policy_.max_feed_bytes};
   curl_easy_setopt(curl->get(), CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(curl->get(), CURLOPT_WRITEFUNCTION, on_write);
   curl_easy_setopt(curl->get(), CURLOPT_WRITEDATA, &transfer);
   const CURLcode code = curl_easy_perform(curl->get());
+  if (transfer.too_large)
+    return make_error("the update feed is larger than the limit of " + size_text(policy_.max_feed_bytes));
   if (code != CURLE_OK) return make_error(transport_error(code, error_buffer));
   curl_easy_getinfo(curl->get(), CURLINFO_RESPONSE_CODE, &response.status);
   return response;
@@ -133,12 +157,16 @@ Result<void> HttpClient::download(std::string_view url, const DownloadSink& sink
   char error_buffer[CURL_ERROR_SIZE] = {};
   auto curl = make_request(url, policy_, error_buffer);
   if (!curl.ok()) return std::move(curl).take_error();
-  Transfer transfer{curl->get(), &sink, nullptr};
+  Transfer transfer{curl->get(), &sink, nullptr, policy_.max_download_bytes};
   curl_easy_setopt(curl->get(), CURLOPT_WRITEFUNCTION, on_write);
   curl_easy_setopt(curl->get(), CURLOPT_WRITEDATA, &transfer);
   const CURLcode code = curl_easy_perform(curl->get());
   if (transfer.bad_status)
     return make_error("the update download answered HTTP status " + std::to_string(transfer.status));
+  if (transfer.too_large)
+    return make_error("the update download is larger than the limit of " + size_text(policy_.max_download_bytes));
+  if (code == CURLE_PARTIAL_FILE)
+    return make_error("the update download ended early: " + transport_error(code, error_buffer));
   if (code == CURLE_WRITE_ERROR) return make_error("the update download was abandoned while writing it");
   if (code != CURLE_OK) return make_error(transport_error(code, error_buffer));
   if (!transfer.started) {

@@ -16,6 +16,10 @@ struct TransportPolicy {
   bool allow_loopback_http = false;  // tests only: also accept http://127.0.0.1
   long connect_timeout_seconds = 30;
   long stall_timeout_seconds = 60;   // abort when fewer than 1 byte/s arrive for this long
+  // Nothing the updater fetches may fill the disk or the memory: a feed is a few kilobytes, a
+  // release archive some tens of megabytes.
+  std::uint64_t max_feed_bytes = 1u << 20;
+  std::uint64_t max_download_bytes = 256u << 20;
 };
 
 struct HttpResponse {
@@ -34,11 +38,13 @@ class HttpClient {
  public:
   explicit HttpClient(TransportPolicy policy);
 
-  // The whole answer, whatever its status. Fails only when the request itself fails (or the
-  // address is not allowed by the policy); the text is the transport's own.
+  // The whole answer, whatever its status. Fails when the request itself fails (the text is the
+  // transport's own), when the address is not allowed by the policy, or when the body passes
+  // max_feed_bytes.
   Result<HttpResponse> get(std::string_view url, std::string_view accept) const;
 
-  // Streams a 2xx body into `sink`; any other status is a failure naming it.
+  // Streams a 2xx body into `sink`; any other status is a failure naming it, and so is a body
+  // (announced or received) above max_download_bytes, or one that ends before its announced length.
   Result<void> download(std::string_view url, const DownloadSink& sink) const;
 
   // Refuses every address the policy does not allow, before any connection is made.

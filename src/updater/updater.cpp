@@ -60,6 +60,8 @@ class TempFile {
 
 struct Updater::Pending {
   UpdateInfo info;
+  Version version;
+  bool version_signed = false;  // the signature's trusted comment names `version`
   Download download;
   std::mutex mutex;                  // one download or install of this release at a time
   std::unique_ptr<TempFile> archive;  // set once downloaded and verified
@@ -86,8 +88,8 @@ Updater::Updater(UpdaterConfig config) : config_(std::move(config)), http_(confi
 Updater::~Updater() = default;
 
 Result<std::optional<UpdateInfo>> Updater::check() {
-  auto current = parse_version(config_.current_version);
-  if (!current.ok()) return std::move(current).take_error();
+  RUVO_TRY(check_self_managed(config_.layout, config_.package_owns));
+  RUVO_ASSIGN_OR_RETURN(auto current, parse_version(config_.current_version));
   if (config_.endpoints.empty()) return make_error("no update feed is configured");
 
   const EndpointValues values{config_.current_version, config_.target.os, config_.target.arch,
@@ -109,12 +111,13 @@ Result<std::optional<UpdateInfo>> Updater::check() {
       last = std::move(feed).take_error();
       continue;
     }
-    if (compare(feed->version, current.value()) <= 0) return std::optional<UpdateInfo>();
+    if (compare(feed->version, current) <= 0) return std::optional<UpdateInfo>();
     auto download = feed->download_for(config_.target);
     if (!download.ok()) return std::move(download).take_error();
 
     auto pending = std::make_shared<Pending>();
     pending->info.version = feed->version.to_string();
+    pending->version = feed->version;
     pending->info.current_version = config_.current_version;
     pending->info.date = feed->pub_date;
     pending->info.body = feed->notes;
@@ -160,13 +163,33 @@ Result<void> Updater::download(std::uint32_t rid, const DownloadEvents& events) 
         events(event::Progress{chunk.size()});
         return true;
       }};
-  auto fetched = http_.download(pending.download.url, sink);
+  std::optional<std::uint64_t> announced;
+  const DownloadSink counted{[&](std::optional<std::uint64_t> length) {
+                               announced = length;
+                               sink.on_start(length);
+                             },
+                             sink.on_chunk};
+  auto fetched = http_.download(pending.download.url, counted);
   if (write_failed || !archive.finish())
     return make_error("could not store the update: " + std::string(std::strerror(errno)));
   if (!fetched.ok()) return fetched;
   events(event::Finished{});
 
-  RUVO_TRY(verify_file(key.value(), signature.value(), archive.path()));
+  if (auto verified = verify_file(key.value(), signature.value(), archive.path()); !verified.ok()) {
+    // Without an announced length a connection that closed early looks like a finished download;
+    // the archive's compression stream tells the two apart.
+    if (!announced && !compressed_stream_complete(archive.path()))
+      return make_error("the update download ended early; try again");
+    return verified;
+  }
+  // A validly signed archive of another release must not pass for the one the feed offers.
+  if (auto named = version_in_comment(signature->trusted_comment)) {
+    auto signed_version = parse_version(*named);
+    if (!signed_version.ok() || compare(signed_version.value(), pending.version) != 0)
+      return make_error("the update archive is signed as version `" + *named + "`, not the offered " +
+                        pending.info.version);
+    pending.version_signed = true;
+  }
   pending.archive = std::move(file).value();
   return {};
 }
@@ -177,7 +200,8 @@ Result<void> Updater::install(std::uint32_t rid) {
   Pending& pending = *found.value();
   std::lock_guard busy(pending.mutex);
   if (!pending.archive) return make_error("the update has not been downloaded yet");
-  RUVO_TRY(install_archive(pending.archive->path(), config_.layout));
+  RUVO_TRY(check_self_managed(config_.layout, config_.package_owns));
+  RUVO_TRY(install_archive(pending.archive->path(), config_.layout, {pending.version, pending.version_signed}));
   pending.archive.reset();
   return {};
 }

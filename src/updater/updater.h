@@ -1,7 +1,8 @@
 #pragma once
 // The self-updater: asks the release feed whether a newer version exists, downloads its archive,
-// verifies the archive's minisign signature against the configured key and installs it over the
-// installed tree. Every found release gets a numeric handle (rid) until it is released.
+// verifies the archive's minisign signature against the configured key, checks that the archive
+// is the version offered (see archive_installer.h) and installs it over the installed tree. An
+// installation the updater does not own (installation.h) refuses every check and install. Every found release gets a numeric handle (rid) until it is released.
 // Thread-safe: checks and downloads may run on worker threads.
 
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include "updater/archive_installer.h"
 #include "updater/feed.h"
 #include "updater/http_client.h"
+#include "updater/installation.h"
 
 namespace ruvo::updater {
 
@@ -29,6 +31,7 @@ struct UpdaterConfig {
   Target target;
   InstallLayout layout;
   TransportPolicy transport;
+  PackageQuery package_owns = dpkg_owns;  // files of the system's package manager are never replaced
 };
 
 // What a check found, as the UI sees it.

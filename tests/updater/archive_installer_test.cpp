@@ -6,6 +6,7 @@
 #include <set>
 
 #include "fixtures.h"
+#include "updater/first_start.h"
 
 namespace ruvo::updater {
 namespace {
@@ -32,6 +33,10 @@ struct Installer : ::testing::Test {
     write_tar_gz(file, entries);
     return file;
   }
+  Result<void> install(const fs::path& file, const InstallLayout& where) {
+    return install_archive(file, where, {parse_version("2.0.0").value(), /*named_by_signature=*/true});
+  }
+  Result<void> install(const fs::path& file) { return install(file, layout); }
   void expect_old_tree_untouched() {
     EXPECT_EQ(names_in(root), std::set<std::string>{"app"}) << "leftovers next to the tree";
     EXPECT_EQ(names_in(root / "app"), (std::set<std::string>{"ruvo", "old-only.txt"}));
@@ -41,22 +46,23 @@ struct Installer : ::testing::Test {
   TempDir tmp;
   const fs::path root = tmp.path() / "opt";
   const fs::path store = tmp.path() / "downloads";
-  const InstallLayout layout{root / "app", "ruvo"};
+  const InstallLayout layout{root / "app", "ruvo", "app"};
   int count = 0;
 };
 
 const ArchiveEntry kProgram = file("ruvo", "new program", 0755);
 
-TEST_F(Installer, SwapsTheNewTreeIntoPlace) {
-  auto done = install_archive(archive({dir("./"),
-                                       kProgram,
-                                       dir("share/"),
-                                       file("share/readme.md", "# new"),
-                                       hardlink("share/copy.md", "share/readme.md"),
-                                       symlink("lib/current", "../share")}),
-                              layout);
+TEST_F(Installer, SwapsTheNewTreeIntoPlaceAndKeepsThePreviousOne) {
+  auto done = install(archive({dir("./"),
+                               kProgram,
+                               dir("share/"),
+                               file("share/readme.md", "# new"),
+                               hardlink("share/copy.md", "share/readme.md"),
+                               symlink("lib/current", "../share")}));
   ASSERT_TRUE(done.ok()) << done.error();
-  EXPECT_EQ(names_in(root), std::set<std::string>{"app"});
+  EXPECT_EQ(names_in(root), (std::set<std::string>{"app", ".app.previous", ".app.starts"}));
+  EXPECT_EQ(read_text(root / ".app.previous" / "ruvo"), "old program") << "kept until the first start";
+  EXPECT_TRUE(start_pending(root / "app"));
   EXPECT_EQ(names_in(root / "app"), (std::set<std::string>{"ruvo", "share", "lib"}));
   EXPECT_EQ(read_text(root / "app" / "ruvo"), "new program");
   EXPECT_EQ(read_text(root / "app" / "share" / "copy.md"), "# new");
@@ -65,9 +71,10 @@ TEST_F(Installer, SwapsTheNewTreeIntoPlace) {
 }
 
 TEST_F(Installer, InstallsWhereNoTreeExistedYet) {
-  const InstallLayout fresh{root / "fresh", "ruvo"};
-  ASSERT_TRUE(install_archive(archive({kProgram}), fresh).ok());
+  const InstallLayout fresh{root / "fresh", "ruvo", "fresh"};
+  ASSERT_TRUE(install(archive({kProgram}), fresh).ok());
   EXPECT_EQ(read_text(root / "fresh" / "ruvo"), "new program");
+  EXPECT_FALSE(start_pending(root / "fresh")) << "nothing to return to";
 }
 
 TEST_F(Installer, RefusesBadArchivesAndKeepsTheInstalledTree) {
@@ -94,6 +101,10 @@ TEST_F(Installer, RefusesBadArchivesAndKeepsTheInstalledTree) {
        "leaves its folder"},
       {"hard link out", archive({kProgram, hardlink("h", "../outside")}), "leaves its folder"},
       {"write through link", archive({kProgram, symlink("esc", ".."), file("esc/evil", "x")}),
+       "leaves its folder: `esc`"},
+      {"relative link out at the top", archive({kProgram, symlink("l", "../outside")}),
+       "leaves its folder: `l`"},
+      {"write through an inside link", archive({kProgram, dir("d/"), symlink("in", "d"), file("in/x", "x")}),
        "could not unpack the update"},
       {"special file", archive({kProgram, fifo("pipe")}), "special file: `pipe`"},
       {"no program", archive({file("share/readme.md", "x")}), "does not contain the program `ruvo`"},
@@ -103,13 +114,116 @@ TEST_F(Installer, RefusesBadArchivesAndKeepsTheInstalledTree) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto done = install_archive(c.file, layout);
+    auto done = install(c.file);
     ASSERT_FALSE(done.ok());
     EXPECT_NE(done.error().find(c.error), std::string::npos) << done.error();
+    EXPECT_EQ(done.error().find(".update-"), std::string::npos) << "names the staging folder: " << done.error();
     expect_old_tree_untouched();
   }
   EXPECT_FALSE(fs::exists(tmp.path() / "evil"));
   EXPECT_FALSE(fs::exists("/tmp/ruvo-evil"));
+}
+
+TEST_F(Installer, TakesOnlyTheOfferedVersion) {
+  struct Case {
+    const char* what;
+    std::vector<ArchiveEntry> extra;
+    bool named_by_signature;
+    const char* error;  // empty: installed
+  } cases[] = {
+      {"record names it", {file("VERSION", "2.0.0\n")}, false, ""},
+      {"record with a leading v", {file("VERSION", "v2.0.0")}, false, ""},
+      {"signature names it, no record", {}, true, ""},
+      {"record names an older version", {file("VERSION", "1.9.0\n")}, false,
+       "the update archive holds version `1.9.0`, not the offered 2.0.0"},
+      {"record contradicts the signature", {file("VERSION", "1.9.0\n")}, true, "holds version `1.9.0`"},
+      {"record is not a version", {file("VERSION", "latest")}, false, "holds version `latest`"},
+      {"neither says", {}, false, "does not say which version it holds (expected 2.0.0)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<ArchiveEntry> entries{kProgram};
+    entries.insert(entries.end(), c.extra.begin(), c.extra.end());
+    auto done = install_archive(archive(entries), layout, {parse_version("2.0.0").value(), c.named_by_signature});
+    if (*c.error == '\0') {
+      ASSERT_TRUE(done.ok()) << done.error();
+      EXPECT_EQ(read_text(root / "app" / "ruvo"), "new program");
+      ASSERT_TRUE(confirm_started(root / "app").ok());
+      fs::remove_all(root / "app");
+      fs::create_directories(root / "app");
+      write_text(root / "app" / "ruvo", "old program");
+      write_text(root / "app" / "old-only.txt", "old");
+    } else {
+      ASSERT_FALSE(done.ok());
+      EXPECT_NE(done.error().find(c.error), std::string::npos) << done.error();
+      expect_old_tree_untouched();
+    }
+  }
+}
+
+TEST_F(Installer, TheInstallMarkerBelongsToTheInstallation) {
+  write_text(root / "app" / "installation.json", R"({"identifier": "app", "updates": "self"})");
+  ASSERT_TRUE(install(archive({kProgram, file("installation.json", R"({"updates": "package-manager"})")})).ok());
+  EXPECT_EQ(read_text(root / "app" / "installation.json"), R"({"identifier": "app", "updates": "self"})");
+}
+
+// The first start of an update: confirmed, failed, or never reached before the next update.
+TEST_F(Installer, ReturnsToThePreviousTreeWhenTheUpdateNeverStarted) {
+  const fs::path app = root / "app";
+  EXPECT_EQ(begin_start(app).value(), StartKind::Normal) << "no update waiting";
+
+  // Started once and confirmed: the update is final.
+  ASSERT_TRUE(install(archive({kProgram})).ok());
+  EXPECT_EQ(begin_start(app).value(), StartKind::Trial);
+  ASSERT_TRUE(confirm_started(app).ok());
+  EXPECT_EQ(names_in(root), std::set<std::string>{"app"});
+  EXPECT_EQ(begin_start(app).value(), StartKind::Normal);
+  EXPECT_EQ(read_text(app / "ruvo"), "new program");
+
+  // Began but never confirmed (it crashed): the next start returns to the tree before it.
+  ASSERT_TRUE(install(archive({file("ruvo", "broken program", 0755)})).ok());
+  EXPECT_EQ(begin_start(app).value(), StartKind::Trial);
+  EXPECT_EQ(begin_start(app).value(), StartKind::RolledBack);
+  EXPECT_EQ(read_text(app / "ruvo"), "new program");
+  EXPECT_EQ(names_in(root), std::set<std::string>{"app"}) << "the failed update is gone";
+  EXPECT_EQ(begin_start(app).value(), StartKind::Normal);
+
+  // Two updates before any start: the way back is the tree that last ran, not the one in between.
+  ASSERT_TRUE(install(archive({file("ruvo", "third program", 0755)})).ok());
+  ASSERT_TRUE(install(archive({file("ruvo", "fourth program", 0755)})).ok());
+  EXPECT_EQ(read_text(root / ".app.previous" / "ruvo"), "new program");
+  EXPECT_EQ(begin_start(app).value(), StartKind::Trial);
+  EXPECT_EQ(begin_start(app).value(), StartKind::RolledBack);
+  EXPECT_EQ(read_text(app / "ruvo"), "new program");
+
+  // A record without a tree to return to is dropped; the installed tree stays.
+  write_text(root / ".app.starts", "1");
+  EXPECT_EQ(begin_start(app).value(), StartKind::Normal);
+  EXPECT_EQ(names_in(root), std::set<std::string>{"app"});
+}
+
+TEST(CompressedStream, ACutDownloadIsIncomplete) {
+  TempDir tmp;
+  const fs::path whole = tmp.path() / "whole.tar.gz";
+  std::string noise;
+  for (int i = 0; i < 200000; ++i) noise += static_cast<char>('a' + (i * 7919) % 26);
+  write_tar_gz(whole, {file("ruvo", noise, 0755)});
+  const std::string bytes = read_text(whole);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool complete;
+  } cases[] = {
+      {"whole", bytes, true},
+      {"half", bytes.substr(0, bytes.size() / 2), false},
+      {"all but the trailer", bytes.substr(0, bytes.size() - 4), false},
+      {"not compressed", "plain text", true},
+  };
+  for (const Case& c : cases) {
+    const fs::path f = tmp.path() / "f";
+    write_text(f, c.bytes);
+    EXPECT_EQ(compressed_stream_complete(f), c.complete) << c.what;
+  }
 }
 
 }  // namespace

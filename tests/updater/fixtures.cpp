@@ -92,10 +92,11 @@ MinisignKey::MinisignKey(const fs::path& dir)
 
 std::string MinisignKey::public_key() const { return base64(read_text(public_file_)); }
 
-std::string MinisignKey::sign(const fs::path& file, bool legacy) const {
+std::string MinisignKey::sign(const fs::path& file, bool legacy, const std::string& trusted_comment) const {
   fs::path sig = file;
   sig += ".minisig";
-  run("minisign -S " + std::string(legacy ? "-l " : "") + "-s " + quoted(secret_file_) + " -m " +
+  const std::string comment = trusted_comment.empty() ? "" : "-t " + quoted(fs::path(trusted_comment)) + " ";
+  run("minisign -S " + std::string(legacy ? "-l " : "") + comment + "-s " + quoted(secret_file_) + " -m " +
       quoted(file) + " -x " + quoted(sig));
   return base64(read_text(sig));
 }

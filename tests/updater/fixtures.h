@@ -55,8 +55,10 @@ class MinisignKey {
   explicit MinisignKey(const std::filesystem::path& dir);
   // Base64 of the public key file, the form the configuration carries.
   std::string public_key() const;
-  // Base64 of the signature file for `file` (prehashed by default, legacy on request).
-  std::string sign(const std::filesystem::path& file, bool legacy = false) const;
+  // Base64 of the signature file for `file` (prehashed by default, legacy on request), with
+  // minisign's own trusted comment unless one is given.
+  std::string sign(const std::filesystem::path& file, bool legacy = false,
+                   const std::string& trusted_comment = "") const;
 
  private:
   std::filesystem::path public_file_;

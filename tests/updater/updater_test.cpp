@@ -7,6 +7,7 @@
 
 #include "fixtures.h"
 #include "loopback_server.h"
+#include "updater/first_start.h"
 #include "updater/updater_commands.h"
 
 namespace ruvo::updater {
@@ -59,27 +60,34 @@ struct UpdateFlow : ::testing::Test {
   static inline MinisignKey* other_key;
 
   UpdateFlow() {
-    fs::create_directories(tmp.path() / "opt" / "app");
+    fs::create_directories(installed);
+    write_text(installed / "installation.json", kSelfMarker);
     write_text(installed / "ruvo", "old program");
     fs::permissions(installed / "ruvo", fs::perms::owner_all);
     EXPECT_TRUE(register_updater_commands(registry, updater, on_worker_thread).ok());
   }
+
+  static constexpr const char* kSelfMarker = R"({"identifier": "dev.ruvo.Ruvo", "updates": "self"})";
 
   UpdaterConfig config(TransportPolicy transport = {true}) {
     return UpdaterConfig{{server.url("/latest.json?v={{current_version}}&t={{target}}&a=%7B%7Barch%7D%7D")},
                          key->public_key(),
                          "1.4.0",
                          Target{"linux", "x86_64", "tarball"},
-                         InstallLayout{installed, "ruvo"},
-                         transport};
+                         InstallLayout{installed, "ruvo", "dev.ruvo.Ruvo"},
+                         transport,
+                         [](const fs::path&) { return false; }};
   }
 
-  // Serves a signed release archive at /release.tar.gz and returns its bytes.
-  std::string publish(const std::string& program = "new program") {
+  // Serves a signed release archive at /release.tar.gz and returns its bytes. Its version record
+  // says 2.0.0 unless told otherwise ("" leaves the record out).
+  std::string publish(const std::string& program = "new program", const std::string& record = "2.0.0",
+                      const std::string& trusted_comment = "") {
     const fs::path release = tmp.path() / "release.tar.gz";
-    write_tar_gz(release, {file("ruvo", program, 0755),
-                        file("share/notes.txt", std::string(100000, 'n'))});
-    signature = key->sign(release);
+    std::vector<ArchiveEntry> entries{file("ruvo", program, 0755), file("share/notes.txt", std::string(100000, 'n'))};
+    if (!record.empty()) entries.push_back(file("VERSION", record + "\n"));
+    write_tar_gz(release, entries);
+    signature = key->sign(release, false, trusted_comment);
     const std::string bytes = read_text(release);
     server.set("/release.tar.gz", {200, bytes});
     return bytes;
@@ -101,12 +109,12 @@ struct UpdateFlow : ::testing::Test {
     EXPECT_EQ(read_text(installed / "ruvo"), "old program");
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(installed.parent_path())) names.push_back(e.path().filename());
-    EXPECT_EQ(names, std::vector<std::string>{"app"});
+    EXPECT_EQ(names, std::vector<std::string>{"dev.ruvo.Ruvo"});
   }
 
   LoopbackServer server;
   TempDir tmp;
-  const fs::path installed = tmp.path() / "opt" / "app";
+  const fs::path installed = tmp.path() / "opt" / "dev.ruvo.Ruvo";
   std::string signature;
   std::shared_ptr<Updater> updater = std::make_shared<Updater>(config());
   Registry registry;
@@ -200,7 +208,10 @@ TEST_F(UpdateFlow, RefusesTamperedOrForeignDownloadsAndKeepsTheInstalledVersion)
       {"tampered archive", {200, tampered}, signature, "does not match the downloaded archive"},
       {"signed with another key", {200, bytes}, other_key->sign(other), "signed with another key"},
       {"signature does not parse", {200, bytes}, base64("not a signature"), "not a minisign signature"},
-      {"cut-off download", {200, bytes.substr(0, bytes.size() / 2), true, bytes.size() / 2}, signature, ""},
+      {"cut-off download", {200, bytes.substr(0, bytes.size() / 2), true, bytes.size() / 2}, signature,
+       "the update download ended early"},
+      {"cut-off download without a length", {200, bytes.substr(0, bytes.size() / 2), false}, signature,
+       "the update download ended early"},
       {"download missing", {404, "gone"}, signature, "HTTP status 404"},
   };
   for (const Case& c : cases) {
@@ -259,7 +270,8 @@ TEST_F(UpdateFlow, ReportsTransportFailuresWithTheirOwnText) {
   // A port nobody listens on: take one from a server that has already stopped.
   std::string closed;
   { LoopbackServer gone; closed = gone.url("/latest.json"); }
-  Updater offline(UpdaterConfig{{closed}, key->public_key(), "1.4.0", {"linux", "x86_64", {}}, {installed, "ruvo"}, {true}});
+  Updater offline(UpdaterConfig{{closed}, key->public_key(), "1.4.0", {"linux", "x86_64", {}},
+                                {installed, "ruvo", "dev.ruvo.Ruvo"}, {true}, [](const fs::path&) { return false; }});
   auto failed = offline.check();
   ASSERT_FALSE(failed.ok());
   EXPECT_NE(failed.error(), "Could not fetch a valid release JSON from the remote");
@@ -284,6 +296,127 @@ TEST_F(UpdateFlow, ReleasedOrUnknownHandlesAreNotFound) {
   auto again = call("updater:check", Json::object());
   ASSERT_TRUE(again.is_value());
   EXPECT_NE(again.json()["rid"], rid);
+}
+
+TEST_F(UpdateFlow, InstallsOnlyTheVersionTheFeedOffers) {
+  struct Case {
+    const char* what;
+    std::string record;           // the archive's VERSION record, "" for none
+    std::string trusted_comment;  // "" for minisign's own
+    const char* error;            // empty: installed
+  } cases[] = {
+      {"record names it, minisign's own comment", "2.0.0", "", ""},
+      {"comment names it, no record", "", "timestamp:1\tfile:ruvo.tar.gz\tversion:2.0.0", ""},
+      {"old release offered as new (record)", "1.3.0", "", "holds version `1.3.0`, not the offered 2.0.0"},
+      {"old release offered as new (comment)", "", "version:1.3.0", "signed as version `1.3.0`, not the offered 2.0.0"},
+      {"nothing says", "", "", "does not say which version it holds"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    publish("new program", c.record, c.trusted_comment);
+    server.set("/latest.json", {200, feed("2.0.0", signature)});
+    auto offered = call("updater:check", Json::object());
+    ASSERT_TRUE(offered.is_value()) << offered.error_text();
+    auto answer = call("updater:download_and_install", {{"rid", offered.json()["rid"]}, {"onEvent", "__RUVO_CHANNEL__:1"}});
+    if (*c.error == '\0') {
+      ASSERT_TRUE(answer.is_value()) << answer.error_text();
+      EXPECT_EQ(read_text(installed / "ruvo"), "new program");
+      ASSERT_TRUE(confirm_started(installed).ok());
+      write_text(installed / "ruvo", "old program");
+      fs::remove(installed / "VERSION");
+      fs::remove_all(installed / "share");
+    } else {
+      ASSERT_TRUE(answer.is_error());
+      EXPECT_NE(answer.error_text().find(c.error), std::string::npos) << answer.error_text();
+      expect_old_tree_untouched();
+    }
+  }
+}
+
+TEST_F(UpdateFlow, LeavesInstallationsItDoesNotOwnAlone) {
+  const fs::path shared = tmp.path() / "usr" / "bin";
+  fs::create_directories(shared);
+  write_text(shared / "ruvo", "old program");
+  write_text(shared / "installation.json", kSelfMarker);
+  write_text(shared / "neighbour", "another program");
+  const fs::path own = installed;
+  const auto marker = [&](const char* text) { return [&own, text] { write_text(own / "installation.json", text); }; };
+  struct Case {
+    const char* what;
+    fs::path dir;
+    std::function<void()> prepare;
+    PackageQuery package_owns;
+  } cases[] = {
+      {"a shared folder", shared, [] {}, nullptr},
+      {"no marker", own, [&] { fs::remove(own / "installation.json"); }, nullptr},
+      {"marker written for a package", own, marker(R"({"identifier": "dev.ruvo.Ruvo", "updates": "package-manager"})"), nullptr},
+      {"marker of another application", own, marker(R"({"identifier": "org.other.App", "updates": "self"})"), nullptr},
+      {"marker is not JSON", own, marker("self"), nullptr},
+      {"the package manager owns the program", own, [] {}, [](const fs::path&) { return true; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_text(own / "installation.json", kSelfMarker);
+    c.prepare();
+    UpdaterConfig settings = config();
+    settings.layout.install_dir = c.dir;
+    if (c.package_owns) settings.package_owns = c.package_owns;
+    Updater managed(settings);
+    const auto before = server.requested().size();
+    auto refused = managed.check();
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), kManagedElsewhere);
+    EXPECT_EQ(server.requested().size(), before) << "nothing was fetched";
+  }
+  EXPECT_EQ(read_text(shared / "neighbour"), "another program");
+
+  // Owned when checked, not any more when installing: still nothing is touched.
+  write_text(own / "installation.json", kSelfMarker);
+  publish();
+  server.set("/latest.json", {200, feed("2.0.0", signature)});
+  auto offered = updater->check();
+  ASSERT_TRUE(offered.ok() && offered.value()) << (offered.ok() ? "" : offered.error());
+  ASSERT_TRUE(updater->download(offered.value()->rid, [](const DownloadEvent&) {}).ok());
+  write_text(own / "installation.json", R"({"identifier": "dev.ruvo.Ruvo", "updates": "package-manager"})");
+  auto install = updater->install(offered.value()->rid);
+  ASSERT_FALSE(install.ok());
+  EXPECT_EQ(install.error(), kManagedElsewhere);
+  EXPECT_EQ(read_text(own / "ruvo"), "old program");
+}
+
+TEST(PackageManager, DpkgKnowsItsOwnFilesOnly) {
+  if (!fs::exists("/var/lib/dpkg/status")) GTEST_SKIP() << "not a dpkg system";
+  EXPECT_TRUE(dpkg_owns("/usr/bin/dpkg"));
+  TempDir tmp;
+  write_text(tmp.path() / "ruvo", "x");
+  EXPECT_FALSE(dpkg_owns(tmp.path() / "ruvo"));
+}
+
+TEST_F(UpdateFlow, CapsTheFeedAndTheDownload) {
+  TransportPolicy small{true};
+  small.max_feed_bytes = 4096;
+  small.max_download_bytes = 64 * 1024;
+  Updater capped(config(small));
+  const std::string big_feed = Json{{"version", "2.0.0"}, {"notes", std::string(5000, 'x')},
+                                    {"url", server.url("/release.tar.gz")}, {"signature", "s"}}.dump();
+  server.set("/latest.json", {200, big_feed, false});
+  auto refused = capped.check();
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "the update feed is larger than the limit of 4 KiB");
+
+  const std::string bytes = publish();  // about 100 KiB of notes, compressed to much less
+  const std::string oversized = bytes + std::string(70 * 1024, '\0');
+  for (bool announced : {true, false}) {
+    SCOPED_TRACE(announced ? "announced length" : "no length");
+    server.set("/release.tar.gz", {200, oversized, announced});
+    server.set("/latest.json", {200, feed("2.0.0", signature)});
+    auto offered = capped.check();
+    ASSERT_TRUE(offered.ok() && offered.value());
+    auto answer = capped.download(offered.value()->rid, [](const DownloadEvent&) {});
+    ASSERT_FALSE(answer.ok());
+    EXPECT_EQ(answer.error(), "the update download is larger than the limit of 64 KiB");
+    expect_old_tree_untouched();
+  }
 }
 
 }  // namespace

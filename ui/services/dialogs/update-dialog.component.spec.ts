@@ -6,6 +6,7 @@ import { TranslateService } from '@ngx-translate/core';
 import { SettingsPersistence } from '../settings/settings-persistence';
 import { DEFAULT_SETTINGS, SettingsRecord } from '../settings/settings-record';
 import { SettingsStore } from '../settings/settings-store';
+import { MANAGED_ELSEWHERE } from '../update/update-client';
 import { UpdateStore } from '../update/update-store';
 import { UpdateDialogComponent } from './update-dialog.component';
 
@@ -113,6 +114,18 @@ describe('UpdateDialogComponent', () => {
     await s.render();
     expect(s.store.open()).toBe(false);
     expect(s.host.textContent?.trim()).toBe('');
+  });
+
+  it('says that the package manager updates an installation the updater does not own', async () => {
+    const s = await setup();
+    s.fake.on('updater:check', () => {
+      throw MANAGED_ELSEWHERE;
+    });
+    await s.store.checkInteractive();
+    await s.render();
+    expect(s.q('update-managed')!.textContent).toContain("updated by your system's package manager");
+    expect(s.q('update-error')).toBeNull();
+    expect(s.buttons()).toEqual(['update-close']);
   });
 
   it('leaves out the notes when there are none, and says so when up to date', async () => {

@@ -30,6 +30,10 @@ type DownloadEvent =
 
 export const UPDATE_NOT_FOUND = 'updateNotFound';
 
+/** The native updater's answer for an installation it does not own (a package, a shared folder). */
+export const MANAGED_ELSEWHERE =
+  "this installation is not managed by Ruvo's updater; updates come from the system's package manager";
+
 /** A thin wrapper around the native updater; holds at most one release handle at a time. */
 @Injectable({ providedIn: 'root' })
 export class UpdateClient {

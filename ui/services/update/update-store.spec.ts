@@ -1,7 +1,7 @@
 import { TestBed } from '@angular/core/testing';
 import { NativeBridge } from '../../bridge/native-bridge';
 import { Deferred, FakeNativeBridge, deferred, flush } from '../../testing/fake-native-bridge';
-import { UpdateClient } from './update-client';
+import { MANAGED_ELSEWHERE, UpdateClient } from './update-client';
 import { UpdateStore, failureText } from './update-store';
 
 type Message = Record<string, unknown>;
@@ -46,6 +46,14 @@ describe('UpdateStore', () => {
         },
         phase: 'error',
         error: 'Could not fetch a valid release JSON from the remote',
+        version: null,
+      },
+      {
+        answer: () => {
+          throw MANAGED_ELSEWHERE;
+        },
+        phase: 'managed',
+        error: null,
         version: null,
       },
     ];
@@ -130,6 +138,18 @@ describe('UpdateStore', () => {
       expect(store.open()).toBe(false);
       expect(store.phase()).toBe('checking');
       expect(warn).toHaveBeenCalledWith('ruvo: startup update check failed', 'offline');
+      warn.mockRestore();
+    });
+
+    it('says nothing at all for an installation the package manager updates', async () => {
+      const { fake, store } = setup();
+      const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+      fake.on('updater:check', () => {
+        throw MANAGED_ELSEWHERE;
+      });
+      await store.checkOnStartup();
+      expect([store.open(), store.phase()]).toEqual([false, 'checking']);
+      expect(warn).not.toHaveBeenCalled();
       warn.mockRestore();
     });
 

@@ -1,8 +1,9 @@
 import { Injectable, computed, inject, signal } from '@angular/core';
 import { NativeBridge } from '../../bridge/native-bridge';
-import { UpdateCheckResult, UpdateClient } from './update-client';
+import { MANAGED_ELSEWHERE, UpdateCheckResult, UpdateClient } from './update-client';
 
-export type UpdatePhase = 'checking' | 'available' | 'upToDate' | 'downloading' | 'installed' | 'error';
+/** `managed`: this installation is updated by the system's package manager, not by Ruvo. */
+export type UpdatePhase = 'checking' | 'available' | 'upToDate' | 'downloading' | 'installed' | 'managed' | 'error';
 
 /** The text of a failure: an error's message, a plain text as it is, anything else empty. */
 export function failureText(failure: unknown): string {
@@ -84,7 +85,10 @@ export class UpdateStore {
         this.showAvailable(found);
       }
     } catch (failure) {
-      console.warn('ruvo: startup update check failed', failure);
+      // An installation the package manager updates has nothing to report at start-up.
+      if (failureText(failure) !== MANAGED_ELSEWHERE) {
+        console.warn('ruvo: startup update check failed', failure);
+      }
     }
   }
 
@@ -134,8 +138,13 @@ export class UpdateStore {
   }
 
   private fail(failure: unknown): void {
+    const text = failureText(failure);
+    if (text === MANAGED_ELSEWHERE) {
+      this._phase.set('managed');
+      return;
+    }
     this._phase.set('error');
-    this._error.set(failureText(failure));
+    this._error.set(text);
   }
 
   private reset(): void {
