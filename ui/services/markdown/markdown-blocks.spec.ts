@@ -116,7 +116,9 @@ class FakeWorker extends EventTarget {
       const value =
         request.kind === 'render'
           ? this.renderer.renderBlocks(request.source, request.theme, request.copyLabel)
-          : await this.renderer.highlightPending(request.pending);
+          : request.kind === 'highlight'
+            ? await this.renderer.highlightPending(request.pending)
+            : await this.renderer.loadMath();
       this.dispatchEvent(new MessageEvent('message', { data: { id: request.id, value } }));
     }
   }
@@ -172,8 +174,8 @@ describe('rendering through a worker', () => {
     expect(e.renderedIn).toBe('worker');
     const waiting = e.renderBlocks('# waiting', 'light');
     worker.die();
-    expect((await waiting).blocks.map((b) => b.html)).toEqual(['<h1>waiting</h1>\n']);
-    expect((await e.render('# later', 'light')).html).toBe('<h1>later</h1>\n');
+    expect((await waiting).blocks.map((b) => b.html)).toEqual(['<h1 id="waiting">waiting</h1>\n']);
+    expect((await e.render('# later', 'light')).html).toBe('<h1 id="user-content-later">later</h1>\n');
     expect(worker.terminated).toBe(true);
     expect(e.renderedIn).toBe('page');
     expect(worker.requests).toHaveLength(1);

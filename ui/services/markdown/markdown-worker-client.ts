@@ -3,7 +3,8 @@ import type { BlockRender, BlockSource, OnBlockRun, PendingHighlight, PreviewBlo
 
 export type WorkerRequest =
   | { id: number; kind: 'render'; source: string; theme: HighlightTheme; copyLabel: string; stream: boolean }
-  | { id: number; kind: 'highlight'; pending: readonly PendingHighlight[] };
+  | { id: number; kind: 'highlight'; pending: readonly PendingHighlight[] }
+  | { id: number; kind: 'math' };
 
 /** The answer to a request; a streamed render first sends runs of its top blocks. */
 export type WorkerReply =
@@ -57,6 +58,10 @@ export class WorkerBlockSource implements BlockSource {
 
   highlightPending(pending: readonly PendingHighlight[]): Promise<boolean> {
     return this.call({ kind: 'highlight', pending }) as Promise<boolean>;
+  }
+
+  loadMath(): Promise<boolean> {
+    return this.call({ kind: 'math' }) as Promise<boolean>;
   }
 
   private call(request: DistributiveOmit<WorkerRequest, 'id'>, onRun?: OnBlockRun): Promise<BlockRender | boolean> {
