@@ -19,8 +19,13 @@ const GROUP_ATTRIBUTE = 'data-ruvo-group';
  * footnote anchors) get the prefix "user-content-", as on the common code
  * hosts: a heading called "Title" or "Forms" then neither loses its id to the
  * clobbering guard nor collides with an id of the application.
+ *
+ * Typeset math needs two MathML elements beyond the defaults: KaTeX keeps a
+ * formula's TeX in `<semantics>` with a text-only `<annotation>`, which
+ * assistive technology and copying read; without them the TeX would spill out
+ * as loose text. (`annotation-xml`, which may hold HTML, stays out.)
  */
-const DOCUMENT: Config = { SANITIZE_NAMED_PROPS: true };
+const DOCUMENT: Config = { SANITIZE_NAMED_PROPS: true, ADD_TAGS: ['semantics', 'annotation'], ADD_ATTR: ['encoding'] };
 /** A diagram: SVG only. Its ids stay as drawn, since its own markers and styles refer to them. */
 const DIAGRAM: Config = { USE_PROFILES: { svg: true, svgFilters: true }, RETURN_DOM_FRAGMENT: true };
 
