@@ -48,7 +48,7 @@ describe('Markdown people write', () => {
   it('scrolls to a heading or a footnote for # links and never changes the route', async () => {
     const { page, context } = await openEditor();
     const filler = Array.from({ length: 80 }, (_, i) => `Filler paragraph ${i}.`).join('\n\n');
-    await setEditorText(page, `[to the end](#the-end) and a note[^n]\n\n${filler}\n\n## The End\n\nlast\n\n[^n]: The note.\n`);
+    await setEditorText(page, `[to the end](#the-end) and a note[^n]\n\n${filler}\n\n## The End\n\n${filler}\n\n[^n]: The note.\n`);
     await preview(page).locator('h2#user-content-the-end').waitFor();
     const url = page.url();
     const host = page.locator('app-markdown-preview');
@@ -61,10 +61,12 @@ describe('Markdown people write', () => {
     assert.equal(page.url(), url);
     await host.evaluate((el) => (el.scrollTop = 0));
     await preview(page).locator('sup.footnote-ref a').click();
+    // The list of notes ends the document: it comes into view at the bottom.
     await page.waitForFunction(() => {
       const host = document.querySelector('app-markdown-preview');
-      const note = document.getElementById('user-content-fn1');
-      return Math.abs(note.getBoundingClientRect().top - host.getBoundingClientRect().top) < 2;
+      const note = document.getElementById('user-content-fn1').getBoundingClientRect();
+      const view = host.getBoundingClientRect();
+      return host.scrollTop > 0 && note.top >= view.top - 1 && note.bottom <= view.bottom + 1;
     });
     assert.equal(page.url(), url);
     assert.match(url, /#\/editor$/);
@@ -108,14 +110,14 @@ describe('scrolling in step', () => {
     const { page, context } = await openEditor();
     await setEditorText(page, lines);
     await preview(page).locator('p', { hasText: 'Paragraph 299' }).waitFor();
-    // Editor to line 201 (zero-based 200, the "Paragraph 100" line).
+    // Editor to line 203 (zero-based 202, the "Paragraph 101" line).
     await page.evaluate(() => {
       const editor = document.querySelector('app-monaco-editor > div').ruvoEditor;
-      editor.setScrollTop(editor.getTopForLineNumber(201));
+      editor.setScrollTop(editor.getTopForLineNumber(203));
     });
     await page.waitForFunction(() => document.querySelector('app-markdown-preview').scrollTop > 0);
     await page.waitForTimeout(300);
-    assert.equal(await previewTop(page), 'Paragraph 100');
+    assert.equal(await previewTop(page), 'Paragraph 101');
 
     // Preview to "Section 200": the editor follows to its line (401).
     await page.evaluate(() => {
