@@ -172,8 +172,11 @@ export class MarkdownBlockRenderer {
       this.forEachBlock(tokens, (start, end) => this.parseInline(parsed, start, tokens.slice(start, end + 1)));
     }
 
-    /** The block for these tokens: from the cache when `identity` says it is unchanged, else rendered. */
-    const block = (slice: Token[], identity: (fenceState: string) => string): CachedBlock => {
+    /**
+     * The block for these tokens: from the cache when `identity` says it is
+     * unchanged, else rendered after `prepare` (the block's inline parse).
+     */
+    const block = (slice: Token[], identity: (fenceState: string) => string, prepare?: () => void): CachedBlock => {
       const copyBase = codes.length;
       const highlighted = new Map<number, string>();
       let fenceState = '';
@@ -199,6 +202,7 @@ export class MarkdownBlockRenderer {
         : identity(fenceState);
       let found = nextBlocks.get(id) ?? this.blockCache.get(id);
       if (found === undefined) {
+        prepare?.();
         // The fence rule numbers a block by the list's length: only its length before this block matters.
         const before: string[] = [];
         if (fenceState) before.length = copyBase;
@@ -219,16 +223,16 @@ export class MarkdownBlockRenderer {
       const text = first.map
         ? source.slice(lineStarts[line], lineStarts[endLine] ?? source.length)
         : `\u0001${start}`;
-      let slice = tokens.slice(start, end + 1);
-      if (footnotes) slice = withoutFootnoteDefinitions(slice);
-      else this.parseInline(parsed, start, slice);
+      const all = tokens.slice(start, end + 1);
+      const slice = footnotes ? withoutFootnoteDefinitions(all) : all;
+      const prepare = () => this.parseInline(parsed, start, all);
       const found = block(slice, () => {
         let id = `${references}\u0000${text}`;
         for (const token of slice) if (token.type === 'heading_open') id += `\u0000#${token.attrGet('id') ?? ''}`;
         if (text.includes('$')) id += `\u0000${mathState}`;
         if (footnotes && (text.includes('[^') || text.includes('^['))) id += `\u0000${footnoteRefs(slice)}`;
         return id;
-      });
+      }, prepare);
       const shown: PreviewBlock = { key: found.key, html: found.html, line, endLine };
       blocks.push(shown);
       onBlock?.(shown);
