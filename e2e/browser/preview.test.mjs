@@ -1,4 +1,4 @@
-// The preview beside the real editor: view modes, scroll following, theme,
+// The preview beside the real editor: view modes, theme,
 // copy buttons, and hostile Markdown that must stay inert.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -19,10 +19,6 @@ async function openEditor(options) {
   await opened.page.getByTestId('welcome-newFile').click();
   await opened.page.locator('app-monaco-editor .monaco-editor').waitFor();
   return opened;
-}
-
-function longDocument(lines) {
-  return Array.from({ length: lines }, (_, i) => `Paragraph line ${i + 1}\n`).join('\n');
 }
 
 describe('view modes', () => {
@@ -53,32 +49,6 @@ describe('view modes', () => {
     // A recreated editor starts from the current text.
     const text = await page.evaluate(() => document.querySelector('app-monaco-editor > div').ruvoEditor.getValue());
     assert.match(text, /^# Title/);
-    await context.close();
-  });
-
-  it('scrolls the preview to the fraction the editor is scrolled to', async () => {
-    const { page, context } = await openEditor();
-    await setEditorText(page, longDocument(400));
-    const host = page.locator('app-markdown-preview');
-    await host.locator('p').nth(399).waitFor();
-    await page.evaluate(() => {
-      const editor = document.querySelector('app-monaco-editor > div').ruvoEditor;
-      editor.setScrollTop(editor.getContentHeight());
-    });
-    await page.waitForFunction(() => {
-      const el = document.querySelector('app-markdown-preview');
-      return el.scrollHeight > el.clientHeight && Math.abs(el.scrollTop - (el.scrollHeight - el.clientHeight)) < 2;
-    });
-    await page.evaluate(() => {
-      const editor = document.querySelector('app-monaco-editor > div').ruvoEditor;
-      const range = editor.getContentHeight() - editor.getLayoutInfo().height;
-      editor.setScrollTop(range / 2);
-    });
-    await page.waitForFunction(() => {
-      const el = document.querySelector('app-markdown-preview');
-      const middle = (el.scrollHeight - el.clientHeight) / 2;
-      return Math.abs(el.scrollTop - middle) < 3;
-    });
     await context.close();
   });
 });

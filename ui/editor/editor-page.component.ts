@@ -1,10 +1,11 @@
-import { ChangeDetectionStrategy, Component, computed, inject } from '@angular/core';
+import { ChangeDetectionStrategy, Component, computed, inject, signal } from '@angular/core';
 import { EditorStore } from '../session/editor-store';
 import { ViewerStore } from '../session/viewer-store';
 import { WorkspaceStore } from '../session/workspace-store';
 import { SettingsStore } from '../services/settings/settings-store';
 import { ThemeService } from '../services/theme.service';
 import { MarkdownPreviewComponent } from '../services/markdown/markdown-preview.component';
+import type { LineTarget } from '../services/markdown/scroll-sync';
 import { ImageViewerComponent } from './image-viewer.component';
 import { MonacoEditorComponent } from './monaco-editor.component';
 import { PdfViewerComponent } from './pdf-viewer.component';
@@ -41,6 +42,10 @@ export class EditorPageComponent {
   protected readonly viewMode = computed(() =>
     effectiveViewMode(this.settings.viewMode(), this.workspace.supportsPreview()),
   );
+
+  /** Split view scrolls in step by source line: each pane follows the line the other shows at its top. */
+  protected readonly editorTopLine = signal<LineTarget | null>(null);
+  protected readonly previewTopLine = signal<LineTarget | null>(null);
 
   protected onCursor(position: { line: number; column: number }): void {
     this.editor.setCursor(position.line, position.column);

@@ -14,10 +14,20 @@ import {
 } from '@angular/core';
 import type * as Monaco from 'monaco-editor';
 import { CodeEditorLoader } from '../services/code-editor/code-editor-loader';
+import type { LineTarget } from '../services/markdown/scroll-sync';
 
 export interface CursorPosition {
   line: number;
   column: number;
+}
+
+/** Languages of prose, where curly quotes, dashes and non-breaking spaces are ordinary text. */
+const PROSE_LANGUAGES: ReadonlySet<string> = new Set(['markdown', 'plaintext']);
+
+/** Monaco boxes characters that look like others or are invisible: useful in code, noise in prose. */
+function unicodeHighlightFor(language: string): Monaco.editor.IUnicodeHighlightOptions {
+  const code = !PROSE_LANGUAGES.has(language);
+  return { ambiguousCharacters: code, invisibleCharacters: code };
 }
 
 /** Options every editor starts with; the page's `options` are applied over them. */
@@ -52,6 +62,10 @@ export class MonacoEditorComponent {
   readonly options = input<Monaco.editor.IStandaloneEditorConstructionOptions | undefined>(undefined);
   readonly cursorPosition = output<CursorPosition>();
   readonly scrollProgress = output<number>();
+  /** The source line at the top after the user scrolled: zero-based, fractional. */
+  readonly topLine = output<number>();
+  /** Brings a source line to the top, as the preview asks when the user scrolls it. */
+  readonly followLine = input<LineTarget | null>(null);
 
   private readonly loader = inject(CodeEditorLoader);
   /** True until the editor exists (or could not be loaded). */
@@ -63,6 +77,8 @@ export class MonacoEditorComponent {
   private removed = false;
   /** The text the editor holds as far as this host knows; avoids reading 2 MiB back on every input change. */
   private editorText = '';
+  /** The scroll offset this host set last, until its scroll event has been seen. */
+  private ownScrollTop: number | null = null;
 
   constructor() {
     afterNextRender(() => void this.create());
@@ -79,6 +95,11 @@ export class MonacoEditorComponent {
       const language = this.language();
       const model = this.editor?.getModel();
       if (this.monaco && model) this.monaco.editor.setModelLanguage(model, language);
+      this.editor?.updateOptions({ unicodeHighlight: unicodeHighlightFor(language) });
+    });
+    effect(() => {
+      const target = this.followLine();
+      if (target && this.editor) this.scrollToLine(this.editor, target.line);
     });
     effect(() => {
       const theme = this.theme();
@@ -113,6 +134,7 @@ export class MonacoEditorComponent {
       language: this.language(),
       theme: this.theme(),
       readOnly: this.readOnly(),
+      unicodeHighlight: unicodeHighlightFor(this.language()),
       ...this.options(),
     });
     this.editor = editor;
@@ -127,13 +149,41 @@ export class MonacoEditorComponent {
       editor.onDidChangeCursorPosition((event) =>
         this.cursorPosition.emit({ line: event.position.lineNumber, column: event.position.column }),
       ),
-      editor.onDidScrollChange(() => {
+      editor.onDidScrollChange((event) => {
         const range = editor.getContentHeight() - editor.getLayoutInfo().height;
         this.scrollProgress.emit(range > 0 ? Math.min(1, editor.getScrollTop() / range) : 0);
+        if (!event.scrollTopChanged) return;
+        const own = this.ownScrollTop !== null && Math.abs(event.scrollTop - this.ownScrollTop) <= 1;
+        this.ownScrollTop = null;
+        if (!own) this.topLine.emit(this.lineAtTop(editor));
       }),
     ];
     (this.container().nativeElement as HTMLElement & { ruvoEditor?: unknown }).ruvoEditor = editor;
     this.loading.set(false);
+  }
+
+  /** The fractional source line at the top of the view; wrapped lines count in proportion to their height. */
+  private lineAtTop(editor: Monaco.editor.IStandaloneCodeEditor): number {
+    const top = editor.getScrollTop();
+    const lineNumber = editor.getVisibleRanges()[0]?.startLineNumber ?? 1;
+    const lineTop = editor.getTopForLineNumber(lineNumber);
+    const lineBottom = editor.getBottomForLineNumber(lineNumber);
+    const fraction = lineBottom > lineTop ? (top - lineTop) / (lineBottom - lineTop) : 0;
+    return lineNumber - 1 + Math.min(1, Math.max(0, fraction));
+  }
+
+  private scrollToLine(editor: Monaco.editor.IStandaloneCodeEditor, line: number): void {
+    const lineCount = editor.getModel()?.getLineCount() ?? 1;
+    const lineNumber = Math.min(lineCount, Math.floor(line) + 1);
+    const lineTop = editor.getTopForLineNumber(lineNumber);
+    const fraction = Math.min(1, Math.max(0, line - Math.floor(line)));
+    const wanted = Math.round(lineTop + fraction * (editor.getBottomForLineNumber(lineNumber) - lineTop));
+    const top = Math.min(wanted, Math.max(0, editor.getScrollHeight() - editor.getLayoutInfo().height));
+    if (Math.abs(editor.getScrollTop() - top) < 1) return;
+    this.ownScrollTop = top;
+    editor.setScrollTop(top);
+    // Monaco clamps the offset; its scroll event reports what it kept.
+    this.ownScrollTop = editor.getScrollTop();
   }
 
   private dispose(): void {

@@ -2,7 +2,8 @@ import { describe, expect, it } from 'vitest';
 import { BlockPainter, matchBlocks, PainterOptions, PaintQueue, ShownBlock } from './block-patch';
 import { yieldToEventLoop } from './yield';
 
-const blocks = (...names: string[]) => names.map((name) => ({ key: name, html: name ? `<p>${name}</p>` : '' }));
+const blocks = (...names: string[]) =>
+  names.map((name, line) => ({ key: name, html: name ? `<p>${name}</p>` : '', line, endLine: line + 1 }));
 const markup = (names: readonly string[]) => names.map((name) => (name ? `<p>${name}</p>` : '')).join('');
 
 /** A painter over a fresh container that records what it was asked to sanitise. */
@@ -35,7 +36,7 @@ describe('matchBlocks', () => {
     { name: 'repeated keys taken in order', from: ['a', 'a', 'a'], to: ['a', 'b', 'a'], match: [0, -1, 1] },
     { name: 'a moved block is not taken out of order', from: ['a', 'b', 'c'], to: ['c', 'a', 'b'], match: [2, -1, -1] },
   ])('$name', ({ from, to, match }) => {
-    expect(matchBlocks(blocks(...from).map((b) => ({ key: b.key, nodes: [] })), blocks(...to))).toEqual(match);
+    expect(matchBlocks(blocks(...from).map((b) => ({ ...b, nodes: [] })), blocks(...to))).toEqual(match);
   });
 });
 

@@ -1,9 +1,11 @@
 import type { OnBlockRun, PreviewBlock } from './markdown-render-engine';
 
-/** A block on screen with the nodes it put there. */
+/** A block on screen with the nodes it put there and the source lines it shows. */
 export interface ShownBlock {
   readonly key: string;
   readonly nodes: Node[];
+  readonly line: number;
+  readonly endLine: number;
 }
 
 /** Sanitised nodes for each of several pieces of HTML. */
@@ -94,7 +96,9 @@ export class BlockPainter {
     let next = 0;
     while (next < blocks.length) {
       if (match[next] !== -1) {
-        done.push(ahead[aheadAt++]);
+        // An edit above moves a kept block's lines.
+        const { line, endLine } = blocks[next];
+        done.push({ ...ahead[aheadAt++], line, endLine });
         next++;
         continue;
       }
@@ -111,7 +115,7 @@ export class BlockPainter {
       const fragment = this.container.ownerDocument.createDocumentFragment();
       for (const group of groups) for (const node of group) fragment.appendChild(node);
       this.container.insertBefore(fragment, anchor);
-      fresh.forEach((block, index) => done.push({ key: block.key, nodes: groups[index] }));
+      fresh.forEach(({ key, line, endLine }, index) => done.push({ key, nodes: groups[index], line, endLine }));
       next = end;
       if (next < blocks.length && now() - sliceStart >= sliceMs) {
         sync();

@@ -1,5 +1,6 @@
 import type { MarkdownIt, Token } from 'markdown-it';
 import { CodeHighlighter, grammarFor, HighlightTheme } from './code-highlighter';
+import { loadKatexTypesetter, MathTypesetter } from './math';
 import { createMarkdownParser, createRenderEnv, fenceInfoWord, RenderEnv } from './markdown-parser';
 import { yieldToEventLoop } from './yield';
 
@@ -9,6 +10,12 @@ export interface PreviewBlock {
   readonly key: string;
   /** Not yet sanitised. */
   readonly html: string;
+  /**
+   * Source lines the block comes from, zero-based, end exclusive; the
+   * footnote list at the end has none (-1, -1).
+   */
+  readonly line: number;
+  readonly endLine: number;
 }
 
 /** A fenced block still waiting for its highlighted HTML. */
@@ -24,6 +31,8 @@ export interface BlockRender {
   readonly codes: string[];
   /** Blocks shown plain for now because their highlighting is not ready. */
   readonly pending: PendingHighlight[];
+  /** Math shown as TeX source for now because the typesetter is not loaded. */
+  readonly mathWaiting: boolean;
 }
 
 /** Where block renders come from: this thread or a worker. */
@@ -39,10 +48,14 @@ export interface BlockSource {
   renderBlocks(source: string, theme: HighlightTheme, copyLabel: string, onRun?: OnBlockRun): Promise<BlockRender>;
   /** Highlights the waiting blocks; resolves with whether anything new was highlighted. */
   highlightPending(pending: readonly PendingHighlight[]): Promise<boolean>;
+  /** Loads the math typesetter; resolves with whether math can now be typeset. */
+  loadMath(): Promise<boolean>;
 }
 
 export interface BlockRendererDeps {
   loadHighlighter: () => Promise<CodeHighlighter>;
+  /** KaTeX when absent. */
+  loadMath?: () => Promise<MathTypesetter>;
   warn?: (message: string, error: unknown) => void;
 }
 
@@ -57,13 +70,28 @@ interface Parsed {
   readonly inlined: Set<number>;
 }
 
-/** The core rules up to and including block parsing; the rest work on one block's tokens at a time. */
-const BLOCK_PHASE_RULES = ['normalize', 'block', 'strip_references'];
+/**
+ * The core rules up to and including block parsing, and heading ids, which
+ * need the whole document; the rest work on one block's tokens at a time.
+ */
+const BLOCK_PHASE_RULES = ['normalize', 'block', 'ruvo-heading-ids', 'strip_references'];
+/** Moves footnote definitions to a list at the end: done once per render for the whole document instead. */
+const FOOTNOTE_TAIL = 'footnote_tail';
+/** What the whole-document parse does to the footnote list after moving it; see `footnoteList`. */
+const FOOTNOTE_LIST_RULES = ['linkify', 'text_join'];
 
 interface CachedBlock {
   readonly key: string;
   readonly html: string;
+  /** Rendered with math shown as source, waiting for the typesetter. */
+  readonly mathWaiting: boolean;
 }
+
+interface FootnoteEnv {
+  footnotes?: { refs?: Record<string, number>; list?: unknown[] };
+}
+
+type CoreRule = (state: InstanceType<MarkdownIt['core']['State']>) => void;
 
 function lineStartsOf(source: string): number[] {
   const starts = [0];
@@ -96,8 +124,13 @@ export class MarkdownBlockRenderer {
   private readonly blockPhase: MarkdownIt;
   /** The parser with only the core rules after block parsing, run on the tokens of one block. */
   private readonly inlinePhase: MarkdownIt;
+  /** The parser with only the core rules that the whole-document parse runs over the footnote list. */
+  private readonly footnotePhase: MarkdownIt;
+  private readonly footnoteTail: CoreRule;
   private copyLabel = '';
   private highlighter: Promise<CodeHighlighter | null> | null = null;
+  private mathLoad: Promise<MathTypesetter | null> | null = null;
+  private typesetter: MathTypesetter | undefined;
   private highlightCache = new Map<string, string>();
   private readonly unhighlightable = new Set<string>();
   private blockCache = new Map<string, CachedBlock>();
@@ -109,7 +142,11 @@ export class MarkdownBlockRenderer {
     this.blockPhase = createMarkdownParser(() => this.copyLabel);
     this.blockPhase.core.ruler.enableOnly(BLOCK_PHASE_RULES, true);
     this.inlinePhase = createMarkdownParser(() => this.copyLabel);
-    this.inlinePhase.core.ruler.disable(BLOCK_PHASE_RULES, true);
+    this.inlinePhase.core.ruler.disable([...BLOCK_PHASE_RULES, FOOTNOTE_TAIL], true);
+    this.footnotePhase = createMarkdownParser(() => this.copyLabel);
+    this.footnotePhase.core.ruler.enableOnly(FOOTNOTE_LIST_RULES, true);
+    const rules = (this.md.core.ruler as unknown as { __rules__: { name: string; fn: CoreRule }[] }).__rules__;
+    this.footnoteTail = rules.find((rule) => rule.name === FOOTNOTE_TAIL)!.fn;
   }
 
   /**
@@ -125,17 +162,26 @@ export class MarkdownBlockRenderer {
     const pending = new Map<string, PendingHighlight>();
     const usedHighlights = new Map<string, string>();
     const nextBlocks = new Map<string, CachedBlock>();
+    const mathState = this.typesetter ? 'M' : 'm';
+    const footnotes = this.hasFootnotes(parsed);
+    let mathWaiting = false;
 
-    let start = 0;
-    for (let end = 0; end < tokens.length; end++) {
-      const last = tokens[end];
-      if (last.level !== 0 || last.nesting === 1) continue;
-      const first = tokens[start];
+    if (footnotes) {
+      // Footnotes are numbered by their first reference in the whole document, so
+      // every block is parsed, in order, before any is rendered.
+      this.forEachBlock(tokens, (start, end) => this.parseInline(parsed, start, tokens.slice(start, end + 1)));
+    }
+
+    /**
+     * The block for these tokens: from the cache when `identity` says it is
+     * unchanged, else rendered after `prepare` (the block's inline parse).
+     */
+    const block = (slice: Token[], identity: (fenceState: string) => string, prepare?: () => void): CachedBlock => {
       const copyBase = codes.length;
       const highlighted = new Map<number, string>();
       let fenceState = '';
-      for (let index = 0; index <= end - start; index++) {
-        const token = tokens[start + index];
+      for (let index = 0; index < slice.length; index++) {
+        const token = slice[index];
         if (token.type !== 'fence') continue;
         codes.push(token.content);
         const grammar = grammarFor(fenceInfoWord(token.info));
@@ -151,31 +197,60 @@ export class MarkdownBlockRenderer {
           fenceState += 'p';
         }
       }
-      const text = first.map
-        ? source.slice(lineStarts[first.map[0]], lineStarts[first.map[1]] ?? source.length)
-        : `\u0001${start}`;
-      const identity = fenceState
-        ? `${references}\u0000${copyBase}\u0000${fenceState}\u0000${theme}\u0000${copyLabel}\u0000${text}`
-        : `${references}\u0000${text}`;
-      let block = nextBlocks.get(identity) ?? this.blockCache.get(identity);
-      if (block === undefined) {
-        const slice = tokens.slice(start, end + 1);
-        this.parseInline(parsed, start, slice);
+      const id = fenceState
+        ? `${copyBase}\u0000${fenceState}\u0000${theme}\u0000${copyLabel}\u0000${identity(fenceState)}`
+        : identity(fenceState);
+      let found = nextBlocks.get(id) ?? this.blockCache.get(id);
+      if (found === undefined) {
+        prepare?.();
         // The fence rule numbers a block by the list's length: only its length before this block matters.
         const before: string[] = [];
         if (fenceState) before.length = copyBase;
-        const env: RenderEnv = { codes: before, highlighted };
+        const env: RenderEnv = { codes: before, highlighted, math: this.typesetter };
         const html = this.md.renderer.render(slice, this.md.options, env);
-        block = { key: (this.nextKey++).toString(36), html };
+        found = { key: (this.nextKey++).toString(36), html, mathWaiting: env.mathWaiting === true };
       }
-      nextBlocks.set(identity, block);
-      blocks.push(block);
-      onBlock?.(block);
-      start = end + 1;
+      nextBlocks.set(id, found);
+      mathWaiting ||= found.mathWaiting;
+      return found;
+    };
+
+    this.forEachBlock(tokens, (start, end) => {
+      const first = tokens[start];
+      // Footnote definitions are shown in the list at the end of the document.
+      if (first.type === 'footnote_reference_open') return;
+      const [line, endLine] = first.map ?? [-1, -1];
+      const text = first.map
+        ? source.slice(lineStarts[line], lineStarts[endLine] ?? source.length)
+        : `\u0001${start}`;
+      const all = tokens.slice(start, end + 1);
+      const slice = footnotes ? withoutFootnoteDefinitions(all) : all;
+      const prepare = () => this.parseInline(parsed, start, all);
+      const found = block(slice, () => {
+        let id = `${references}\u0000${text}`;
+        for (const token of slice) if (token.type === 'heading_open') id += `\u0000#${token.attrGet('id') ?? ''}`;
+        if (text.includes('$')) id += `\u0000${mathState}`;
+        if (footnotes && (text.includes('[^') || text.includes('^['))) id += `\u0000${footnoteRefs(slice)}`;
+        return id;
+      }, prepare);
+      const shown: PreviewBlock = { key: found.key, html: found.html, line, endLine };
+      blocks.push(shown);
+      onBlock?.(shown);
+    });
+
+    if (footnotes) {
+      const list = this.footnoteList(parsed);
+      if (list.length > 0) {
+        const plain = this.md.renderer.render(list, this.md.options, { codes: [], highlighted: new Map(), math: this.typesetter });
+        const found = block(list, (fenceState) => `\u0002${fenceState}\u0000${plain}`);
+        const shown: PreviewBlock = { key: found.key, html: found.html, line: -1, endLine: -1 };
+        blocks.push(shown);
+        onBlock?.(shown);
+      }
     }
     this.blockCache = nextBlocks;
     this.highlightCache = usedHighlights;
-    return { blocks, codes, pending: [...pending.values()] };
+    return { blocks, codes, pending: [...pending.values()], mathWaiting };
   }
 
   /**
@@ -199,6 +274,51 @@ export class MarkdownBlockRenderer {
       await yieldToEventLoop();
     }
     return any;
+  }
+
+  /** Loads the math typesetter once, for the renderer's life; resolves with whether it is there. */
+  async loadMath(): Promise<boolean> {
+    this.mathLoad ??= (this.deps.loadMath ?? loadKatexTypesetter)().catch((error: unknown) => {
+      (this.deps.warn ?? console.warn)('ruvo: failed to load the math typesetter', error);
+      return null;
+    });
+    const typesetter = await this.mathLoad;
+    const changed = typesetter !== null && this.typesetter === undefined;
+    this.typesetter = typesetter ?? undefined;
+    return changed;
+  }
+
+  /** Calls `each` with the first and last token of every top-level block, in order. */
+  private forEachBlock(tokens: readonly Token[], each: (start: number, end: number) => void): void {
+    let start = 0;
+    for (let end = 0; end < tokens.length; end++) {
+      const last = tokens[end];
+      if (last.level !== 0 || last.nesting === 1) continue;
+      each(start, end);
+      start = end + 1;
+    }
+  }
+
+  /** Whether the document has footnote definitions or inline footnotes; only then do blocks depend on each other. */
+  private hasFootnotes(parsed: Parsed): boolean {
+    return (parsed.env as FootnoteEnv).footnotes !== undefined || parsed.source.includes('^[');
+  }
+
+  /**
+   * The footnote list the whole-document parse appends: the plugin's own rule
+   * run on a copy of the token list (it leaves the tokens it moves as they
+   * are), then the core rules that follow it in the whole parse.
+   */
+  private footnoteList(parsed: Parsed): Token[] {
+    const state = new this.md.core.State('', this.md, parsed.env);
+    state.tokens = parsed.tokens;
+    this.footnoteTail(state);
+    const open = state.tokens.findIndex((token) => token.type === 'footnote_block_open');
+    if (open === -1) return [];
+    const list = new this.footnotePhase.core.State('', this.footnotePhase, parsed.env);
+    list.tokens = state.tokens.slice(open);
+    this.footnotePhase.core.process(list);
+    return list.tokens;
   }
 
   /**
@@ -240,5 +360,29 @@ export function localBlockSource(renderer: MarkdownBlockRenderer): BlockSource {
     // On this thread nothing could be shown before the render ends, so runs are not sent.
     renderBlocks: (source, theme, copyLabel) => Promise.resolve(renderer.renderBlocks(source, theme, copyLabel)),
     highlightPending: (pending) => renderer.highlightPending(pending),
+    loadMath: () => renderer.loadMath(),
   };
+}
+
+/** A block's tokens without the footnote definitions inside it, as the whole-document parse removes them. */
+function withoutFootnoteDefinitions(slice: Token[]): Token[] {
+  if (!slice.some((token) => token.type === 'footnote_reference_open')) return slice;
+  let depth = 0;
+  return slice.filter((token) => {
+    if (token.type === 'footnote_reference_open') depth++;
+    const keep = depth === 0;
+    if (token.type === 'footnote_reference_close') depth--;
+    return keep;
+  });
+}
+
+/** The numbers a block's footnote references were given: they change when a reference above is added. */
+function footnoteRefs(slice: readonly Token[]): string {
+  let refs = '';
+  for (const token of slice) {
+    for (const child of token.children ?? []) {
+      if (child.type === 'footnote_ref') refs += `${child.meta?.['id']}.${child.meta?.['subId']};`;
+    }
+  }
+  return refs;
 }

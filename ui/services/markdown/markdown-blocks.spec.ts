@@ -117,7 +117,9 @@ class FakeWorker extends EventTarget {
       const value =
         request.kind === 'render'
           ? this.renderer.renderBlocks(request.source, request.theme, request.copyLabel)
-          : await this.renderer.highlightPending(request.pending);
+          : request.kind === 'highlight'
+            ? await this.renderer.highlightPending(request.pending)
+            : await this.renderer.loadMath();
       this.dispatchEvent(new MessageEvent('message', { data: { id: request.id, value } }));
     }
   }
@@ -173,8 +175,8 @@ describe('rendering through a worker', () => {
     expect(e.renderedIn).toBe('worker');
     const waiting = e.renderBlocks('# waiting', 'light');
     worker.die();
-    expect((await waiting).blocks.map((b) => b.html)).toEqual(['<h1>waiting</h1>\n']);
-    expect((await e.render('# later', 'light')).html).toBe('<h1>later</h1>\n');
+    expect((await waiting).blocks.map((b) => b.html)).toEqual(['<h1 id="waiting">waiting</h1>\n']);
+    expect((await e.render('# later', 'light')).html).toBe('<h1 id="user-content-later">later</h1>\n');
     expect(worker.terminated).toBe(true);
     expect(e.renderedIn).toBe('page');
     expect(worker.requests).toHaveLength(1);
@@ -233,5 +235,61 @@ describe('block renderer against the whole-document parser', () => {
     for (const source of edits) {
       expect(renderer.renderBlocks(source, 'light', 'Copy').blocks.map((b) => b.html).join('')).toBe(wholeRender(source, 'Copy'));
     }
+  });
+});
+
+describe('documents whose blocks depend on each other, block by block against the whole-document parser', () => {
+  const render = (renderer: MarkdownBlockRenderer, source: string) =>
+    renderer.renderBlocks(source, 'light', 'Copy').blocks.map((b) => b.html).join('');
+  const whole = (source: string) => createMarkdownParser(() => 'Copy').render(source, { codes: [], highlighted: new Map() });
+
+  const cases: { name: string; source: string }[] = [
+    {
+      name: 'footnotes referenced before and after their definitions, twice, and inline',
+      source: 'One[^b] and two[^a].\n\n[^a]: Note *a* with www.example.com/a\n\nThree[^b] and ^[inline https://example.com/i].\n\n[^b]: Note b\n\n    indented\n',
+    },
+    { name: 'a footnote defined inside a quote, with a fence', source: 'Ref[^q]\n\n> [^q]: quoted note\n>\n> ```\n> code\n> ```\n\nafter\n' },
+    { name: 'a definition without references', source: 'text\n\n[^unused]: never cited\n' },
+    { name: 'front matter', source: '---\ntitle: Hello\ntags: [a, b]\n---\n\n# Hello\n' },
+    { name: 'a rule at the top that is no front matter', source: '---\n# Heading\n\ntext\n' },
+    { name: 'math inline and display', source: 'Euler $e^{i\\pi}+1=0$ costs $5 and $10.\n\n$$\n\\int_0^1 x\\,dx\n$$\n' },
+    { name: 'repeated headings', source: '# Intro\n\n## Intro\n\n> # Intro\n\n- # Intro *em* `code`\n' },
+  ];
+  it.each(cases)('$name', ({ source }) => {
+    const renderer = new MarkdownBlockRenderer({ loadHighlighter: loadShikiHighlighter });
+    expect(render(renderer, source)).toBe(whole(source));
+    // Again from the cache, and after an edit at the top that renumbers what follows.
+    expect(render(renderer, source)).toBe(whole(source));
+    const edited = 'First[^b] # Intro\n\n# Intro\n\n' + source;
+    expect(render(renderer, edited)).toBe(whole(edited));
+  });
+
+  it('gives a block a new key when a reference above it renumbers its footnotes', () => {
+    const renderer = new MarkdownBlockRenderer({ loadHighlighter: loadShikiHighlighter });
+    const source = 'para\n\nLater[^n]\n\n[^m]: m\n[^n]: n\n';
+    const before = renderer.renderBlocks(source, 'light', 'Copy').blocks;
+    const after = renderer.renderBlocks(source.replace('para', 'para[^m]'), 'light', 'Copy').blocks;
+    expect(after[1].key).not.toBe(before[1].key);
+    expect(after[1].html).toContain('[2]');
+    expect(after.at(-1)!.line).toBe(-1);
+  });
+
+  it('renders math as source until the typesetter is loaded, then only the blocks with math again', async () => {
+    const renderer = new MarkdownBlockRenderer({ loadHighlighter: loadShikiHighlighter });
+    const source = 'plain\n\nsum $a+b$\n';
+    const first = renderer.renderBlocks(source, 'light', 'Copy');
+    expect(first.mathWaiting).toBe(true);
+    expect(first.blocks[1].html).toContain('<code class="ruvo-math-source">a+b</code>');
+    expect(await renderer.loadMath()).toBe(true);
+    const second = renderer.renderBlocks(source, 'light', 'Copy');
+    expect(second.mathWaiting).toBe(false);
+    expect(second.blocks[0].key).toBe(first.blocks[0].key);
+    expect(second.blocks[1].html).toContain('class="katex"');
+  });
+
+  it('tells each block the source lines it comes from', () => {
+    const renderer = new MarkdownBlockRenderer({ loadHighlighter: loadShikiHighlighter });
+    const blocks = renderer.renderBlocks('# a\n\npara\ngraph\n\n- x\n- y\n', 'light', 'Copy').blocks;
+    expect(blocks.map((b) => [b.line, b.endLine])).toEqual([[0, 1], [2, 4], [5, 7]]);
   });
 });

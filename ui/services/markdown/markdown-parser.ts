@@ -1,13 +1,20 @@
 import MarkdownItFactory from 'markdown-it';
 import type { MarkdownIt, StateCore } from 'markdown-it';
+import footnotes from 'markdown-it-footnote';
+import { frontMatter } from './front-matter';
+import { headingIdsRule } from './heading-ids';
+import { math, MathEnv } from './math';
 
 /** Per-call state that travels through parsing and rendering. */
-export type RenderEnv = {
+export type RenderEnv = MathEnv & {
   /** Raw text of every fenced block in document order; the position is the copy index. */
   codes: string[];
   /** Highlighted HTML keyed by the fence token's position in the token list. */
   highlighted: Map<number, string>;
 };
+
+/** Fence info words drawn as diagrams on the page; the block keeps its source for the copy button. */
+export const DIAGRAM_LANGUAGES: ReadonlySet<string> = new Set(['mermaid']);
 
 export function createRenderEnv(): RenderEnv {
   return { codes: [], highlighted: new Map() };
@@ -51,8 +58,8 @@ function taskListRule(state: StateCore): void {
 
 /**
  * The preview's parser: CommonMark with tables and strikethrough, raw HTML shown
- * as text, bare addresses linked, task-list items and fenced blocks with a
- * header and a copy button.
+ * as text, bare addresses linked, task-list items, fenced blocks with a header
+ * and a copy button, footnotes, front matter, math and heading ids.
  */
 export function createMarkdownParser(copyLabel: CopyLabel): MarkdownIt {
   const md = new MarkdownItFactory('default', {
@@ -64,6 +71,10 @@ export function createMarkdownParser(copyLabel: CopyLabel): MarkdownIt {
   const escape = md.utils.escapeHtml;
 
   md.core.ruler.after('inline', 'ruvo-task-lists', taskListRule);
+  md.core.ruler.after('block', 'ruvo-heading-ids', headingIdsRule);
+  md.use(footnotes);
+  md.use(frontMatter);
+  md.use(math);
 
   md.renderer.rules['ruvo_checkbox'] = (tokens, idx) =>
     tokens[idx].meta?.['checked']
@@ -78,8 +89,9 @@ export function createMarkdownParser(copyLabel: CopyLabel): MarkdownIt {
     const index = env.codes.length - 1;
     const code =
       env.highlighted.get(idx) ?? `<pre><code>${escape(token.content)}</code></pre>`;
+    const diagram = DIAGRAM_LANGUAGES.has(word) ? ` data-ruvo-diagram="${word}"` : '';
     return (
-      '<div class="ruvo-code-block"><div class="ruvo-code-head">' +
+      `<div class="ruvo-code-block"${diagram}><div class="ruvo-code-head">` +
       `<span>${escape(word || 'text')}</span>` +
       `<button type="button" class="ruvo-copy-button" data-ruvo-copy="${index}">${escape(copyLabel())}</button>` +
       `</div>${code}</div>`

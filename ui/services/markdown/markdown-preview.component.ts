@@ -6,6 +6,7 @@ import {
   effect,
   inject,
   input,
+  output,
   signal,
   untracked,
   viewChild,
@@ -17,8 +18,12 @@ import type { HighlightTheme } from './code-highlighter';
 import { BlockPainter, PaintQueue } from './block-patch';
 import { yieldToEventLoop } from './yield';
 import { PAINT_BATCH_CHARS, PAINT_SLICE_MS } from './paint-budget';
-import type { PreviewBlock } from './markdown-render-engine';
+import type { BlockRender, PreviewBlock } from './markdown-render-engine';
 import { MarkdownRenderer } from './markdown-renderer';
+import { MathStylesheet } from './math-stylesheet';
+import { MermaidDiagrams } from './mermaid-diagrams';
+import { DOCUMENT_ID_PREFIX } from './preview-sanitizer';
+import { LineAnchor, lineForOffset, LineTarget, offsetForLine } from './scroll-sync';
 
 export const RENDER_DELAY_MS = 300;
 export const COPIED_LABEL_MS = 1200;
@@ -26,6 +31,11 @@ export const COPIED_LABEL_MS = 1200;
 /**
  * The rendered document. The host element is the scroll container; renders
  * wait for a 300 ms pause and a result that a newer render overtook is dropped.
+ *
+ * Scrolling follows the code editor by source line, both ways: `followLine`
+ * brings a line to the top, and scrolling here reports the top line through
+ * `topLine`. A scroll this component made itself is not reported back, so the
+ * two panes never chase each other.
  */
 @Component({
   selector: 'app-markdown-preview',
@@ -33,14 +43,22 @@ export const COPIED_LABEL_MS = 1200;
   styleUrl: './markdown-preview.css',
   encapsulation: ViewEncapsulation.None,
   changeDetection: ChangeDetectionStrategy.OnPush,
-  host: { '(click)': 'onClick($event)', '[attr.aria-busy]': 'busy()', '[attr.data-rendered-in]': 'renderedIn()' },
+  host: {
+    '(click)': 'onClick($event)',
+    '(scroll)': 'onScroll()',
+    '[attr.aria-busy]': 'busy()',
+    '[attr.data-rendered-in]': 'renderedIn()',
+  },
 })
 export class MarkdownPreviewComponent {
   readonly source = input.required<string>();
   readonly theme = input.required<HighlightTheme>();
-  readonly followProgress = input(0);
+  readonly followLine = input<LineTarget | null>(null);
+  readonly topLine = output<number>();
 
   private readonly renderer = inject(MarkdownRenderer);
+  private readonly mathStylesheet = inject(MathStylesheet);
+  private readonly diagrams = inject(MermaidDiagrams);
   private readonly translate = inject(TranslateService);
   private readonly host: ElementRef<HTMLElement> = inject(ElementRef);
   private readonly content = viewChild.required<ElementRef<HTMLElement>>('content');
@@ -55,6 +73,10 @@ export class MarkdownPreviewComponent {
   /** Keeps the content element equal to the latest blocks, changing only what changed. */
   private paints: PaintQueue | null = null;
   private timer: ReturnType<typeof setTimeout> | null = null;
+  /** The scroll offset this component set last, until its scroll event has been seen. */
+  private ownScrollTop: number | null = null;
+  /** The line the editor asked for, kept while the editor leads so paints can put it back in place. */
+  private followedLine: number | null = null;
 
   constructor() {
     effect(() => {
@@ -64,10 +86,10 @@ export class MarkdownPreviewComponent {
       untracked(() => this.schedule(source, theme));
     });
     effect(() => {
-      const progress = this.followProgress();
-      const element = this.host.nativeElement;
-      const range = element.scrollHeight - element.clientHeight;
-      if (range > 0) element.scrollTop = progress * range;
+      const target = this.followLine();
+      if (target === null) return;
+      this.followedLine = target.line;
+      untracked(() => this.scrollToLine(target.line));
     });
     inject(DestroyRef).onDestroy(() => this.cancelTimer());
   }
@@ -98,18 +120,71 @@ export class MarkdownPreviewComponent {
     if (token !== this.renderToken) return;
     this.renderedIn.set(this.renderer.renderedIn);
     this.codes = result.codes;
-    if (!(await this.apply(result.blocks, token)) || result.pending.length === 0) return;
-    const changed = await this.renderer.highlightPending(result.pending);
+    if (!(await this.apply(result, theme, token)) || (result.pending.length === 0 && !result.mathWaiting)) return;
+    const changed = await this.renderer.completePending(result);
     if (!changed || token !== this.renderToken) return;
     result = await this.renderer.renderBlocks(source, theme);
     if (token !== this.renderToken) return;
     this.codes = result.codes;
-    await this.apply(result.blocks, token);
+    await this.apply(result, theme, token);
   }
 
   /** Puts the blocks on the page; stops (false) when a newer render has started. */
-  private apply(blocks: readonly PreviewBlock[], token: number): Promise<boolean> {
-    return this.paintQueue().paint(blocks, () => token === this.renderToken);
+  private async apply(result: BlockRender, theme: HighlightTheme, token: number): Promise<boolean> {
+    const { blocks } = result;
+    if (!result.mathWaiting && blocks.some((block) => block.html.includes('class="katex'))) this.mathStylesheet.ensure();
+    const done = await this.paintQueue().paint(blocks, () => token === this.renderToken, () => this.keepFollowing());
+    const content = this.content().nativeElement;
+    if (done) void this.diagrams.drawIn(content, theme, (svg) => this.renderer.toSvgNodes(svg));
+    return done;
+  }
+
+  /** While the editor leads, a paint that moved blocks puts its line back at the top. */
+  private keepFollowing(): void {
+    if (this.followedLine !== null) this.scrollToLine(this.followedLine);
+  }
+
+  private scrollToLine(line: number): void {
+    const element = this.host.nativeElement;
+    const top = Math.round(offsetForLine(this.anchors(), line));
+    if (Math.abs(element.scrollTop - top) < 1) return;
+    element.scrollTop = top;
+    // The browser clamps the offset; its scroll event will report what it kept.
+    this.ownScrollTop = element.scrollTop;
+  }
+
+  protected onScroll(): void {
+    const element = this.host.nativeElement;
+    if (this.ownScrollTop !== null && Math.abs(element.scrollTop - this.ownScrollTop) <= 1) {
+      this.ownScrollTop = null;
+      return;
+    }
+    this.ownScrollTop = null;
+    // The user scrolls here: this pane leads until the editor asks for a line again.
+    this.followedLine = null;
+    this.topLine.emit(lineForOffset(this.anchors(), element.scrollTop));
+  }
+
+  /** The painted blocks that come from source lines, with their offsets in the scroll container. */
+  private anchors(): LineAnchor[] {
+    const host = this.host.nativeElement;
+    const shown = this.paints?.painter.shown ?? [];
+    const anchors: LineAnchor[] = [];
+    for (const block of shown) {
+      if (block.line < 0) continue;
+      const elements = block.nodes.filter((node): node is Element => node instanceof Element);
+      if (elements.length === 0) continue;
+      const first = elements[0];
+      const last = elements[elements.length - 1];
+      const origin = () => host.getBoundingClientRect().top - host.scrollTop;
+      anchors.push({
+        line: block.line,
+        endLine: block.endLine,
+        top: () => first.getBoundingClientRect().top - origin(),
+        bottom: () => last.getBoundingClientRect().bottom - origin(),
+      });
+    }
+    return anchors;
   }
 
   private paintQueue(): PaintQueue {
@@ -139,11 +214,28 @@ export class MarkdownPreviewComponent {
       return;
     }
     const link = target.closest('a');
-    const href = link?.getAttribute('href');
-    if (link && href !== null && href !== undefined && !href.startsWith('#')) {
-      // Links never navigate the window away from the editor.
-      event.preventDefault();
+    if (!link) return;
+    // Links never navigate: not away from the editor, and not to a fragment,
+    // which would change the application's hash route.
+    event.preventDefault();
+    const href = link.getAttribute('href');
+    if (href?.startsWith('#')) this.scrollToFragment(href.slice(1));
+  }
+
+  /** Scrolls to the element a `#fragment` link names: a heading or a footnote. */
+  private scrollToFragment(fragment: string): void {
+    let name = fragment;
+    try {
+      name = decodeURIComponent(fragment);
+    } catch {
+      // A malformed escape is looked up as written.
     }
+    if (name === '') return;
+    const id = name.startsWith(DOCUMENT_ID_PREFIX) ? name : DOCUMENT_ID_PREFIX + name;
+    const found = this.content().nativeElement.querySelector(`[id="${CSS.escape(id)}"]`);
+    if (!found) return;
+    const host = this.host.nativeElement;
+    host.scrollTop += found.getBoundingClientRect().top - host.getBoundingClientRect().top;
   }
 
   private async copyBlock(button: HTMLElement): Promise<void> {

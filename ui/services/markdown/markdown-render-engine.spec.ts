@@ -231,3 +231,115 @@ describe('hostile input renders inert', () => {
     }
   });
 });
+
+describe('Markdown people write', () => {
+  const cases: { name: string; source: string; check: (root: HTMLElement) => void }[] = [
+    {
+      name: 'footnotes: numbered references and a list of notes with links back',
+      source: 'Claim[^src] and again[^src].\n\n[^src]: The *source*.\n',
+      check: (root) => {
+        expect([...root.querySelectorAll('sup.footnote-ref a')].map((a) => a.textContent)).toEqual(['[1]', '[1:1]']);
+        expect(root.querySelector('sup a')?.getAttribute('href')).toBe('#fn1');
+        const note = root.querySelector('section.footnotes li')!;
+        expect(note.id).toBe('user-content-fn1');
+        expect(note.querySelector('em')?.textContent).toBe('source');
+        expect(note.querySelectorAll('a.footnote-backref')).toHaveLength(2);
+      },
+    },
+    {
+      name: 'front matter: a table of its keys instead of a rule and a heading',
+      source: '---\ntitle: "A <b>day</b>"\ntags: [one, two]\nauthor:\n  name: Ann\n---\n\nBody\n',
+      check: (root) => {
+        expect(root.querySelector('hr, h2')).toBeNull();
+        const rows = [...root.querySelectorAll('table.ruvo-front-matter tr')].map((tr) => [...tr.children].map((c) => c.textContent));
+        expect(rows).toEqual([['title', 'A <b>day</b>'], ['tags', 'one, two'], ['author', '{"name":"Ann"}']]);
+        expect(root.querySelector('b')).toBeNull();
+      },
+    },
+    {
+      name: 'front matter that is not YAML: a code block',
+      source: '---\ntitle: [unclosed\n---\n',
+      check: (root) => {
+        expect(root.querySelector('table')).toBeNull();
+        expect(root.querySelector('pre.ruvo-front-matter code')?.textContent).toBe('title: [unclosed\n');
+      },
+    },
+    {
+      name: 'a list at the top is no table of keys',
+      source: '---\n- a\n- b\n---\n',
+      check: (root) => expect(root.querySelector('pre.ruvo-front-matter')).not.toBeNull(),
+    },
+    {
+      name: 'an opening rule that is never closed stays a rule',
+      source: '---\ntext\n',
+      check: (root) => {
+        expect(root.querySelector('hr')).not.toBeNull();
+        expect(root.querySelector('.ruvo-front-matter')).toBeNull();
+      },
+    },
+    {
+      name: 'heading ids as the code hosts make them, unique per document',
+      source: '# Hello, World!\n\n## Hello, World!\n\n### `code` and *em*\n\n# Title\n',
+      check: (root) => {
+        expect([...root.querySelectorAll('h1, h2, h3')].map((h) => h.id)).toEqual([
+          'user-content-hello-world',
+          'user-content-hello-world-1',
+          'user-content-code-and-em',
+          'user-content-title',
+        ]);
+      },
+    },
+    {
+      name: 'dollars that are prices stay text',
+      source: 'costs $5 and $10, or $ 3 $',
+      check: (root) => {
+        expect(root.querySelector('.katex, .ruvo-math-source')).toBeNull();
+        expect(root.textContent).toBe('costs $5 and $10, or $ 3 $\n');
+      },
+    },
+    {
+      name: 'inline and display math survive the sanitiser as HTML and MathML',
+      source: 'inline $x^2$\n\n$$\n\\frac{a}{b}\n$$\n',
+      check: (root) => {
+        expect(root.querySelector('p .katex .katex-html')).not.toBeNull();
+        expect(root.querySelector('p .katex math annotation')?.textContent).toBe('x^2');
+        expect(root.querySelector('.ruvo-math-display .katex-display .mfrac')).not.toBeNull();
+        expect(root.querySelector('.katex-html [style]')).not.toBeNull();
+      },
+    },
+    {
+      name: 'a formula cannot make a link',
+      source: '$\\href{javascript:alert(1)}{x}$ and $\\url{https://attacker.invalid}$',
+      check: (root) => expect(root.querySelector('a')).toBeNull(),
+    },
+    {
+      name: 'a mermaid block is marked for drawing and keeps its source',
+      source: '```mermaid\ngraph TD; A-->B\n```\n',
+      check: (root) => {
+        const block = root.querySelector('[data-ruvo-diagram="mermaid"]')!;
+        expect(block.querySelector('pre code')?.textContent).toBe('graph TD; A-->B\n');
+      },
+    },
+  ];
+  it.each(cases)('$name', async ({ source, check }) => check(dom((await shared.render(source, 'light')).html)));
+});
+
+describe('diagram SVG', () => {
+  it('keeps the drawing and its styles, drops script, handlers, foreign content and remote images', () => {
+    const nodes = shared.toSvgNodes(
+      '<svg id="m" xmlns="http://www.w3.org/2000/svg"><style>#m .node{fill:#eee}</style><script>window.__ruvoPwned=1</script>' +
+        '<g class="node" onclick="window.__ruvoPwned=1"><rect width="10" height="10"/><text>A</text></g>' +
+        '<foreignObject><div><img src=x onerror="window.__ruvoPwned=1"></div></foreignObject>' +
+        '<image href="https://attacker.invalid/p.png"/><a href="javascript:alert(1)"><text>B</text></a></svg>',
+    );
+    const root = document.createElement('div');
+    root.append(...nodes);
+    const svg = root.querySelector('svg')!;
+    expect(svg.id).toBe('m');
+    expect(svg.querySelector('style')?.textContent).toContain('fill:#eee');
+    expect(svg.querySelector('rect')).not.toBeNull();
+    expect(root.querySelector('script, foreignObject, img, image')).toBeNull();
+    expect(root.querySelector('[onclick]')).toBeNull();
+    expect(root.querySelector('a')?.getAttribute('href') ?? null).toBeNull();
+  });
+});

@@ -47,9 +47,7 @@ export class MarkdownRenderEngine {
   /** The whole render: waits for highlighting, then sanitises the document as one. */
   async render(source: string, theme: HighlightTheme): Promise<RenderResult> {
     let result = await this.renderBlocks(source, theme);
-    if (result.pending.length > 0 && (await this.highlightPending(result.pending))) {
-      result = await this.renderBlocks(source, theme);
-    }
+    if (await this.completePending(result)) result = await this.renderBlocks(source, theme);
     return { html: this.sanitizer.toHtml(result.blocks.map((block) => block.html).join('')), codes: result.codes };
   }
 
@@ -67,6 +65,23 @@ export class MarkdownRenderEngine {
     return this.withFallback((blocks) => blocks.highlightPending(pending));
   }
 
+  /** Loads the math typesetter; resolves with whether math can now be typeset where it could not before. */
+  loadMath(): Promise<boolean> {
+    return this.withFallback((blocks) => blocks.loadMath());
+  }
+
+  /**
+   * Highlights the blocks a render left plain and loads the typesetter for
+   * math it left as source; resolves with whether a new render would differ.
+   */
+  async completePending(result: BlockRender): Promise<boolean> {
+    const [highlighted, typeset] = await Promise.all([
+      result.pending.length > 0 ? this.highlightPending(result.pending) : false,
+      result.mathWaiting ? this.loadMath() : false,
+    ]);
+    return highlighted || typeset;
+  }
+
   /** Where blocks are rendered now: in the worker, or on the page after falling back. */
   get renderedIn(): 'worker' | 'page' {
     return this.source.where;
@@ -75,6 +90,11 @@ export class MarkdownRenderEngine {
   /** Sanitised nodes for each block's HTML, from one sanitiser pass. */
   toNodes(htmls: readonly string[]): Node[][] {
     return this.sanitizer.toNodeGroups(htmls);
+  }
+
+  /** Sanitised nodes of a diagram's SVG. */
+  toSvgNodes(svg: string): Node[] {
+    return this.sanitizer.toSvgNodes(svg);
   }
 
   private async withFallback<T>(call: (blocks: BlockSource) => Promise<T>): Promise<T> {

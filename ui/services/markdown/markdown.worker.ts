@@ -40,6 +40,8 @@ async function answer(request: WorkerRequest): Promise<WorkerReply> {
       }
       case 'highlight':
         return { id: request.id, value: await renderer.highlightPending(request.pending) };
+      case 'math':
+        return { id: request.id, value: await renderer.loadMath() };
     }
   } catch (error) {
     return { id: request.id, error: error instanceof Error ? error.message : String(error) };

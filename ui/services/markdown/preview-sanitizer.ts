@@ -1,4 +1,4 @@
-import DOMPurify from 'dompurify';
+import DOMPurify, { Config } from 'dompurify';
 
 /** Text of a blocked image, given the alternative text to show. */
 export type BlockedImageLabel = (alt: string) => string;
@@ -8,19 +8,44 @@ export interface PreviewSanitizer {
   toHtml(html: string): string;
   /** Sanitised nodes for each of several HTML pieces, from one pass over all of them. */
   toNodeGroups(htmls: readonly string[]): Node[][];
+  /** Sanitised nodes of a diagram drawn as SVG. */
+  toSvgNodes(svg: string): Node[];
 }
 
 const GROUP_ATTRIBUTE = 'data-ruvo-group';
 
 /**
+ * The preview's own markup. Ids and names the document makes (heading ids,
+ * footnote anchors) get the prefix "user-content-", as on the common code
+ * hosts: a heading called "Title" or "Forms" then neither loses its id to the
+ * clobbering guard nor collides with an id of the application.
+ *
+ * Typeset math needs two MathML elements beyond the defaults: KaTeX keeps a
+ * formula's TeX in `<semantics>` with a text-only `<annotation>`, which
+ * assistive technology and copying read; without them the TeX would spill out
+ * as loose text. (`annotation-xml`, which may hold HTML, stays out.)
+ */
+const DOCUMENT: Config = { SANITIZE_NAMED_PROPS: true, ADD_TAGS: ['semantics', 'annotation'], ADD_ATTR: ['encoding'] };
+/** A diagram: SVG only. Its ids stay as drawn, since its own markers and styles refer to them. */
+const DIAGRAM: Config = { USE_PROFILES: { svg: true, svgFilters: true }, RETURN_DOM_FRAGMENT: true };
+
+/** The prefix the sanitiser gives the document's ids. */
+export const DOCUMENT_ID_PREFIX = 'user-content-';
+
+/**
  * DOMPurify with its defaults plus one rule: an image is kept only when its
  * source is an inline `data:` address. Anything else (relative paths, local
- * files, web addresses) is replaced by a short note, so the preview never
- * fetches an image.
+ * files, web addresses) is replaced by a short note in HTML, and dropped from
+ * a diagram's SVG, so the preview never fetches an image.
  */
 export function createPreviewSanitizer(blockedLabel: BlockedImageLabel): PreviewSanitizer {
   const purifier = DOMPurify(window);
   purifier.addHook('afterSanitizeAttributes', (node: Element) => {
+    if (node.nodeName === 'image') {
+      const href = node.getAttribute('href') ?? node.getAttribute('xlink:href') ?? '';
+      if (!href.startsWith('data:')) node.remove();
+      return;
+    }
     if (node.nodeName !== 'IMG') return;
     const src = node.getAttribute('src') ?? '';
     if (src.startsWith('data:')) return;
@@ -30,21 +55,22 @@ export function createPreviewSanitizer(blockedLabel: BlockedImageLabel): Preview
     span.textContent = blockedLabel(alt !== '' ? alt : src !== '' ? src : 'image');
     node.replaceWith(span);
   });
+  const fragment = (html: string) =>
+    purifier.sanitize(html, { ...DOCUMENT, RETURN_DOM_FRAGMENT: true }) as unknown as DocumentFragment;
   return {
-    toHtml: (html) => purifier.sanitize(html) as unknown as string,
+    toHtml: (html) => purifier.sanitize(html, DOCUMENT) as unknown as string,
     toNodeGroups(htmls) {
       if (htmls.length === 0) return [];
       // Each piece travels in its own wrapper so one pass can sanitise them all
       // and the pieces can be told apart afterwards.
       const wrapped = htmls.map((html) => `<div ${GROUP_ATTRIBUTE}="">${html}</div>`).join('');
-      const fragment = purifier.sanitize(wrapped, { RETURN_DOM_FRAGMENT: true }) as unknown as DocumentFragment;
-      const groups = Array.from(fragment.children, (wrapper) => Array.from(wrapper.childNodes));
+      const groups = Array.from(fragment(wrapped).children, (wrapper) => Array.from(wrapper.childNodes));
       if (groups.length === htmls.length) return groups;
       // Only a piece that closes its wrapper early could get here; sanitise one by one.
-      return htmls.map((html) => {
-        const one = purifier.sanitize(html, { RETURN_DOM_FRAGMENT: true }) as unknown as DocumentFragment;
-        return Array.from(one.childNodes);
-      });
+      return htmls.map((html) => Array.from(fragment(html).childNodes));
+    },
+    toSvgNodes(svg) {
+      return Array.from((purifier.sanitize(svg, DIAGRAM) as unknown as DocumentFragment).childNodes);
     },
   };
 }

@@ -50,6 +50,10 @@ export class WorkerBlockSource implements BlockSource {
     return this.call({ kind: 'highlight', pending }) as Promise<boolean>;
   }
 
+  loadMath(): Promise<boolean> {
+    return this.call({ kind: 'math' }) as Promise<boolean>;
+  }
+
   private call(request: DistributiveOmit<WorkerRequest, 'id'>, onRun?: OnBlockRun): Promise<BlockRender | boolean> {
     if (this.broken) return Promise.reject(this.broken);
     const id = this.nextId++;

@@ -4,7 +4,8 @@ import type { BlockRender, PendingHighlight, PreviewBlock } from './markdown-blo
 /** What the page asks the preview worker. */
 export type WorkerRequest =
   | { id: number; kind: 'render'; source: string; theme: HighlightTheme; copyLabel: string; stream: boolean }
-  | { id: number; kind: 'highlight'; pending: readonly PendingHighlight[] };
+  | { id: number; kind: 'highlight'; pending: readonly PendingHighlight[] }
+  | { id: number; kind: 'math' };
 
 /** The answer to a request; a streamed render first sends runs of its top blocks. */
 export type WorkerReply =

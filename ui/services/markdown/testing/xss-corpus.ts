@@ -43,4 +43,11 @@ export const XSS_CORPUS: readonly HostileInput[] = [
   { name: 'linkify javascript', source: 'javascript:window.__ruvoPwned=1' },
   { name: 'mailto remains text-safe', source: '<mailto:someone@example.invalid>' },
   { name: 'nested markdown image in link', source: '[![x](https://attacker.invalid/i.png)](javascript:window.__ruvoPwned=1)' },
+  { name: 'script inside inline math', source: '$<script>window.__ruvoPwned = 1</script>$' },
+  { name: 'script inside display math', source: '$$\n\\text{<img src=x onerror="window.__ruvoPwned = 1">}\n$$' },
+  { name: 'html macro inside math', source: '$\\htmlData{onclick=window.__ruvoPwned=1}{x}$' },
+  { name: 'script inside a diagram', source: '```mermaid\ngraph TD; A["<img src=x onerror=window.__ruvoPwned=1>"]-->B\n```' },
+  { name: 'javascript link in a footnote', source: 'See[^x]\n\n[^x]: [click](javascript:window.__ruvoPwned=1)' },
+  { name: 'footnote label with markup', source: 'See[^<b>]\n\n[^<b>]: note' },
+  { name: 'front matter with markup', source: '---\ntitle: <img src=x onerror="window.__ruvoPwned = 1">\n---' },
 ];
