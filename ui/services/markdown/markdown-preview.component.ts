@@ -15,6 +15,7 @@ import { toSignal } from '@angular/core/rxjs-interop';
 import { TranslateService } from '@ngx-translate/core';
 import type { HighlightTheme } from './code-highlighter';
 import { BlockPainter, PaintQueue } from './block-patch';
+import { LabelFlash } from './label-flash';
 import { yieldToEventLoop } from './yield';
 import { PAINT_BATCH_CHARS, PAINT_SLICE_MS } from './paint-budget';
 import type { PreviewBlock } from './markdown-render-engine';
@@ -42,6 +43,7 @@ export class MarkdownPreviewComponent {
 
   private readonly renderer = inject(MarkdownRenderer);
   private readonly translate = inject(TranslateService);
+  private readonly copied = new LabelFlash(COPIED_LABEL_MS);
   private readonly host: ElementRef<HTMLElement> = inject(ElementRef);
   private readonly content = viewChild.required<ElementRef<HTMLElement>>('content');
   private readonly language = toSignal(this.translate.onLangChange, { initialValue: null });
@@ -154,8 +156,6 @@ export class MarkdownPreviewComponent {
     } catch {
       return;
     }
-    const label = button.textContent;
-    button.textContent = this.translate.instant('preview.copied');
-    setTimeout(() => (button.textContent = label), COPIED_LABEL_MS);
+    this.copied.show(button, this.translate.instant('preview.copied') as string);
   }
 }
