@@ -22,7 +22,7 @@ function isMissing(message: string): boolean {
   return message.startsWith('resolveFailed');
 }
 
-/** The path exists but is no regular file: opening it as a file says so, and it may be a folder. */
+/** The path exists but is not a regular file: opening it as a file says so, and it may be a folder. */
 function isNoFile(message: string | null): boolean {
   return message !== null && message.startsWith('notFound');
 }
@@ -228,7 +228,7 @@ export class WorkspaceCoordinator {
   }
 
   /**
-   * An open request's failure. Opening as a file finds a folder (or anything else that is no
+   * An open request's failure. Opening as a file finds a folder (or anything else that is not a
    * regular file) with "notFound", which is not the user's error: the folder attempt follows, and
    * if that fails too the path is named as neither. A path that does not resolve is named with the
    * system's reason.
@@ -239,7 +239,8 @@ export class WorkspaceCoordinator {
       return;
     }
     if (isMissing(message)) {
-      const detail = message.slice(message.indexOf(':') + 1).trim();
+      const colon = message.indexOf(': ');
+      const detail = colon < 0 ? '' : message.slice(colon + 2);
       this.errors.reportKey('errors.openPathFailed', { path, detail });
     } else if (message.startsWith('notAFolder')) {
       this.errors.reportKey('errors.notFileOrFolder', { path });
