@@ -225,14 +225,15 @@ export class Session {
 }
 
 /**
- * Starts a driver and the application `binary` on it with `env`, and waits for
- * the welcome page. `stop` ends the session, the driver and what it started.
+ * Starts a driver and the application `binary` on it with `env` (and `paths` to open, as on the
+ * command line), and waits until `ready` (a function body) answers truthy, by default the welcome
+ * page. `stop` ends the session, the driver and what it started.
  */
-export async function launchApp({ env, binary }) {
+export async function launchApp({ env, binary, paths = [], ready = `return document.querySelector('app-welcome')` }) {
   const driver = await startDriver({ env });
   try {
-    const app = await Session.create(driver, { binary });
-    await app.waitFor(`return document.querySelector('app-welcome')`, { message: 'welcome page' });
+    const app = await Session.create(driver, { binary, args: ['--automation', ...paths] });
+    await app.waitFor(ready, { message: 'the first page' });
     return { app, stop: async () => (await app.close(), await driver.stop()) };
   } catch (error) {
     await driver.stop();

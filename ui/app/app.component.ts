@@ -106,11 +106,11 @@ export class AppComponent implements OnInit {
     }
   }
 
-  /** In order: the close guard, then the open requests (which opens a file sent at launch), then the update check. */
+  /** In order: the close guard, then the open requests (which opens a path sent at launch), then the update check. */
   private async installDesktopHooks(): Promise<void> {
     try {
       this.keep(await this.window.installCloseGuard(() => this.coordinator.handleWindowCloseRequest()));
-      this.keep(await this.systemOpen.install((path) => void this.coordinator.openRecentFile(path)));
+      this.keep(await this.systemOpen.install((path) => void this.coordinator.openRequestedPath(path)));
     } catch (err) {
       console.warn('ruvo: failed to install window hooks', err);
     }

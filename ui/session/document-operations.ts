@@ -1,5 +1,4 @@
 import { Injectable, inject } from '@angular/core';
-import { FileDialogs } from '../bridge/file-dialogs';
 import { NativeBridge } from '../bridge/native-bridge';
 import { WorkspaceCommands } from '../bridge/workspace-commands';
 import { SettingsStore } from '../services/settings/settings-store';
@@ -9,6 +8,7 @@ import { FolderSession } from './folder-session';
 import { baseName, hasTextExtension, parentDirWithin } from './names';
 import { OpenToken } from './open-token';
 import { SessionErrors } from './session-errors';
+import { SessionPickers } from './session-pickers';
 import { ViewerStore } from './viewer-store';
 import { UNTITLED_NAME, WorkspaceStore } from './workspace-store';
 
@@ -23,7 +23,7 @@ export class DocumentOperations {
   private readonly viewer = inject(ViewerStore);
   private readonly settings = inject(SettingsStore);
   private readonly commands = inject(WorkspaceCommands);
-  private readonly dialogs = inject(FileDialogs);
+  private readonly pickers = inject(SessionPickers);
   private readonly bridge = inject(NativeBridge);
   private readonly folder = inject(FolderSession);
   private readonly token = inject(OpenToken);
@@ -37,8 +37,11 @@ export class DocumentOperations {
     this.editor.loadDocument('');
   }
 
-  /** Opens a path as a single-file session; yields the failure's message, or null. */
-  openSingleFile(path: string): Promise<string | null> {
+  /**
+   * Opens a path as a single-file session; yields the failure's message, or null. A failure goes
+   * to `report`, by default the error line.
+   */
+  openSingleFile(path: string, report?: (rejection: unknown) => void): Promise<string | null> {
     const show = (resolved: string, data: string | ArrayBuffer): void => {
       this.workspace.openSingleFile(resolved);
       this.loadIntoView(resolved, data);
@@ -51,11 +54,13 @@ export class DocumentOperations {
           return { resolved, bytes: await this.commands.readFileBinary(resolved) };
         },
         ({ resolved, bytes }) => show(resolved, bytes),
+        report,
       );
     }
     return this.token.load(
       () => this.commands.openFile(path),
       (opened) => show(opened.path, opened.content),
+      report,
     );
   }
 
@@ -113,7 +118,7 @@ export class DocumentOperations {
     const root = this.workspace.rootPath();
     const proposed =
       this.workspace.activePath() ?? (root !== null ? `${root}/${UNTITLED_NAME}.md` : `${UNTITLED_NAME}.md`);
-    let path = await this.dialogs.pickSaveTarget(proposed, SAVE_FILE_FILTERS);
+    let path = await this.pickers.pickSaveTarget(proposed, SAVE_FILE_FILTERS);
     if (path === null) {
       return false;
     }

@@ -1,4 +1,5 @@
-import { flush } from '../testing/fake-native-bridge';
+import { TestBed } from '@angular/core/testing';
+import { deferred, flush } from '../testing/fake-native-bridge';
 import { Setup, TREE, dirtyFolderSession, dir, file, setup } from './testing/session-fixture';
 
 describe('entry operations', () => {
@@ -137,6 +138,29 @@ describe('entry operations', () => {
       expect(s.workspace.selectedDir()).toBe('/w/archive/docs');
       expect(s.workspace.clipboard()).toBeNull();
       expect(s.editor.content()).toBe('edited');
+    });
+
+    it('a cut pasted while the user copies or cuts something else leaves the new clipboard entry', async () => {
+      const cases = [
+        { then: (s: Setup) => s.coordinator.copyEntry('/w/a.md', false), clipboard: { path: '/w/a.md', isDir: false, mode: 'copy' } },
+        { then: (s: Setup) => s.coordinator.cutEntry('/w/notes.final', false), clipboard: { path: '/w/notes.final', isDir: false, mode: 'cut' } },
+        { then: () => undefined, clipboard: null },
+      ];
+      for (const c of cases) {
+        TestBed.resetTestingModule();
+        const s = await setup();
+        await folder(s);
+        const move = deferred<string>();
+        s.fake.on('move_entry', () => move.promise);
+        s.coordinator.cutEntry('/w/docs/a.md', false);
+
+        const pasting = s.coordinator.pasteInto('/w');
+        await flush();
+        c.then(s);
+        move.resolve('/w/a copy.md');
+        expect(await pasting).toBe(true);
+        expect(s.workspace.clipboard()).toEqual(c.clipboard);
+      }
     });
   });
 

@@ -142,7 +142,10 @@ export class EntryOperations {
       if (entry.mode === 'cut') {
         const moved = await this.commands.moveEntry(entry.path, target);
         this.remapAfterMove(entry.path, moved);
-        this.workspace.setClipboard(null);
+        // The user may have copied or cut something else while the move ran; that stays.
+        if (this.workspace.clipboard() === entry) {
+          this.workspace.setClipboard(null);
+        }
       } else {
         await this.commands.copyEntry(entry.path, target);
       }

@@ -1,4 +1,6 @@
-import { TREE, file, setup } from './testing/session-fixture';
+import { TestBed } from '@angular/core/testing';
+import { deferred, flush } from '../testing/fake-native-bridge';
+import { Setup, TREE, file, setup } from './testing/session-fixture';
 
 describe('folder session', () => {
   describe('opening a folder', () => {
@@ -38,6 +40,34 @@ describe('folder session', () => {
       s.fake.on('list_tree', () => [file('/w/new.md')]);
       await s.coordinator.refreshTree();
       expect(s.workspace.tree()).toEqual([file('/w/new.md')]);
+    });
+
+    it('a listing that outlives its folder session is dropped without a word', async () => {
+      const cases: { name: string; end: (s: Setup) => Promise<unknown>; root: string | null }[] = [
+        { name: 'Close Folder', end: (s) => s.coordinator.closeFolder(), root: null },
+        { name: 'a single file', end: (s) => s.coordinator.openRecentFile('/x/one.md'), root: null },
+        { name: 'another folder', end: (s) => s.coordinator.openRecentFolder('/v'), root: '/v' },
+      ];
+      for (const c of cases) {
+        for (const answer of ['noWorkspace', 'tree'] as const) {
+          TestBed.resetTestingModule();
+          const s = await setup();
+          await s.coordinator.openRecentFolder('/w');
+          const listing = deferred<unknown>();
+          s.fake.on('list_tree', () => listing.promise);
+
+          const refreshing = s.coordinator.refreshTree();
+          await flush();
+          await c.end(s);
+          if (answer === 'tree') listing.resolve([file('/w/stale.md')]);
+          else listing.reject('noWorkspace');
+          await refreshing;
+
+          expect([c.name, answer, s.workspace.error()]).toEqual([c.name, answer, null]);
+          expect(s.workspace.rootPath()).toBe(c.root);
+          expect(s.workspace.tree()).toEqual(c.root === null ? [] : TREE);
+        }
+      }
     });
 
     it('without an open folder a refresh lists nothing', async () => {

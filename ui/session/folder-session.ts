@@ -20,8 +20,11 @@ export class FolderSession {
   private readonly token = inject(OpenToken);
   private readonly errors = inject(SessionErrors);
 
-  /** Makes `path` the session's folder; yields the failure's message, or null. */
-  open(path: string): Promise<string | null> {
+  /**
+   * Makes `path` the session's folder; yields the failure's message, or null. A failure goes to
+   * `report`, by default the error line.
+   */
+  open(path: string, report?: (rejection: unknown) => void): Promise<string | null> {
     return this.token.load(
       () => this.commands.setRootDir(path),
       (opened) => {
@@ -30,6 +33,7 @@ export class FolderSession {
         this.viewer.reset();
         this.settings.addRecentFolder(opened.root);
       },
+      report,
     );
   }
 
@@ -53,19 +57,31 @@ export class FolderSession {
     if (!this.workspace.isFolderOpen()) {
       return;
     }
-    try {
-      this.workspace.setTree(await this.commands.listTree());
-    } catch (err) {
-      this.errors.report(err);
-    }
+    await this.listAgain((err) => this.errors.report(err));
   }
 
   /** Lists the tree again after a change; a failure keeps the old tree without a message. */
   async reload(): Promise<void> {
+    // The tree on screen stays; the next explicit refresh reports problems.
+    await this.listAgain(() => undefined);
+  }
+
+  /**
+   * Lists the tree of the folder session that is open now. When that session ended meanwhile
+   * (Close Folder, another folder, a single file), the answer, tree or failure, belongs to no one
+   * and is dropped without a word.
+   */
+  private async listAgain(report: (rejection: unknown) => void): Promise<void> {
+    const generation = this.workspace.folderGeneration;
     try {
-      this.workspace.setTree(await this.commands.listTree());
-    } catch {
-      // The tree on screen stays; the next explicit refresh reports problems.
+      const tree = await this.commands.listTree();
+      if (generation === this.workspace.folderGeneration) {
+        this.workspace.setTree(tree);
+      }
+    } catch (err) {
+      if (generation === this.workspace.folderGeneration) {
+        report(err);
+      }
     }
   }
 }

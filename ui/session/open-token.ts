@@ -19,10 +19,15 @@ export class OpenToken {
 
   /**
    * Runs `fetch` under a new token and hands its value to `apply` while that token is still the
-   * current one; a failure is reported under the same condition. Yields the failure's message
-   * (also for a stale load, so the caller can still forget a path that is gone), or null.
+   * current one; a failure is handed to `report` (the error line, unless the caller says otherwise)
+   * under the same condition. Yields the failure's message (also for a stale load, so the caller
+   * can still forget a path that is gone), or null.
    */
-  async load<T>(fetch: () => Promise<T>, apply: (value: T) => void): Promise<string | null> {
+  async load<T>(
+    fetch: () => Promise<T>,
+    apply: (value: T) => void,
+    report: (rejection: unknown) => void = (err) => this.errors.report(err),
+  ): Promise<string | null> {
     const token = ++this.current;
     try {
       const value = await fetch();
@@ -32,7 +37,7 @@ export class OpenToken {
       return null;
     } catch (err) {
       if (token === this.current) {
-        this.errors.report(err);
+        report(err);
       }
       return rejectionMessage(err);
     }

@@ -21,8 +21,8 @@ export class SessionErrors {
   }
 
   /** Reports a refusal the session decided itself, named by its text key. */
-  reportKey(key: string): void {
-    this.workspace.setError(this.translate.instant(key) as string);
+  reportKey(key: string, params?: Record<string, unknown>): void {
+    this.workspace.setError(this.translate.instant(key, params) as string);
   }
 
   dismiss(): void {

@@ -1,6 +1,8 @@
 import { deferred, flush } from '../testing/fake-native-bridge';
+import { UnsavedAnswer } from './session-gate';
 import { pageReload } from './workspace-coordinator';
-import { dirtyFolderSession, file, setup } from './testing/session-fixture';
+import { TestBed } from '@angular/core/testing';
+import { Setup, dirtyFolderSession, file, setup } from './testing/session-fixture';
 
 describe('WorkspaceCoordinator', () => {
   describe('unsaved-changes prompt', () => {
@@ -88,6 +90,89 @@ describe('WorkspaceCoordinator', () => {
 
       s.coordinator.resolveUnsavedPrompt('cancel');
       expect(await closing).toBe(false);
+    });
+  });
+
+  describe('pickers that fail', () => {
+    it('end the action with the failure shown, also inside the answer "save"', async () => {
+      const cases: { name: string; run: (s: Setup) => Promise<unknown>; answer: UnsavedAnswer }[] = [
+        { name: 'open file', run: (s) => s.coordinator.openFile(), answer: 'discard' },
+        { name: 'open folder', run: (s) => s.coordinator.openFolder(), answer: 'discard' },
+        { name: 'save as', run: (s) => s.coordinator.saveAs(), answer: 'cancel' },
+        { name: 'save in the unsaved question', run: (s) => s.coordinator.openRecentFile('/x/y.md'), answer: 'save' },
+      ];
+      for (const c of cases) {
+        TestBed.resetTestingModule();
+        const s = await setup();
+        await s.coordinator.newDocument();
+        s.editor.setContent('draft');
+        const refuse = () => Promise.reject('dialog refused: no portal');
+        s.fake.on('dialog:open', refuse).on('dialog:save', refuse);
+
+        const running = c.run(s);
+        await flush();
+        if (s.coordinator.unsavedPrompt() !== null) s.coordinator.resolveUnsavedPrompt(c.answer);
+        await expect(running).resolves.not.toThrow();
+        expect([c.name, s.workspace.error()]).toEqual([c.name, 'dialog refused: no portal']);
+        expect(s.workspace.isUntitled()).toBe(true);
+        expect(s.editor.content()).toBe('draft');
+        expect(s.fake.callsOf('open_file')).toHaveLength(0);
+        expect(s.coordinator.transitioning()).toBe(false);
+      }
+    });
+  });
+
+  describe('paths the system asks to open', () => {
+    it('opens a folder as a folder session and names a path it cannot open', async () => {
+      const cases: {
+        path: string;
+        file: () => unknown;
+        folder?: () => unknown;
+        root: string | null;
+        active: string | null;
+        error: string | null;
+      }[] = [
+        { path: '/d/a.md', file: () => ({ path: '/d/a.md', content: '# A' }), root: null, active: '/d/a.md', error: null },
+        { path: '/d/notes', file: () => Promise.reject('notFound'), root: '/d/notes', active: null, error: null },
+        {
+          path: '/d/gone',
+          file: () => Promise.reject('resolveFailed: No such file or directory (os error 2)'),
+          root: null,
+          active: null,
+          error: 'Could not open /d/gone: No such file or directory (os error 2)',
+        },
+        {
+          path: '/d/pipe',
+          file: () => Promise.reject('notFound'),
+          folder: () => Promise.reject('notAFolder'),
+          root: null,
+          active: null,
+          error: '/d/pipe is neither a file nor a folder',
+        },
+        {
+          path: '/d/tool.exe',
+          file: () => Promise.reject('unsupported'),
+          root: null,
+          active: null,
+          error: 'Unsupported file type (.md / .markdown / .txt)',
+        },
+      ];
+      for (const c of cases) {
+        TestBed.resetTestingModule();
+        const s = await setup();
+        s.fake.on('open_file', c.file);
+        if (c.folder) s.fake.on('set_root_dir', c.folder);
+
+        await s.coordinator.openRequestedPath(c.path);
+        expect([c.path, s.workspace.rootPath(), s.workspace.activePath(), s.workspace.error()]).toEqual([
+          c.path,
+          c.root,
+          c.active,
+          c.error,
+        ]);
+        const triedFolder = c.folder !== undefined || c.root !== null;
+        expect(s.fake.callsOf('set_root_dir')).toEqual(triedFolder ? [{ path: c.path }] : []);
+      }
     });
   });
 

@@ -1,5 +1,4 @@
 import { Injectable, inject } from '@angular/core';
-import { FileDialogs } from '../bridge/file-dialogs';
 import { WindowService } from '../bridge/window-service';
 import { LanguageSetting } from '../services/settings/languages';
 import { SettingsStore } from '../services/settings/settings-store';
@@ -7,13 +6,25 @@ import { DocumentOperations } from './document-operations';
 import { EntryOperations } from './entry-operations';
 import { OPEN_FILE_FILTERS } from './file-types';
 import { FolderSession } from './folder-session';
+import { rejectionMessage } from './describe-error';
 import { SessionErrors } from './session-errors';
 import { SessionGate, UnsavedAnswer } from './session-gate';
+import { SessionPickers } from './session-pickers';
 import { WorkspaceStore } from './workspace-store';
 
 /** Errors that mean a remembered path is gone, so it leaves the recent lists. */
 function isGone(message: string | null): boolean {
   return message !== null && (message.startsWith('resolveFailed') || message.startsWith('notFound'));
+}
+
+/** The path does not resolve: it names nothing, or nothing we may reach. */
+function isMissing(message: string): boolean {
+  return message.startsWith('resolveFailed');
+}
+
+/** The path exists but is not a regular file: opening it as a file says so, and it may be a folder. */
+function isNoFile(message: string | null): boolean {
+  return message !== null && message.startsWith('notFound');
 }
 
 /** Reloads the page; a seam so tests can watch it. */
@@ -40,17 +51,17 @@ export class WorkspaceCoordinator {
   private readonly entries = inject(EntryOperations);
   private readonly errors = inject(SessionErrors);
   private readonly settings = inject(SettingsStore);
-  private readonly dialogs = inject(FileDialogs);
+  private readonly pickers = inject(SessionPickers);
   private readonly window = inject(WindowService);
 
   private readonly openers: Readonly<Record<'file' | 'folder', Opener>> = {
     file: {
-      pick: () => this.dialogs.pickFile(OPEN_FILE_FILTERS),
+      pick: () => this.pickers.pickFile(OPEN_FILE_FILTERS),
       load: (path) => this.documents.openSingleFile(path),
       forget: (path) => this.settings.removeRecentFile(path),
     },
     folder: {
-      pick: () => this.dialogs.pickFolder(),
+      pick: () => this.pickers.pickFolder(),
       load: (path) => this.folder.open(path),
       forget: (path) => this.settings.removeRecentFolder(path),
     },
@@ -92,6 +103,21 @@ export class WorkspaceCoordinator {
     return this.open(this.openers.folder, path);
   }
 
+  /**
+   * A path the system asked to open (at launch or later). A folder opens as a folder session,
+   * anything else as a single file; a path that names nothing is reported by its name.
+   */
+  openRequestedPath(path: string): Promise<void> {
+    return this.gate.runAfterLeaving(async () => {
+      const failure = await this.documents.openSingleFile(path, (err) => this.reportRequestFailure(path, err));
+      if (isNoFile(failure)) {
+        await this.folder.open(path, (err) => this.reportRequestFailure(path, err));
+      } else if (failure !== null && isMissing(failure)) {
+        this.settings.removeRecentFile(path);
+      }
+    });
+  }
+
   async selectTreeFile(path: string): Promise<void> {
     if (path === this.workspace.activePath()) {
       return;
@@ -122,6 +148,14 @@ export class WorkspaceCoordinator {
 
   quitApplication(): Promise<void> {
     return this.gate.runAfterLeaving(() => this.window.quitApp());
+  }
+
+  /**
+   * Restarts into an installed update once the active document may be left; `relaunch` replaces
+   * the process. A cancelled question keeps the application running.
+   */
+  restartApplication(relaunch: () => Promise<void>): Promise<void> {
+    return this.gate.runAfterLeaving(relaunch);
   }
 
   async changeLanguage(language: LanguageSetting): Promise<void> {
@@ -191,6 +225,28 @@ export class WorkspaceCoordinator {
       return;
     }
     await this.gate.runExclusive(() => this.entries.delete(prompt), undefined);
+  }
+
+  /**
+   * An open request's failure. Opening as a file finds a folder (or anything else that is not a
+   * regular file) with "notFound", which is not the user's error: the folder attempt follows, and
+   * if that fails too the path is named as neither. A path that does not resolve is named with the
+   * system's reason.
+   */
+  private reportRequestFailure(path: string, rejection: unknown): void {
+    const message = rejectionMessage(rejection);
+    if (isNoFile(message)) {
+      return;
+    }
+    if (isMissing(message)) {
+      const colon = message.indexOf(': ');
+      const detail = colon < 0 ? '' : message.slice(colon + 2);
+      this.errors.reportKey('errors.openPathFailed', { path, detail });
+    } else if (message.startsWith('notAFolder')) {
+      this.errors.reportKey('errors.notFileOrFolder', { path });
+    } else {
+      this.errors.report(rejection);
+    }
   }
 
   /** Opens a recent path, or one the user picks; a recent path that is gone leaves its list. */

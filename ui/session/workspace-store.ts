@@ -22,6 +22,7 @@ export class WorkspaceStore {
   private readonly _clipboard = signal<ClipboardEntry | null>(null);
   private readonly _expandedDirs = signal<ReadonlySet<string>>(new Set());
   private readonly _error = signal<string | null>(null);
+  private _folderGeneration = 0;
 
   readonly rootPath = this._rootPath.asReadonly();
   readonly tree = this._tree.asReadonly();
@@ -74,7 +75,16 @@ export class WorkspaceStore {
     return [baseName(path)];
   });
 
+  /**
+   * Counts the folder sessions begun and ended: opening a folder or a single file and clearing the
+   * workspace each move it on, so a tree listed for an earlier session can be recognised as stale.
+   */
+  get folderGeneration(): number {
+    return this._folderGeneration;
+  }
+
   openFolderWorkspace(root: string, tree: readonly FileNode[]): void {
+    this._folderGeneration++;
     this._rootPath.set(root);
     this._tree.set(tree);
     this._activePath.set(null);
@@ -86,6 +96,7 @@ export class WorkspaceStore {
   }
 
   openSingleFile(path: string): void {
+    this._folderGeneration++;
     this._rootPath.set(null);
     this._tree.set([]);
     this._activePath.set(path);
@@ -118,6 +129,7 @@ export class WorkspaceStore {
   }
 
   clearWorkspace(): void {
+    this._folderGeneration++;
     this._rootPath.set(null);
     this._tree.set([]);
     this._activePath.set(null);

@@ -1,4 +1,4 @@
-import { ChangeDetectionStrategy, Component, computed, DestroyRef, ElementRef, inject, input, output, signal } from '@angular/core';
+import { ChangeDetectionStrategy, Component, computed, DestroyRef, effect, ElementRef, inject, input, output, signal, untracked } from '@angular/core';
 import { TranslatePipe } from '@ngx-translate/core';
 import type { FileNode } from '../bridge/wire-records';
 import { TREE_GLYPH_STYLE } from './tree-glyphs';
@@ -24,6 +24,18 @@ export function visibleWindow(count: number, scrollTop: number, viewHeight: numb
   const first = Math.max(0, Math.floor(scrollTop / ROW_HEIGHT) - OVERSCAN);
   const last = Math.min(count, Math.ceil((scrollTop + Math.max(viewHeight, 800)) / ROW_HEIGHT) + OVERSCAN);
   return { first: Math.min(first, last), last };
+}
+
+/**
+ * The scroll position that shows row `index` whole in a view `viewHeight` pixels high, or null
+ * when it is in view already.
+ */
+export function scrollToReveal(index: number, scrollTop: number, viewHeight: number): number | null {
+  const top = index * ROW_HEIGHT;
+  const bottom = top + ROW_HEIGHT;
+  if (top < scrollTop) return top;
+  if (bottom > scrollTop + viewHeight) return Math.max(0, bottom - viewHeight);
+  return null;
 }
 
 export interface RenameRequest {
@@ -90,6 +102,20 @@ export class FileTreeComponent {
     const observer = new ResizeObserver(() => this.viewHeight.set(this.host.nativeElement.clientHeight));
     observer.observe(this.host.nativeElement);
     inject(DestroyRef).onDestroy(() => observer.disconnect());
+    // A name input (new entry, rename) focuses itself once it is drawn; in a long tree it is drawn
+    // only near the view, so the view goes to it first.
+    effect(() => {
+      const index = this.rows().findIndex((row) => row.kind !== 'node');
+      if (index >= 0) untracked(() => this.reveal(index));
+    });
+  }
+
+  private reveal(index: number): void {
+    const element = this.host.nativeElement;
+    const target = scrollToReveal(index, element.scrollTop, element.clientHeight);
+    if (target === null) return;
+    element.scrollTop = target;
+    this.scrollTop.set(target);
   }
 
   protected onScroll(): void {

@@ -3,7 +3,7 @@ import { TranslatePipe } from '@ngx-translate/core';
 import { LucideAngularModule, Moon, RefreshCw, Settings, Sun, X } from 'lucide-angular';
 import { NativeBridge } from '../../bridge/native-bridge';
 import { WorkspaceCoordinator } from '../../session/workspace-coordinator';
-import { LANGUAGES } from '../settings/languages';
+import { LANGUAGES, LanguageSetting } from '../settings/languages';
 import { SettingsStore } from '../settings/settings-store';
 import { ModalFrameComponent } from './modal-frame.component';
 
@@ -28,18 +28,28 @@ export class SettingsDialogComponent {
   protected readonly category = signal<SettingsCategory>('general');
 
   protected onEscape(): void {
+    // A question open above the dialog is answered by its own buttons, and the dialog stays.
+    if (this.coordinator.unsavedPrompt() !== null || this.coordinator.deletePrompt() !== null) return;
     if (this.settings.dialogOpen()) this.settings.closeDialog();
   }
 
-  protected chooseLanguage(value: string): void {
-    void this.coordinator.changeLanguage(value as never);
+  /**
+   * A change goes through the session (which may ask about unsaved changes) and reloads the page.
+   * When it does not happen, the select shows the active language again: its options are bound to
+   * a value that never changed, so nothing else would put it back.
+   */
+  protected async chooseLanguage(select: HTMLSelectElement): Promise<void> {
+    await this.coordinator.changeLanguage(select.value as LanguageSetting);
+    select.value = this.settings.language();
   }
 
   protected flipTheme(): void {
     this.settings.setTheme(this.settings.theme() === 'light' ? 'dark' : 'light');
   }
 
-  protected setAutostart(enabled: boolean): void {
-    void this.settings.setAutostart(enabled);
+  /** The switch shows the state read back from the system, which a failed change leaves as it was. */
+  protected async setAutostart(toggle: HTMLInputElement): Promise<void> {
+    await this.settings.setAutostart(toggle.checked);
+    toggle.checked = this.settings.autostartEnabled();
   }
 }

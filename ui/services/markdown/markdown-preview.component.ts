@@ -16,6 +16,7 @@ import { toSignal } from '@angular/core/rxjs-interop';
 import { TranslateService } from '@ngx-translate/core';
 import type { HighlightTheme } from './code-highlighter';
 import { BlockPainter, PaintQueue } from './block-patch';
+import { LabelFlash } from './label-flash';
 import { yieldToEventLoop } from './yield';
 import { PAINT_BATCH_CHARS, PAINT_SLICE_MS } from './paint-budget';
 import type { BlockRender, PreviewBlock } from './markdown-render-engine';
@@ -60,6 +61,7 @@ export class MarkdownPreviewComponent {
   private readonly mathStylesheet = inject(MathStylesheet);
   private readonly diagrams = inject(MermaidDiagrams);
   private readonly translate = inject(TranslateService);
+  private readonly copied = new LabelFlash(COPIED_LABEL_MS);
   private readonly host: ElementRef<HTMLElement> = inject(ElementRef);
   private readonly content = viewChild.required<ElementRef<HTMLElement>>('content');
   private readonly language = toSignal(this.translate.onLangChange, { initialValue: null });
@@ -246,8 +248,6 @@ export class MarkdownPreviewComponent {
     } catch {
       return;
     }
-    const label = button.textContent;
-    button.textContent = this.translate.instant('preview.copied');
-    setTimeout(() => (button.textContent = label), COPIED_LABEL_MS);
+    this.copied.show(button, this.translate.instant('preview.copied') as string);
   }
 }

@@ -39,12 +39,23 @@ export const MANAGED_ELSEWHERE =
 export class UpdateClient {
   private readonly bridge = inject(NativeBridge);
   private current: NativeRelease | null = null;
+  /** Counts the checks started; only the latest one may hold its release. */
+  private checks = 0;
 
-  /** Null when there is no newer release. Failures (network, status, invalid feed) reject. */
+  /**
+   * Null when there is no newer release. Failures (network, status, invalid feed) reject. Checks
+   * may overlap (the silent one at start-up and one from the menu): the release of a check that a
+   * newer one overtook is released at once and the check answers null.
+   */
   async check(): Promise<UpdateCheckResult | null> {
+    const check = ++this.checks;
     await this.clear();
     const found = await this.bridge.invoke<NativeRelease | null>('updater:check');
     if (!found) {
+      return null;
+    }
+    if (check !== this.checks) {
+      await this.release(found);
       return null;
     }
     this.current = found;
@@ -86,7 +97,11 @@ export class UpdateClient {
     const release = this.current;
     this.current = null;
     if (release) {
-      await this.bridge.invoke('resources:close', { rid: release.rid }).catch(() => undefined);
+      await this.release(release);
     }
+  }
+
+  private async release(release: NativeRelease): Promise<void> {
+    await this.bridge.invoke('resources:close', { rid: release.rid }).catch(() => undefined);
   }
 }

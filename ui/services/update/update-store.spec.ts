@@ -1,6 +1,11 @@
 import { TestBed } from '@angular/core/testing';
 import { NativeBridge } from '../../bridge/native-bridge';
+import { EditorStore } from '../../session/editor-store';
+import { WorkspaceCoordinator } from '../../session/workspace-coordinator';
 import { Deferred, FakeNativeBridge, deferred, flush } from '../../testing/fake-native-bridge';
+import { provideEnglishTexts } from '../../testing/i18n-testing';
+import { SettingsPersistence } from '../settings/settings-persistence';
+import { DEFAULT_SETTINGS } from '../settings/settings-record';
 import { MANAGED_ELSEWHERE, UpdateClient } from './update-client';
 import { UpdateStore, failureText } from './update-store';
 
@@ -24,7 +29,13 @@ function setup(desktop = true) {
   const fake = new UpdaterBridge();
   fake.isDesktop = desktop;
   fake.on('resources:close', () => null).on('updater:check', () => RELEASE);
-  TestBed.configureTestingModule({ providers: [{ provide: NativeBridge, useValue: fake }] });
+  TestBed.configureTestingModule({
+    providers: [
+      { provide: NativeBridge, useValue: fake },
+      { provide: SettingsPersistence, useValue: { load: async () => DEFAULT_SETTINGS, persist: async () => undefined } },
+      provideEnglishTexts(),
+    ],
+  });
   return { fake, store: TestBed.inject(UpdateStore), client: TestBed.inject(UpdateClient) };
 }
 
@@ -261,6 +272,34 @@ describe('UpdateStore', () => {
     expect([store.phase(), store.error()]).toEqual(['error', 'process:restart not allowed']);
   });
 
+  it('"Restart Now" asks about unsaved changes first, and cancel keeps the application running', async () => {
+    const { fake, store } = setup();
+    fake
+      .on('close_file', () => null)
+      .on('updater:download_and_install', () => null)
+      .on('process:restart', () => new Promise(() => {}));
+    const session = TestBed.inject(WorkspaceCoordinator);
+    await session.newDocument();
+    TestBed.inject(EditorStore).setContent('draft');
+    await store.checkInteractive();
+    await store.download();
+
+    const cancelled = store.restart();
+    await flush();
+    expect(session.unsavedPrompt()).toEqual({ fileName: 'Untitled' });
+    await store.restart(); // one action at a time: dropped while the question is open
+    session.resolveUnsavedPrompt('cancel');
+    await cancelled;
+    expect(fake.callsOf('process:restart')).toHaveLength(0);
+    expect([store.open(), store.phase()]).toEqual([true, 'installed']);
+
+    void store.restart();
+    await flush();
+    session.resolveUnsavedPrompt('discard');
+    await flush();
+    expect(fake.callsOf('process:restart')).toHaveLength(1);
+  });
+
   it('computes the progress percentage, rounded and capped', async () => {
     const cases: [number, number | null, number | null][] = [
       [0, null, null],
@@ -291,6 +330,30 @@ describe('UpdateClient', () => {
     await client.check();
     expect(fake.calls.map((c) => c.cmd)).toEqual(['updater:check', 'resources:close', 'updater:check']);
     expect(fake.callsOf('resources:close')).toEqual([{ rid: 7 }]);
+  });
+
+  it('overlapping checks hold the newer release and release the other, whichever answers first', async () => {
+    for (const order of [['older', 'newer'], ['newer', 'older']] as const) {
+      TestBed.resetTestingModule();
+      const { fake, client } = setup();
+      const answers = { older: deferred<unknown>(), newer: deferred<unknown>() };
+      const queue = [answers.older, answers.newer];
+      fake.on('updater:check', () => queue.shift()!.promise);
+
+      const older = client.check();
+      await flush();
+      const newer = client.check();
+      await flush();
+      for (const which of order) {
+        answers[which].resolve(which === 'older' ? RELEASE : { ...RELEASE, rid: 8 });
+        await flush();
+      }
+      expect([order, await older]).toEqual([order, null]);
+      expect(await newer).toMatchObject({ version: '2.0.0' });
+      expect(fake.callsOf('resources:close')).toEqual([{ rid: 7 }]);
+      await client.clear();
+      expect(fake.callsOf('resources:close')).toEqual([{ rid: 7 }, { rid: 8 }]);
+    }
   });
 
   it('refuses to download without a held release', async () => {

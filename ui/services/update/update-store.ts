@@ -1,5 +1,6 @@
 import { Injectable, computed, inject, signal } from '@angular/core';
 import { NativeBridge } from '../../bridge/native-bridge';
+import { WorkspaceCoordinator } from '../../session/workspace-coordinator';
 import { MANAGED_ELSEWHERE, UpdateCheckResult, UpdateClient } from './update-client';
 
 /** `managed`: this installation is updated by the system's package manager, not by Ruvo. */
@@ -18,6 +19,7 @@ export function failureText(failure: unknown): string {
 export class UpdateStore {
   private readonly client = inject(UpdateClient);
   private readonly desktop = inject(NativeBridge).isDesktop;
+  private readonly session = inject(WorkspaceCoordinator);
 
   private readonly _open = signal(false);
   private readonly _phase = signal<UpdatePhase>('checking');
@@ -112,13 +114,22 @@ export class UpdateStore {
     }
   }
 
-  /** The dialog's "Restart Now". On success the process is replaced and the page goes away. */
+  /**
+   * The dialog's "Restart Now". Unsaved changes are asked about first, as for any other way of
+   * leaving the document; a cancel keeps the application running and the dialog as it is. On
+   * success the process is replaced and the page goes away.
+   */
   async restart(): Promise<void> {
-    try {
-      await this.client.relaunch();
-    } catch (failure) {
-      this.fail(failure);
+    if (this._phase() !== 'installed') {
+      return;
     }
+    await this.session.restartApplication(async () => {
+      try {
+        await this.client.relaunch();
+      } catch (failure) {
+        this.fail(failure);
+      }
+    });
   }
 
   /** "Later" and "Close": never while a download runs. The phase stays until the next check. */
