@@ -342,6 +342,23 @@ describe('ruvo executable', { skip: skip || (!existsSync(RUVO) && `no ${RUVO}`) 
     assert.match(lines[0], /^ruvo: failed to start: unknown option --no-such-option/);
   });
 
+  // GNU --help and --version: on stdout, exit 0, and no window, so no display is needed.
+  for (const [args, first] of [
+    [['--version'], /^ruvo \d+\.\d+\.\d+$/],
+    [['--help'], /^Usage: ruvo \[OPTION\]\.\.\. \[PATH\]\.\.\.$/],
+    [['--version', '--no-such-option'], /^ruvo \d+\.\d+\.\d+$/],
+  ]) {
+    it(`${args.join(' ')} prints on stdout and exits 0 without a display`, () => {
+      const env = { ...home().env };
+      delete env.DISPLAY;
+      delete env.WAYLAND_DISPLAY;
+      const result = spawnSync(RUVO, args, { env, timeout: 20000 });
+      assert.equal(result.status, 0, result.stderr.toString());
+      assert.equal(result.stderr.toString(), '');
+      assert.match(result.stdout.toString().split('\n')[0], first);
+    });
+  }
+
   for (const [name, binary] of [['the shell test program', FIXTURE], ['ruvo', RUVO]]) {
     it(`--screenshot writes a PNG of the drawn window and exits 0 (${name})`, async () => {
       const { base, env } = home();

@@ -15,6 +15,14 @@ Result<void> run(int argc, char** argv, ExtraCommands extra) {
   RUVO_ASSIGN_OR_RETURN(EmbeddedAssets assets, EmbeddedAssets::open());
   RUVO_ASSIGN_OR_RETURN(ShellOptions options, parse_options(std::vector<std::string>(argv + 1, argv + argc),
                                                             std::getenv("RUVO_DEV_URL"), config.dev_url));
+  if (options.action == ShellOptions::Action::help) {
+    std::fputs(help_text().c_str(), stdout);
+    return {};
+  }
+  if (options.action == ShellOptions::Action::version) {
+    std::fputs(version_text(config.version).c_str(), stdout);
+    return {};
+  }
 
   Shell shell(std::move(config), std::move(capabilities), std::move(assets), std::move(options), std::move(extra));
   return shell.run(argv[0]);

@@ -32,8 +32,41 @@ TEST(Options, Accepted) {
 
 TEST(Options, Refused) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"--screenshot"}, {"--verbose"}, {"-x"}, {"--screenshot", "a.png", "one.md", "two.md"}})
+           {"--screenshot"}, {"--verbose"}, {"-x"}, {"--helpful"}, {"--version=1"}, {"--bogus", "--help"}, {"--screenshot", "a.png", "one.md", "two.md"}})
     EXPECT_FALSE(parse_options(args, nullptr, kDev).ok()) << args.front();
+}
+
+// The first --help or --version is acted on where it stands and the rest of the line is not read,
+// as in GNU programs; what comes before it is.
+TEST(Options, HelpAndVersion) {
+  using Action = ShellOptions::Action;
+  const struct {
+    std::vector<std::string> args;
+    Action action;
+  } cases[] = {
+      {{"--help"}, Action::help},
+      {{"--version"}, Action::version},
+      {{"--version", "--help"}, Action::version},
+      {{"--help", "--version"}, Action::help},
+      {{"notes.md", "--automation", "--version"}, Action::version},
+      {{"--version", "--screenshot"}, Action::version},  // the missing FILE is never read
+      {{"--help", "--no-such-option"}, Action::help},
+      {{"--", "--help"}, Action::run},  // a file called --help
+  };
+  for (const auto& c : cases) {
+    auto parsed = parse_options(c.args, nullptr, kDev);
+    ASSERT_TRUE(parsed.ok()) << c.args.front() << ": " << parsed.error();
+    EXPECT_EQ(parsed->action, c.action) << c.args.front() << " " << c.args.back();
+  }
+  EXPECT_EQ(parse_options({"a.md"}, nullptr, kDev)->action, Action::run);
+}
+
+TEST(Options, HelpAndVersionText) {
+  EXPECT_EQ(version_text("0.2.0").substr(0, version_text("0.2.0").find('\n')), "ruvo 0.2.0");
+  const std::string help = help_text();
+  EXPECT_TRUE(help.starts_with("Usage: ruvo [OPTION]... [PATH]...\n"));
+  for (const char* option : {"--screenshot FILE", "--automation", "--help", "--version", "RUVO_DEV_URL"})
+    EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 
 TEST(Options, DevelopmentServer) {

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The Debian package: built by scripts/package, unpacked with `dpkg -x` into a temporary root,
+# its contents checked, both freedesktop validators run over its desktop entry and its metainfo,
+# and the packaged program asked for its version and its help.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+if [ ! -f dist/ruvo/browser/index.html ] && [ ! -d node_modules ]; then
+  echo "package skipped: no UI build and no npm packages to make one"
+  exit 0
+fi
+deb=$(RUVO_PACKAGE_UI=reuse scripts/package)
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+fail() { echo "package: $*"; exit 1; }
+
+version=$(sed -n 's/^project(ruvo VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = ruvo ] || fail "package name $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "package version $(field Version), not $version"
+[ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "architecture $(field Architecture)"
+# What the executable links, found by dpkg-shlibdeps: without these `dpkg -i` would install a
+# program that cannot start.
+for dep in libwebkit2gtk-4.1-0 libgtk-3-0 libsodium23 libarchive13 libcurl4 libicu72 libc6; do
+  field Depends | tr ',' '\n' | grep -q "^ *$dep\b" || fail "Depends lacks $dep: $(field Depends)"
+done
+outside=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v -E '^\./(usr/.*)?$' || true)
+[ -z "$outside" ] || fail "files outside /usr: $outside"
+
+dpkg -x "$deb" "$root"
+usr="$root/usr"
+app="$usr/lib/dev.ruvo.Ruvo"
+entry="$usr/share/applications/dev.ruvo.Ruvo.desktop"
+metainfo="$usr/share/metainfo/dev.ruvo.Ruvo.metainfo.xml"
+manual="$usr/share/man/man1/ruvo.1.gz"
+for expected in "$app/ruvo" "$app/VERSION" "$app/installation.json" "$entry" "$metainfo" "$manual"; do
+  [ -f "$expected" ] || fail "missing ${expected#"$root"}"
+done
+for size in 16 24 32 48 64 128 256; do
+  icon="$usr/share/icons/hicolor/${size}x${size}/apps/dev.ruvo.Ruvo.png"
+  [ -f "$icon" ] || fail "missing icon ${icon#"$root"}"
+  [ "$(identify -format '%wx%h' "$icon")" = "${size}x${size}" ] || fail "${icon#"$root"} is $(identify -format '%wx%h' "$icon")"
+done
+[ "$(readlink "$usr/bin/ruvo")" = "../lib/dev.ruvo.Ruvo/ruvo" ] || fail "usr/bin/ruvo is not a link into the application's folder"
+[ -x "$usr/bin/ruvo" ] || fail "usr/bin/ruvo does not lead to an executable"
+grep -q '"updates": "package-manager"' "$app/installation.json" ||
+  fail "the install marker gives the folder to the self-updater: $(cat "$app/installation.json")"
+[ "$(cat "$app/VERSION")" = "$version" ] || fail "VERSION says $(cat "$app/VERSION")"
+if file "$app/ruvo" | grep -q 'not stripped'; then fail "the executable is not stripped"; fi
+
+desktop-file-validate "$entry" || fail "desktop-file-validate refused the desktop entry"
+for type in text/markdown text/plain application/json application/toml application/yaml application/pdf image/png; do
+  grep -q "^MimeType=.*$type;" "$entry" || fail "desktop entry lacks $type"
+done
+appstreamcli validate --no-net "$metainfo" || fail "appstreamcli refused the metainfo"
+grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo's release is not $version"
+# The screenshots are the README's pictures, as published.
+shots=$(grep -o '<image[^>]*>[^<]*</image>' "$metainfo" | sed 's|.*/\([^/<]*\)</image>|\1|')
+[ -n "$shots" ] || fail "the metainfo has no screenshots"
+for shot in $shots; do
+  [ -f "docs/screenshots/$shot" ] || fail "screenshot $shot is not one of docs/screenshots"
+done
+
+# The packaged program: GNU --version and --help, on stdout, exit 0, with no display needed.
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$usr/bin/ruvo" --version) || fail "ruvo --version failed"
+[ "$(head -n 1 <<<"$out")" = "ruvo $version" ] || fail "ruvo --version says: $out"
+help=$(env -u DISPLAY -u WAYLAND_DISPLAY "$usr/bin/ruvo" --help) || fail "ruvo --help failed"
+grep -q '^Usage: ruvo ' <<<"$help" || fail "ruvo --help has no usage line: $help"
+# Every option --help lists is in the manual page, which man reads without a warning.
+page=$(LC_ALL=C.UTF-8 MANWIDTH=100 man --warnings -l "$manual" 2>"$root/man.err")
+[ ! -s "$root/man.err" ] || fail "man warns about the page: $(cat "$root/man.err")"
+for option in $(grep -o -E '^ +--[a-z-]+' <<<"$help"); do
+  grep -q -- "$option" <<<"$page" || fail "the manual page does not describe $option"
+done
+grep -q "ruvo $version" <<<"$page" || fail "the manual page is not for $version"
+echo "package: ok ($(basename "$deb"), $(du -k "$deb" | cut -f1) kB)"
