@@ -49,7 +49,9 @@ describe('outline', () => {
     await rows.filter({ hasText: 'Use' }).waitFor();
     assert.deepEqual(await rows.allTextContents().then((texts) => texts.map((t) => t.trim())), ['Guide', 'Install', 'On Linux', 'Use']);
     assert.deepEqual(await rows.evaluateAll((els) => els.map((el) => el.dataset.depth)), ['0', '1', '2', '1']);
-    assert.equal(await rows.nth(0).getAttribute('aria-current'), 'location');
+    // The edit left the cursor at the end, in the last section.
+    assert.equal(await rows.nth(3).getAttribute('aria-current'), 'location');
+    assert.equal(await page.locator('[data-testid="outline"] [aria-current]').count(), 1);
 
     await rows.filter({ hasText: 'On Linux' }).click();
     // The cursor is on the heading's line, which is marked, and the preview shows that heading at its top.
