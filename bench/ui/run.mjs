@@ -1,5 +1,6 @@
 // UI benchmarks in Chromium against the production build:
-//   - keystroke to footer update with a 2 MiB document open (median, p99);
+//   - keystroke to footer update (the cursor position) with a 2 MiB document open (median, p99),
+//     and from the last keystroke of a burst to the word count shown (counted in a worker);
 //   - first paint of a 20,000-entry tree after set_root_dir answers, and
 //     expanding a folder of 5,000 entries (stand-in shell, so the native walk is not counted).
 // Usage: node bench/ui/run.mjs   (after npm run build)
@@ -26,11 +27,11 @@ try {
     await page.getByTestId('welcome-newFile').click();
     const line = 'Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor.\n';
     await setEditorText(page, line.repeat(Math.ceil((2 * 1024 * 1024) / line.length)));
-    await page.getByTestId('counts').filter({ hasText: '26' }).waitFor();
+    await page.getByTestId('counts').filter({ hasText: '26' }).waitFor({ timeout: 60000 });
     await page.locator('app-monaco-editor .view-lines').click();
     await page.evaluate(() => {
       window.__samples = [];
-      const counts = document.querySelector('[data-testid="counts"]');
+      const counts = document.querySelector('[data-testid="cursor"]');
       let start = 0;
       document.addEventListener('keydown', () => (start = performance.now()), true);
       new MutationObserver(() => {
@@ -44,6 +45,21 @@ try {
     }
     const samples = (await page.evaluate(() => window.__samples)).slice(10);
     console.log(`keystroke -> footer, 2 MiB document (${samples.length} keys): median ${f(percentile(samples, 50))}, p99 ${f(percentile(samples, 99))}`);
+    const before = await page.getByTestId('counts').textContent();
+    const counted = page.evaluate(
+      (old) =>
+        new Promise((resolve) => {
+          const start = performance.now();
+          const check = () => {
+            if (document.querySelector('[data-testid="counts"]').textContent !== old) resolve(performance.now() - start);
+            else setTimeout(check, 2);
+          };
+          check();
+        }),
+      before,
+    );
+    await page.keyboard.press('y');
+    console.log(`last keystroke -> word count shown, 2 MiB document: ${f(await counted)} (includes the pause it waits for)`);
     await context.close();
   }
 

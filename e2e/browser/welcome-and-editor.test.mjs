@@ -66,8 +66,8 @@ describe('editing a new document', () => {
     await page.keyboard.press('Enter');
     await page.keyboard.type('añ😀');
     await page.getByTestId('save-state').filter({ hasText: 'Unsaved' }).waitFor();
-    // "# Hi\nañ😀": the emoji counts as one character.
-    assert.equal(await page.getByTestId('counts').textContent(), '8 chars / 2 lines');
+    // "# Hi\nañ😀": the emoji counts as one character and is no word. Counts follow a pause in typing.
+    await page.getByTestId('counts').filter({ hasText: '2 words / 8 chars / 2 lines' }).waitFor();
     assert.equal(await page.getByTestId('cursor').textContent(), 'Ln 2, Col 5');
     assert.equal(await page.getByTestId('dirty-dot').count(), 1);
     assert.equal(await page.getByTestId('save').isDisabled(), false);
@@ -89,10 +89,10 @@ describe('editing a new document', () => {
     assert.equal(await dialog.isVisible(), true);
     await page.getByTestId('unsaved-cancel').click();
     await dialog.waitFor({ state: 'detached' });
-    assert.equal(await page.getByTestId('counts').textContent(), '5 chars / 1 lines');
+    await page.getByTestId('counts').filter({ hasText: '1 words / 5 chars / 1 lines' }).waitFor();
     await page.locator('body').press('Control+n');
     await page.getByTestId('unsaved-discard').click();
-    await page.getByTestId('counts').filter({ hasText: '0 chars / 1 lines' }).waitFor();
+    await page.getByTestId('counts').filter({ hasText: '0 words / 0 chars / 1 lines' }).waitFor();
     await context.close();
   });
 });

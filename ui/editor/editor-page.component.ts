@@ -5,7 +5,10 @@ import { WorkspaceStore } from '../session/workspace-store';
 import { SettingsStore } from '../services/settings/settings-store';
 import { ThemeService } from '../services/theme.service';
 import { MarkdownPreviewComponent } from '../services/markdown/markdown-preview.component';
+import type { OutlineHeading } from '../services/markdown/markdown-render-engine';
 import type { LineTarget } from '../services/markdown/scroll-sync';
+import { headingAt, sameOutline } from './outline';
+import { OutlinePanelComponent } from './outline-panel.component';
 import { ImageViewerComponent } from './image-viewer.component';
 import { MonacoEditorComponent } from './monaco-editor.component';
 import { PdfViewerComponent } from './pdf-viewer.component';
@@ -26,7 +29,7 @@ const PAGE_EDITOR_OPTIONS = {
 /** The open document: code editor with or without the preview, or the image or PDF viewer. */
 @Component({
   selector: 'app-editor-page',
-  imports: [MonacoEditorComponent, MarkdownPreviewComponent, ImageViewerComponent, PdfViewerComponent],
+  imports: [MonacoEditorComponent, MarkdownPreviewComponent, OutlinePanelComponent, ImageViewerComponent, PdfViewerComponent],
   templateUrl: './editor-page.component.html',
   host: { class: 'block h-full min-h-0 w-full' },
   changeDetection: ChangeDetectionStrategy.OnPush,
@@ -46,6 +49,21 @@ export class EditorPageComponent {
   /** Split view scrolls in step by source line: each pane follows the line the other shows at its top. */
   protected readonly editorTopLine = signal<LineTarget | null>(null);
   protected readonly previewTopLine = signal<LineTarget | null>(null);
+
+  /** The headings of the latest render the preview painted: the outline changes with the preview, not with each key. */
+  protected readonly outline = signal<readonly OutlineHeading[]>([]);
+  protected readonly activeHeading = computed(() => headingAt(this.outline(), this.editor.cursorLine() - 1));
+  protected readonly editorGoTo = signal<LineTarget | null>(null);
+
+  protected setOutline(headings: OutlineHeading[]): void {
+    if (!sameOutline(this.outline(), headings)) this.outline.set(headings);
+  }
+
+  /** Both panes go to the heading; the editor's cursor moves onto it. */
+  protected goToHeading(heading: OutlineHeading): void {
+    this.editorGoTo.set({ line: heading.line });
+    this.editorTopLine.set({ line: heading.line });
+  }
 
   protected onCursor(position: { line: number; column: number }): void {
     this.editor.setCursor(position.line, position.column);

@@ -30,6 +30,8 @@ function unicodeHighlightFor(language: string): Monaco.editor.IUnicodeHighlightO
   return { ambiguousCharacters: code, invisibleCharacters: code };
 }
 
+const SELECTION_SETTLE_MS = 120;
+
 /** Options every editor starts with; the page's `options` are applied over them. */
 const BASE_OPTIONS: Monaco.editor.IStandaloneEditorConstructionOptions = {
   readOnly: false,
@@ -62,10 +64,14 @@ export class MonacoEditorComponent {
   readonly options = input<Monaco.editor.IStandaloneEditorConstructionOptions | undefined>(undefined);
   readonly cursorPosition = output<CursorPosition>();
   readonly scrollProgress = output<number>();
+  /** The selected text after the selection settles; null when it is empty. */
+  readonly selectedText = output<string | null>();
   /** The source line at the top after the user scrolled: zero-based, fractional. */
   readonly topLine = output<number>();
   /** Brings a source line to the top, as the preview asks when the user scrolls it. */
   readonly followLine = input<LineTarget | null>(null);
+  /** Puts the cursor at the start of a source line, brought to the top, and focuses the editor. */
+  readonly goToLine = input<LineTarget | null>(null);
 
   private readonly loader = inject(CodeEditorLoader);
   /** True until the editor exists (or could not be loaded). */
@@ -79,6 +85,8 @@ export class MonacoEditorComponent {
   private editorText = '';
   /** The scroll offset this host set last, until its scroll event has been seen. */
   private ownScrollTop: number | null = null;
+  /** Reading the selection waits for it to settle: a drag changes it on every mouse move. */
+  private selectionTimer: ReturnType<typeof setTimeout> | null = null;
 
   constructor() {
     afterNextRender(() => void this.create());
@@ -100,6 +108,14 @@ export class MonacoEditorComponent {
     effect(() => {
       const target = this.followLine();
       if (target && this.editor) this.scrollToLine(this.editor, target.line);
+    });
+    effect(() => {
+      const target = this.goToLine();
+      const editor = this.editor;
+      if (!target || !editor) return;
+      editor.setPosition({ lineNumber: Math.floor(target.line) + 1, column: 1 });
+      this.scrollToLine(editor, Math.floor(target.line));
+      editor.focus();
     });
     effect(() => {
       const theme = this.theme();
@@ -149,6 +165,7 @@ export class MonacoEditorComponent {
       editor.onDidChangeCursorPosition((event) =>
         this.cursorPosition.emit({ line: event.position.lineNumber, column: event.position.column }),
       ),
+      editor.onDidChangeCursorSelection(() => this.selectionChanged(editor)),
       editor.onDidScrollChange((event) => {
         const range = editor.getContentHeight() - editor.getLayoutInfo().height;
         this.scrollProgress.emit(range > 0 ? Math.min(1, editor.getScrollTop() / range) : 0);
@@ -160,6 +177,20 @@ export class MonacoEditorComponent {
     ];
     (this.container().nativeElement as HTMLElement & { ruvoEditor?: unknown }).ruvoEditor = editor;
     this.loading.set(false);
+  }
+
+  private selectionChanged(editor: Monaco.editor.IStandaloneCodeEditor): void {
+    if (this.selectionTimer !== null) clearTimeout(this.selectionTimer);
+    this.selectionTimer = setTimeout(() => {
+      this.selectionTimer = null;
+      const model = editor.getModel();
+      const selections = editor.getSelections() ?? [];
+      if (!model || selections.every((selection) => selection.isEmpty())) {
+        this.selectedText.emit(null);
+        return;
+      }
+      this.selectedText.emit(selections.map((selection) => model.getValueInRange(selection)).join('\n'));
+    }, SELECTION_SETTLE_MS);
   }
 
   /** The fractional source line at the top of the view; wrapped lines count in proportion to their height. */
@@ -188,6 +219,7 @@ export class MonacoEditorComponent {
 
   private dispose(): void {
     this.removed = true;
+    if (this.selectionTimer !== null) clearTimeout(this.selectionTimer);
     for (const subscription of this.subscriptions) subscription.dispose();
     this.subscriptions = [];
     const model = this.editor?.getModel();

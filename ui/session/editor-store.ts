@@ -9,6 +9,7 @@ export class EditorStore {
   private readonly _cursorColumn = signal(1);
   private readonly _scrollProgress = signal(0);
   private readonly _saving = signal(false);
+  private readonly _selectedText = signal<string | null>(null);
 
   readonly content = this._content.asReadonly();
   readonly savedContent = this._savedContent.asReadonly();
@@ -16,6 +17,8 @@ export class EditorStore {
   readonly cursorColumn = this._cursorColumn.asReadonly();
   readonly scrollProgress = this._scrollProgress.asReadonly();
   readonly saving = this._saving.asReadonly();
+  /** The text selected in the editor; null when the selection is empty. */
+  readonly selectedText = this._selectedText.asReadonly();
 
   readonly isDirty = computed(() => this._content() !== this._savedContent());
   /** Counted in code points, so an emoji is one character. */
@@ -34,6 +37,7 @@ export class EditorStore {
   loadDocument(text: string): void {
     this._content.set(text);
     this._savedContent.set(text);
+    this._selectedText.set(null);
     this._cursorLine.set(1);
     this._cursorColumn.set(1);
     this._scrollProgress.set(0);
@@ -52,6 +56,10 @@ export class EditorStore {
     this._cursorColumn.set(column);
   }
 
+  setSelectedText(text: string | null): void {
+    this._selectedText.set(text === '' ? null : text);
+  }
+
   setScrollProgress(progress: number): void {
     const p = Number.isFinite(progress) ? progress : 0;
     this._scrollProgress.set(Math.min(1, Math.max(0, p)));
@@ -64,5 +72,6 @@ export class EditorStore {
     this._cursorColumn.set(1);
     this._scrollProgress.set(0);
     this._saving.set(false);
+    this._selectedText.set(null);
   }
 }

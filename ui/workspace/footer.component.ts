@@ -1,6 +1,7 @@
 import { ChangeDetectionStrategy, Component, inject } from '@angular/core';
 import { TranslatePipe } from '@ngx-translate/core';
 import { Check, Circle, LoaderCircle, LucideAngularModule } from 'lucide-angular';
+import { DocumentCounts } from '../services/counts/document-counts';
 import { EditorStore } from '../session/editor-store';
 import { WorkspaceStore } from '../session/workspace-store';
 
@@ -25,7 +26,14 @@ import { WorkspaceStore } from '../session/workspace-store';
       }
       @if (isText()) {
         <span data-testid="cursor">{{ 'status.cursor' | translate: { line: editor.cursorLine(), column: editor.cursorColumn() } }}</span>
-        <span data-testid="counts">{{ 'status.counts' | translate: { chars: editor.charCount(), lines: editor.lineCount() } }}</span>
+        @if (counts.selection(); as selected) {
+          <span data-testid="selection-counts">{{ 'status.selection' | translate: selected }}</span>
+        }
+        @if (counts.document(); as whole) {
+          <span data-testid="counts" [title]="'status.readingTime' | translate: { minutes: counts.readingMinutes() }">{{
+            'status.counts' | translate: whole
+          }}</span>
+        }
       }
     </div>
     <span class="font-mono" data-testid="type-label">{{ workspace.activeTypeLabel() }}</span>
@@ -39,6 +47,7 @@ import { WorkspaceStore } from '../session/workspace-store';
 export class FooterComponent {
   protected readonly workspace = inject(WorkspaceStore);
   protected readonly editor = inject(EditorStore);
+  protected readonly counts = inject(DocumentCounts);
   protected readonly icons = { Check, Circle, LoaderCircle };
 
   protected isText(): boolean {

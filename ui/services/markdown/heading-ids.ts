@@ -19,8 +19,11 @@ export function headingIdsRule(state: StateCore): void {
     if (tokens[i].type !== 'heading_open') continue;
     const children: Token[] = [];
     state.md.inline.parse(tokens[i + 1].content, state.md, { references: state.env['references'] }, children);
-    const slug = slugger.slug(plainText(children));
+    const text = plainText(children);
+    const slug = slugger.slug(text);
     if (slug !== '') tokens[i].attrSet('id', slug);
+    // The outline lists headings by this text without another inline parse.
+    tokens[i].meta = { ...(tokens[i].meta as object | null), headingText: text.trim() };
   }
 }
 

@@ -18,6 +18,17 @@ export interface PreviewBlock {
   readonly endLine: number;
 }
 
+/** A heading of the document, for the outline. */
+export interface OutlineHeading {
+  /** 1 to 6. */
+  readonly level: number;
+  readonly text: string;
+  /** The preview element's id without the document prefix; empty when the text makes no slug. */
+  readonly id: string;
+  /** Zero-based source line. */
+  readonly line: number;
+}
+
 /** A fenced block still waiting for its highlighted HTML. */
 export interface PendingHighlight {
   readonly key: string;
@@ -33,6 +44,8 @@ export interface BlockRender {
   readonly pending: PendingHighlight[];
   /** Math shown as TeX source for now because the typesetter is not loaded. */
   readonly mathWaiting: boolean;
+  /** Every heading with text, nested ones in lists and quotes included, in document order. */
+  readonly headings: OutlineHeading[];
 }
 
 /** Where block renders come from: this thread or a worker. */
@@ -250,7 +263,7 @@ export class MarkdownBlockRenderer {
     }
     this.blockCache = nextBlocks;
     this.highlightCache = usedHighlights;
-    return { blocks, codes, pending: [...pending.values()], mathWaiting };
+    return { blocks, codes, pending: [...pending.values()], mathWaiting, headings: headingsOf(tokens) };
   }
 
   /**
@@ -362,6 +375,18 @@ export function localBlockSource(renderer: MarkdownBlockRenderer): BlockSource {
     highlightPending: (pending) => renderer.highlightPending(pending),
     loadMath: () => renderer.loadMath(),
   };
+}
+
+function headingsOf(tokens: readonly Token[]): OutlineHeading[] {
+  const headings: OutlineHeading[] = [];
+  for (const token of tokens) {
+    if (token.type !== 'heading_open' || !token.map) continue;
+    const text = (token.meta as { headingText?: string } | null)?.headingText ?? '';
+    // An empty heading has nothing to list.
+    if (text === '') continue;
+    headings.push({ level: Number(token.tag.slice(1)), text, id: String(token.attrGet('id') ?? ''), line: token.map[0] });
+  }
+  return headings;
 }
 
 /** A block's tokens without the footnote definitions inside it, as the whole-document parse removes them. */

@@ -19,7 +19,7 @@ import { BlockPainter, PaintQueue } from './block-patch';
 import { LabelFlash } from './label-flash';
 import { yieldToEventLoop } from './yield';
 import { PAINT_BATCH_CHARS, PAINT_SLICE_MS } from './paint-budget';
-import type { BlockRender, PreviewBlock } from './markdown-render-engine';
+import type { BlockRender, OutlineHeading, PreviewBlock } from './markdown-render-engine';
 import { MarkdownRenderer } from './markdown-renderer';
 import { MathStylesheet } from './math-stylesheet';
 import { MermaidDiagrams } from './mermaid-diagrams';
@@ -56,6 +56,8 @@ export class MarkdownPreviewComponent {
   readonly theme = input.required<HighlightTheme>();
   readonly followLine = input<LineTarget | null>(null);
   readonly topLine = output<number>();
+  /** The document's headings, from the same parse as the blocks; sent when a render is on the page. */
+  readonly outline = output<OutlineHeading[]>();
 
   private readonly renderer = inject(MarkdownRenderer);
   private readonly mathStylesheet = inject(MathStylesheet);
@@ -122,7 +124,9 @@ export class MarkdownPreviewComponent {
     if (token !== this.renderToken) return;
     this.renderedIn.set(this.renderer.renderedIn);
     this.codes = result.codes;
-    if (!(await this.apply(result, theme, token)) || (result.pending.length === 0 && !result.mathWaiting)) return;
+    const painted = await this.apply(result, theme, token);
+    if (painted) this.outline.emit(result.headings);
+    if (!painted || (result.pending.length === 0 && !result.mathWaiting)) return;
     const changed = await this.renderer.completePending(result);
     if (!changed || token !== this.renderToken) return;
     result = await this.renderer.renderBlocks(source, theme);

@@ -9,7 +9,7 @@ import {
 } from './markdown-block-renderer';
 import { BlockedImageLabel, createPreviewSanitizer, PreviewSanitizer } from './preview-sanitizer';
 
-export type { BlockRender, OnBlockRun, PendingHighlight, PreviewBlock } from './markdown-block-renderer';
+export type { BlockRender, OnBlockRun, OutlineHeading, PendingHighlight, PreviewBlock } from './markdown-block-renderer';
 
 export interface RenderResult {
   html: string;
