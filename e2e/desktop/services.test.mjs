@@ -107,6 +107,24 @@ describe('platform services', { skip }, () => {
     });
     after(async () => run?.stop());
 
+    it('keeps drafts in the data folder, survives a damaged one and names it', async () => {
+      const meta = { path: join(fixture.home, 'notes.md'), title: 'notes.md' };
+      const written = await run.call('drafts:write', { key: '00ff', content: 'typed, not saved', meta });
+      assert.equal(written.size, 16);
+      const folder = join(fixture.data, APP_ID, 'drafts');
+      assert.ok(existsSync(join(folder, '00ff.draft')), 'the draft is on disk');
+      assert.deepEqual(await run.call('drafts:read', { key: '00ff' }), { ...written, content: 'typed, not saved' });
+
+      writeFileSync(join(folder, 'abcd.draft'), 'ruvo-draft 1\nhalf of a');
+      const listing = await run.call('drafts:list');
+      assert.deepEqual(listing.drafts, [{ key: '00ff', meta, savedAtMs: written.savedAtMs, size: 16 }]);
+      assert.deepEqual(listing.corrupt, [{ key: 'abcd', movedTo: join(folder, 'abcd.draft.corrupt'), reason: 'truncated' }]);
+
+      assert.equal(await run.call('drafts:remove', { key: '00ff' }), true);
+      assert.deepEqual(await run.app.invoke('drafts:read', { key: '00ff' }), { error: 'draftNotFound' });
+      assert.deepEqual(await run.app.invoke('drafts:read', { key: '../settings' }), { error: 'draftKeyInvalid' });
+    });
+
     it('refuses operations outside the capability and runs nothing', async () => {
       writeFileSync(join(fixture.home, 'marker'), 'kept');
       for (const [cmd, args] of [

@@ -5,7 +5,7 @@
 // plus a channel flood and a raw-byte command); start-up and the picture also run `ruvo` itself.
 // scripts/test.d/70-desktop-shell.sh runs this file inside a private D-Bus session.
 import assert from 'node:assert/strict';
-import { spawn, spawnSync } from 'node:child_process';
+import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -195,18 +195,25 @@ describe('window shell', { skip }, () => {
     assert.deepEqual(await app.invoke('app:name'), { ok: 'Ruvo' });
   });
 
-  it('queues files from a second launch and raises the open-request event, in order', async () => {
+  it('queues files and folders from a second launch and raises the open-request event, in order', async () => {
     const { app } = run;
     await inPage(app, `window.opened = 0; await window.__RUVO__.listen('ruvo://open-request', () => window.opened++);`);
     const spaced = join(fixture.docs, 'a b ü.md');
     writeFileSync(spaced, '# hi\n');
     const missing = join(fixture.docs, 'missing.md');
-    for (const args of [[spaced], [missing, 'relative.md']]) {
+    // Folders go to the page as they are, for it to open as a folder; so does a path that is not
+    // there, for it to name in an error.
+    const folder = join(fixture.docs, 'notes');
+    mkdirSync(folder, { recursive: true });
+    const runs = [[spaced], [missing, 'relative.md'], [folder, `${folder}/`, 'notes', 'gone-folder']];
+    for (const args of runs) {
       const second = spawnSync(FIXTURE, args, { env: fixture.env, cwd: fixture.docs, timeout: 20000 });
       assert.equal(second.status, 0, second.stderr?.toString());
     }
-    await app.waitFor('return window.opened === 2');
-    assert.deepEqual(await app.invoke('take_pending_open_paths'), { ok: [spaced, missing, join(fixture.docs, 'relative.md')] });
+    await app.waitFor(`return window.opened === ${runs.length}`);
+    assert.deepEqual(await app.invoke('take_pending_open_paths'), {
+      ok: [spaced, missing, join(fixture.docs, 'relative.md'), folder, folder, folder, join(fixture.docs, 'gone-folder')],
+    });
     assert.deepEqual(await app.invoke('take_pending_open_paths'), { ok: [] });
   });
 
@@ -262,6 +269,40 @@ describe('window shell: ending', { skip }, () => {
         `await window.__RUVO__.listen('ruvo://close-requested', () => window.__RUVO__.invoke('window:destroy'));`,
       );
       await run.app.invoke('window:close').catch(() => {});
+      await run.app.waitFor('return false', { timeout: 5000 }).then(
+        () => assert.fail('the window stayed'),
+        (error) => assert.doesNotMatch(String(error), /\(last: false\)/),
+      );
+    } finally {
+      await run.stop();
+    }
+  });
+});
+
+/** Presses `chord` in the shell's window through the X server, as a user would. */
+function xkey(chord) {
+  const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--name', 'Ruvo'], { encoding: 'utf8' }).trim().split('\n');
+  execFileSync('xdotool', ['windowfocus', '--sync', ids[0]]);
+  execFileSync('xdotool', ['key', '--clearmodifiers', chord]);
+}
+
+describe('window shell: the fallback menu', { skip }, () => {
+  // The page here installs no menu, so the shell's own stays: its Quit must ask like a close.
+  it('sends Quit through the close protocol, and ends only when nobody listens', async () => {
+    const run = await launch(FIXTURE, home().env);
+    try {
+      await inPage(
+        run.app,
+        `window.closeRequests = 0;
+         window.stopListening = await window.__RUVO__.listen('ruvo://close-requested', () => window.closeRequests++);`,
+      );
+      xkey('ctrl+q');
+      await run.app.waitFor('return window.closeRequests === 1');
+      assert.deepEqual(await run.app.invoke('window:is_visible'), { ok: true }, 'Quit asked instead of ending');
+
+      await run.app.execute('window.stopListening()');
+      await run.app.waitFor(`return window.__RUVO__.invoke('app:name').then(() => true)`);
+      xkey('ctrl+q');
       await run.app.waitFor('return false', { timeout: 5000 }).then(
         () => assert.fail('the window stayed'),
         (error) => assert.doesNotMatch(String(error), /\(last: false\)/),

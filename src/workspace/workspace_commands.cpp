@@ -4,6 +4,7 @@
 
 #include "workspace/documents.h"
 #include "workspace/entries.h"
+#include "workspace/fingerprint.h"
 #include "workspace/ruvo_state.h"
 #include "workspace/tree.h"
 
@@ -66,6 +67,9 @@ void register_workspace_commands(Registry& registry) {
                  })});
   add(registry, {"read_file_binary", {kPath}, with_state([](RuvoState& s, const Args& a) {
                    return ws::read_file_binary(s, a.str("path"));
+                 })});
+  add(registry, {"stat_file", {kPath}, with_state([](RuvoState& s, const Args& a) {
+                   return ws::stat_file(s, a.str("path"));
                  })});
   add(registry, {"write_file", {kPath, kContent}, with_state([](RuvoState& s, const Args& a) {
                    return ws::write_file(s, a.str("path"), a.str("content"));

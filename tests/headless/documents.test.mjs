@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import {
   chmodSync, linkSync, mkdtempSync, readdirSync, readFileSync, realpathSync, rmSync, statSync, symlinkSync,
-  truncateSync, writeFileSync,
+  truncateSync, utimesSync, writeFileSync,
 } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -228,4 +228,41 @@ test('missing keys and wrong types change nothing', async (t) => {
   }
   assert.equal(readFileSync(join(dir, 'a.md'), 'utf8'), 'A');
   assert.equal(await host.error('list_tree'), 'noWorkspace');
+});
+
+test('stat_file tells a changed document from a touched one, and a save from both', async (t) => {
+  const dir = realpathSync(tempDir(t));
+  const host = startHost(t);
+  const path = join(dir, 'note.md');
+  writeFileSync(path, 'first version\n');
+  await host.invoke('set_root_dir', { path: dir });
+
+  const loaded = await host.invoke('stat_file', { path });
+  assert.deepEqual(Object.keys(loaded), ['mtimeMs', 'size', 'hash']);
+  assert.equal(loaded.size, 14);
+  assert.match(loaded.hash, /^[0-9a-f]{32}$/);
+  assert.ok(Math.abs(loaded.mtimeMs - statSync(path).mtimeMs) < 1, 'the time node reads too');
+
+  // A touch moves the time only; another program's edit of the same length changes the hash.
+  utimesSync(path, new Date(2001, 0, 1), new Date(2001, 0, 1));
+  const touched = await host.invoke('stat_file', { path });
+  assert.notEqual(touched.mtimeMs, loaded.mtimeMs);
+  assert.equal(touched.hash, loaded.hash);
+  writeFileSync(path, 'other version\n');
+  const edited = await host.invoke('stat_file', { path });
+  assert.equal(edited.size, loaded.size);
+  assert.notEqual(edited.hash, loaded.hash);
+
+  // What the editor saves is what the next fingerprint shows.
+  await host.invoke('write_file', { path, content: 'first version\n' });
+  assert.equal((await host.invoke('stat_file', { path })).hash, loaded.hash);
+
+  for (const [target, expected] of [
+    [join(dir, 'gone.md'), 'notFound'],
+    [join(dir, 'gone', 'deeper.md'), 'notFound'],
+    [dir, 'isDirectory'],
+    ['/etc/hostname.md', 'outside'],
+    ['note.md', 'absoluteRequired'],
+  ])
+    assert.equal(await host.error('stat_file', { path: target }), expected, target);
 });

@@ -26,7 +26,8 @@ TEST(Capabilities, ShippedFileAllowsTheContractAndRefusesTheRest) {
         "window:is_visible", "window:is_focused", "window:is_decorated", "window:title", "window:scale_factor",
         "window:theme", "window_state:filename", "window_state:save", "window_state:restore", "autostart:enable",
         "autostart:disable", "autostart:is_enabled", "process:restart", "updater:check",
-        "updater:download_and_install", "updater:download", "updater:install", "app:version", "app:name",
+        "updater:download_and_install", "updater:download", "updater:install", "drafts:write", "drafts:list",
+        "drafts:read", "drafts:remove", "app:version", "app:name",
         "app:identifier", "event:listen", "event:unlisten"})
     EXPECT_TRUE(caps.allows("main", allowed)) << allowed;
   for (const char* refused :

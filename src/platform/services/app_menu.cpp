@@ -217,8 +217,12 @@ void AppMenu::activate_role(MenuRole role) {
     if (shell_.view != nullptr) webkit_web_view_execute_editing_command(shell_.view, command);
     return;
   }
+  // Quit asks like the title bar's close button: through the close protocol, so a page that
+  // listens for close requests can ask about unsaved edits first. Only without a window is there
+  // nobody to ask.
   if (role == MenuRole::Quit) {
-    if (shell_.quit) shell_.quit();
+    if (window != nullptr) gtk_window_close(window);
+    else if (shell_.quit) shell_.quit();
     return;
   }
   if (window == nullptr) return;

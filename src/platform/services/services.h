@@ -1,6 +1,6 @@
 #pragma once
 // The platform services of the window shell: clipboard, dialogs, settings store, menus, window
-// state, launch at login and process restart.
+// state, launch at login, process restart and drafts of unsaved edits.
 //
 // Each service adds its "<service>:<op>" commands as ordinary rows of the command registry (free
 // JSON values use ArgType::Any). The bridge applies the capability check to every name that
