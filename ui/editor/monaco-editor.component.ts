@@ -14,10 +14,30 @@ import {
 } from '@angular/core';
 import type * as Monaco from 'monaco-editor';
 import { CodeEditorLoader } from '../services/code-editor/code-editor-loader';
+import type { ViewPlace } from '../session/editor-store';
 
 export interface CursorPosition {
   line: number;
   column: number;
+}
+
+
+/**
+ * The single edit that turns `before` into `after`: the common start and end stay, the middle is
+ * replaced. Offsets are in UTF-16 units of `before`.
+ */
+export function middleEdit(before: string, after: string): { start: number; end: number; text: string } {
+  const limit = Math.min(before.length, after.length);
+  let start = 0;
+  while (start < limit && before.charCodeAt(start) === after.charCodeAt(start)) start++;
+  let tail = 0;
+  while (
+    tail < limit - start &&
+    before.charCodeAt(before.length - 1 - tail) === after.charCodeAt(after.length - 1 - tail)
+  ) {
+    tail++;
+  }
+  return { start, end: before.length - tail, text: after.slice(start, after.length - tail) };
 }
 
 /** Options every editor starts with; the page's `options` are applied over them. */
@@ -50,6 +70,10 @@ export class MonacoEditorComponent {
   readonly theme = input('vs-dark');
   readonly readOnly = input(false);
   readonly options = input<Monaco.editor.IStandaloneEditorConstructionOptions | undefined>(undefined);
+  /** A new id means another document: its text replaces the old one and the view starts at the top. */
+  readonly documentId = input(0);
+  readonly place = input<ViewPlace | null>(null);
+  readonly placeApplied = output<void>();
   readonly cursorPosition = output<CursorPosition>();
   readonly scrollProgress = output<number>();
 
@@ -63,6 +87,7 @@ export class MonacoEditorComponent {
   private removed = false;
   /** The text the editor holds as far as this host knows; avoids reading 2 MiB back on every input change. */
   private editorText = '';
+  private shownDocument = 0;
 
   constructor() {
     afterNextRender(() => void this.create());
@@ -70,10 +95,17 @@ export class MonacoEditorComponent {
 
     effect(() => {
       const value = this.value();
+      const documentId = this.documentId();
       if (this.editor && value !== this.editorText) {
-        this.editorText = value;
-        this.editor.setValue(value);
+        const sameDocument = documentId === this.shownDocument;
+        this.shownDocument = documentId;
+        this.replaceText(value, sameDocument);
       }
+      this.shownDocument = documentId;
+    });
+    effect(() => {
+      const place = this.place();
+      if (place && this.editor) this.applyPlace(place);
     });
     effect(() => {
       const language = this.language();
@@ -88,6 +120,39 @@ export class MonacoEditorComponent {
       const readOnly = this.readOnly();
       this.editor?.updateOptions({ readOnly });
     });
+  }
+
+  /**
+   * New text for the editor. For the same document (a reload from disk) only the changed middle is
+   * replaced, as one undoable edit, so the cursor, the selection and the scroll position stay
+   * where the new text allows; another document starts afresh.
+   */
+  private replaceText(value: string, sameDocument: boolean): void {
+    const editor = this.editor!;
+    const model = editor.getModel();
+    const before = this.editorText;
+    this.editorText = value;
+    if (!sameDocument || !model || !this.monaco) {
+      editor.setValue(value);
+      return;
+    }
+    const scrollTop = editor.getScrollTop();
+    const edit = middleEdit(before, value);
+    const from = model.getPositionAt(edit.start);
+    const to = model.getPositionAt(edit.end);
+    const range = new this.monaco.Range(from.lineNumber, from.column, to.lineNumber, to.column);
+    // No cursor state from the edit: the editor's selections follow the changed text on their own.
+    model.pushEditOperations(editor.getSelections() ?? [], [{ range, text: edit.text }], () => null);
+    editor.setScrollTop(scrollTop);
+  }
+
+  private applyPlace(place: ViewPlace): void {
+    const editor = this.editor!;
+    editor.setPosition({ lineNumber: place.line, column: place.column });
+    const range = editor.getContentHeight() - editor.getLayoutInfo().height;
+    if (range > 0) editor.setScrollTop(place.scrollProgress * range);
+    else editor.revealPositionInCenterIfOutsideViewport({ lineNumber: place.line, column: place.column });
+    this.placeApplied.emit();
   }
 
   /** The live editor, for tests and benchmarks. */
@@ -116,6 +181,7 @@ export class MonacoEditorComponent {
       ...this.options(),
     });
     this.editor = editor;
+    this.shownDocument = this.documentId();
     this.subscriptions = [
       editor.onDidChangeModelContent(() => {
         const text = editor.getValue();
@@ -134,6 +200,8 @@ export class MonacoEditorComponent {
     ];
     (this.container().nativeElement as HTMLElement & { ruvoEditor?: unknown }).ruvoEditor = editor;
     this.loading.set(false);
+    const place = this.place();
+    if (place) this.applyPlace(place);
   }
 
   private dispose(): void {

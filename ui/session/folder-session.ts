@@ -21,7 +21,7 @@ export class FolderSession {
   private readonly errors = inject(SessionErrors);
 
   /** Makes `path` the session's folder; yields the failure's message, or null. */
-  open(path: string): Promise<string | null> {
+  open(path: string, quiet = false): Promise<string | null> {
     return this.token.load(
       () => this.commands.setRootDir(path),
       (opened) => {
@@ -30,6 +30,7 @@ export class FolderSession {
         this.viewer.reset();
         this.settings.addRecentFolder(opened.root);
       },
+      quiet,
     );
   }
 

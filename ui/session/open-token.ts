@@ -19,10 +19,10 @@ export class OpenToken {
 
   /**
    * Runs `fetch` under a new token and hands its value to `apply` while that token is still the
-   * current one; a failure is reported under the same condition. Yields the failure's message
+   * current one; a failure is reported under the same condition, unless `quiet`. Yields the failure's message
    * (also for a stale load, so the caller can still forget a path that is gone), or null.
    */
-  async load<T>(fetch: () => Promise<T>, apply: (value: T) => void): Promise<string | null> {
+  async load<T>(fetch: () => Promise<T>, apply: (value: T) => void, quiet = false): Promise<string | null> {
     const token = ++this.current;
     try {
       const value = await fetch();
@@ -31,7 +31,7 @@ export class OpenToken {
       }
       return null;
     } catch (err) {
-      if (token === this.current) {
+      if (token === this.current && !quiet) {
         this.errors.report(err);
       }
       return rejectionMessage(err);

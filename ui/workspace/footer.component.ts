@@ -2,6 +2,7 @@ import { ChangeDetectionStrategy, Component, inject } from '@angular/core';
 import { TranslatePipe } from '@ngx-translate/core';
 import { Check, Circle, LoaderCircle, LucideAngularModule } from 'lucide-angular';
 import { EditorStore } from '../session/editor-store';
+import { WorkspaceCoordinator } from '../session/workspace-coordinator';
 import { WorkspaceStore } from '../session/workspace-store';
 
 /** The status bar: save state, cursor and counts, and the document's type. */
@@ -23,6 +24,9 @@ import { WorkspaceStore } from '../session/workspace-store';
           <lucide-icon [img]="icons.Check" [size]="12" />{{ 'status.saved' | translate }}
         </span>
       }
+      @if (coordinator.diskNotice(); as notice) {
+        <span class="text-[var(--ruvo-accent)]" role="status" data-testid="disk-notice">{{ 'disk.notice.' + notice | translate }}</span>
+      }
       @if (isText()) {
         <span data-testid="cursor">{{ 'status.cursor' | translate: { line: editor.cursorLine(), column: editor.cursorColumn() } }}</span>
         <span data-testid="counts">{{ 'status.counts' | translate: { chars: editor.charCount(), lines: editor.lineCount() } }}</span>
@@ -39,6 +43,7 @@ import { WorkspaceStore } from '../session/workspace-store';
 export class FooterComponent {
   protected readonly workspace = inject(WorkspaceStore);
   protected readonly editor = inject(EditorStore);
+  protected readonly coordinator = inject(WorkspaceCoordinator);
   protected readonly icons = { Check, Circle, LoaderCircle };
 
   protected isText(): boolean {
