@@ -45,6 +45,8 @@ export async function startDriver({ env = process.env, binary = '/usr/bin/WebKit
   }
   return {
     base,
+    /** Process ids of everything the driver started (the application among them). */
+    started: () => descendantsOf(child.pid),
     /** What the driver and the application it started have written to stderr so far. */
     stderr: () => stderr,
     /** A session on the application `binary`, started with `args`. */
@@ -226,14 +228,15 @@ export class Session {
 
 /**
  * Starts a driver and the application `binary` on it with `env`, and waits for
- * the welcome page. `stop` ends the session, the driver and what it started.
+ * `ready` (a script; by default the welcome page). `stop` ends the session, the
+ * driver and what it started.
  */
-export async function launchApp({ env, binary }) {
+export async function launchApp({ env, binary, ready = `return document.querySelector('app-welcome')` }) {
   const driver = await startDriver({ env });
   try {
     const app = await Session.create(driver, { binary });
-    await app.waitFor(`return document.querySelector('app-welcome')`, { message: 'welcome page' });
-    return { app, stop: async () => (await app.close(), await driver.stop()) };
+    await app.waitFor(ready, { message: 'first page' });
+    return { app, driver, stop: async () => (await app.close(), await driver.stop()) };
   } catch (error) {
     await driver.stop();
     throw error;

@@ -75,11 +75,11 @@ export class EditorStore {
     this._detached.set(true);
   }
 
-  placeView(place: ViewPlace): void {
-    this._cursorLine.set(place.line);
-    this._cursorColumn.set(place.column);
-    this._scrollProgress.set(place.scrollProgress);
-    this._place.set(place);
+  placeView({ line, column, scrollProgress }: ViewPlace): void {
+    this._cursorLine.set(line);
+    this._cursorColumn.set(column);
+    this._scrollProgress.set(scrollProgress);
+    this._place.set({ line, column, scrollProgress });
   }
 
   clearPlace(): void {

@@ -63,11 +63,20 @@ export class ExternalChanges {
       }
     });
     // A document that leaves the editor takes its fingerprint, bar and notice with it.
+    // A document renamed or moved by Ruvo follows its new path.
+    let shownDocument = this.editor.documentId();
     effect(() => {
-      this.editor.documentId();
+      const documentId = this.editor.documentId();
       const path = this.workspace.activePath();
       untracked(() => {
-        if (path !== this.path) {
+        const renamed = documentId === shownDocument && path !== null && this.path !== null;
+        shownDocument = documentId;
+        if (path === this.path) {
+          return;
+        }
+        if (renamed && this.workspace.activeKind() === 'text') {
+          void this.loaded(path);
+        } else {
           this.forget();
         }
       });
