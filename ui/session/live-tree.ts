@@ -90,6 +90,10 @@ export class LiveTree {
       this.workspace.setTree(merged.tree);
       added.push(...merged.added);
     }
+    if (added.length >= FULL_WALK_FROM) {
+      await this.folder.reload(); // a checkout that brought many folders: one walk beats a listing each
+      return;
+    }
     for (const folder of added) {
       const subtree = await this.commands.listFolder(folder, true).catch(() => null);
       if (subtree !== null && this.workspace.rootPath() === root) {
