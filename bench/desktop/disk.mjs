@@ -8,10 +8,10 @@
 // 2. A git checkout of 2,000 files (100 new folders of 20) to the tree showing every new folder;
 //    beside it the checkout itself and one `list_tree` walk of the result from the page.
 // 3. Draft writing on a 2 MiB document: keystroke-to-next-frame latency while typing 30 keys a
-//    second for 6 s (drafts are written meanwhile), the keystrokes that met a draft write beside
-//    those that did not, and the page's own time to hand one 2 MiB draft to the bridge.
+//    second for 6 s while drafts are written, beside the same keystrokes with no draft due, and the
+//    page's own time per draft: posted to a worker, beside handed to the bridge on the page.
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
 import { makeFixture } from '../../e2e/desktop/fixtures.mjs';
@@ -47,6 +47,7 @@ async function openInTree(app, name) {
 
 // ---- 1. external write to the editor ----
 async function watchLatency(dir) {
+  mkdirSync(dir, { recursive: true });
   const host = new Host();
   const arrived = new Map();
   createInterface({ input: host.child.stdout }).on('line', (text) => {
@@ -141,37 +142,64 @@ try {
   try {
     await (await app.find('[data-testid="recent-folders"] button')).click();
     await openInTree(app, 'big.md');
-    const result = await inPage(app, `
+    // Phase "drafting" types x after x, so the document stays dirty and a draft is written every
+    // second. Phase "clean" types x and takes it back, so the document is clean again after each
+    // pair and no draft is ever due: the same keystrokes without draft writing, for a baseline.
+    const phase = (undo) => inPage(app, `
       const editor = document.querySelector('app-monaco-editor > div').ruvoEditor;
       editor.setPosition({ lineNumber: 1, column: 1 });
-      const bridge = window.__RUVO__;
-      const writes = [];
-      const invoke = bridge.invoke.bind(bridge);
-      bridge.invoke = (cmd, a) => {
-        if (cmd !== 'drafts:write') return invoke(cmd, a);
-        const start = performance.now();
-        const answer = invoke(cmd, a);
-        writes.push([start, performance.now()]);
-        return answer;
-      };
+      const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
       const keys = [];
       const until = performance.now() + 6000;
       while (performance.now() < until) {
-        const start = performance.now();
-        editor.trigger('keyboard', 'type', { text: 'x' });
-        await new Promise((r) => requestAnimationFrame(() => r()));
-        keys.push([start, performance.now()]);
-        await new Promise((r) => setTimeout(r, 33));
+        for (const text of args[0] ? ['x', null] : ['x']) {
+          const start = performance.now();
+          if (text) editor.trigger('keyboard', 'type', { text });
+          else editor.trigger('keyboard', 'deleteLeft', null);
+          await frame();
+          keys.push(performance.now() - start);
+          await new Promise((r) => setTimeout(r, 33));
+        }
       }
-      bridge.invoke = invoke;
-      return { keys, writes };`);
-    const hit = (k) => result.writes.some(([s, e]) => s < k[1] && e > k[0]);
-    const all = result.keys.map(([s, e]) => e - s);
-    const met = result.keys.filter(hit).map(([s, e]) => e - s);
-    const clear = result.keys.filter((k) => !hit(k)).map(([s, e]) => e - s);
-    console.log(`2 MiB document, keystroke -> next frame while drafts are written: ${fmt(all)}`);
-    console.log(`  keystrokes that met a draft write: ${met.length ? fmt(met) : 'none'}; the others: ${fmt(clear)}`);
-    console.log(`  drafts written: ${result.writes.length}; page time to hand one to the bridge: ${fmt(result.writes.map(([s, e]) => e - s))}`);
+      return keys;`, undo);
+    const drafts = join(big.data, 'dev.ruvo.Ruvo', 'drafts');
+    const written = new Set();
+    const poll = setInterval(() => {
+      try {
+        for (const name of readdirSync(drafts)) if (name.endsWith('.draft')) written.add(statSync(join(drafts, name)).mtimeMs);
+      } catch {
+        // not there yet
+      }
+    }, 20);
+    const clean = await phase(true);
+    await sleep(1500);
+    written.clear();
+    const drafting = await phase(false);
+    clearInterval(poll);
+    // The page's own time per draft: handed to the bridge on the page (JSON escaping and request
+    // body here) beside posted to a worker (a copy of the text), which is how drafts go now.
+    const handOff = await inPage(app, `
+      const content = document.querySelector('app-monaco-editor > div').ruvoEditor.getValue();
+      const worker = new Worker(URL.createObjectURL(new Blob(['onmessage = (e) => postMessage(e.data.length)'], { type: 'text/javascript' })));
+      const page = [];
+      const posted = [];
+      for (let i = 0; i < 10; i++) {
+        let start = performance.now();
+        const answer = window.__RUVO__.invoke('drafts:write', { key: 'b0', content, meta: { path: null } });
+        page.push(performance.now() - start);
+        await answer;
+        start = performance.now();
+        const echoed = new Promise((r) => (worker.onmessage = r));
+        worker.postMessage({ content });
+        posted.push(performance.now() - start);
+        await echoed;
+      }
+      worker.terminate();
+      await window.__RUVO__.invoke('drafts:remove', { key: 'b0' });
+      return { page, posted };`);
+    console.log(`2 MiB document, keystroke -> next frame while drafts are written: ${fmt(drafting)}; drafts written meanwhile: ${written.size}`);
+    console.log(`  baseline, the same keystrokes with no draft due: ${fmt(clean)}`);
+    console.log(`  one 2 MiB draft, page busy: posted to the worker ${fmt(handOff.posted)}; handed to the bridge on the page (before) ${fmt(handOff.page)}`);
   } finally {
     await stop();
   }
