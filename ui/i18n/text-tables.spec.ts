@@ -26,10 +26,10 @@ const others = { ja, zh, ko, es } as Record<string, Table>;
 
 describe('text tables', () => {
   it('English holds every error code the UI shows', () => {
-    for (const code of ['tooLarge', 'resolveFailed', 'notFound', 'invalidName', 'invalidTarget', 'unsupportedSaveExt', 'unknown']) {
+    for (const code of ['tooLarge', 'resolveFailed', 'notFound', 'invalidName', 'invalidTarget', 'unsupportedSaveExt', 'draftCorrupt', 'unknown']) {
       expect(english.has(`errors.${code}`)).toBe(true);
     }
-    expect(english.size).toBe(133);
+    expect(english.size).toBe(148);
   });
 
   it.each(Object.keys(others))('%s has exactly the English keys, each a non-empty text with the same placeholders', (code) => {
