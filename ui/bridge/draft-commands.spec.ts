@@ -27,6 +27,7 @@ class FakeWorker extends EventTarget {
 function setup(worker: FakeWorker) {
   const fake = new FakeNativeBridge().on('drafts:write', (a) => ({ key: a['key'], meta: a['meta'], savedAtMs: 2, size: 1 }));
   TestBed.configureTestingModule({ providers: [{ provide: NativeBridge, useValue: fake }] });
+  vi.stubGlobal('Worker', FakeWorker); // the page has workers; the test environment does not
   vi.spyOn(draftWorkerFactory, 'create').mockReturnValue(worker as unknown as Worker);
   return { fake, drafts: TestBed.inject(DraftCommands) };
 }
@@ -34,7 +35,10 @@ function setup(worker: FakeWorker) {
 const info = (key: string) => ({ key, meta: { path: null }, savedAtMs: 1, size: 4 });
 
 describe('draft writes through the worker', () => {
-  afterEach(() => vi.restoreAllMocks());
+  afterEach(() => {
+    vi.restoreAllMocks();
+    vi.unstubAllGlobals();
+  });
 
   it('answers each write with its own reply, errors included, and never touches the page bridge', async () => {
     const worker = new FakeWorker((r) => (r.key === 'bad' ? { id: r.id, error: 'draftTooLarge' } : { id: r.id, ok: info(r.key) }));

@@ -35,7 +35,7 @@ export class DraftCommands {
   private writer(): Worker | null {
     if (this.worker === undefined) {
       try {
-        this.worker = this.bridge.isDesktop ? draftWorkerFactory.create() : null;
+        this.worker = this.bridge.isDesktop && typeof Worker !== 'undefined' ? draftWorkerFactory.create() : null;
       } catch (err) {
         console.warn('ruvo: drafts go through the page, no worker', err);
         this.worker = null;
