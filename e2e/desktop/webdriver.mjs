@@ -45,6 +45,8 @@ export async function startDriver({ env = process.env, binary = '/usr/bin/WebKit
   }
   return {
     base,
+    /** Process ids of everything the driver started (the application among them). */
+    started: () => descendantsOf(child.pid),
     /** What the driver and the application it started have written to stderr so far. */
     stderr: () => stderr,
     /** A session on the application `binary`, started with `args`. */
@@ -234,7 +236,7 @@ export async function launchApp({ env, binary, paths = [], ready = `return docum
   try {
     const app = await Session.create(driver, { binary, args: ['--automation', ...paths] });
     await app.waitFor(ready, { message: 'the first page' });
-    return { app, stop: async () => (await app.close(), await driver.stop()) };
+    return { app, driver, stop: async () => (await app.close(), await driver.stop()) };
   } catch (error) {
     await driver.stop();
     throw error;

@@ -3,6 +3,7 @@
 #include "workspace/documents.h"
 #include "workspace/entries.h"
 #include "workspace/fingerprint.h"
+#include "workspace/folder_listing.h"
 #include "workspace/ruvo_state.h"
 #include "workspace/tree.h"
 
@@ -30,6 +31,11 @@ Result<void> register_workspace_commands(Registry& registry) {
                            auto tree = ws::list_tree(s);
                            if (!tree) return Answer::error(tree.error());
                            return Answer::raw_json(ws::tree_json_text(tree.value()));
+                         })}));
+  RUVO_TRY(registry.add({"list_folder", {kPath, {"recursive", ArgType::Bool, true}}, with_state<RuvoState>([](RuvoState& s, const Args& a) {
+                           auto nodes = ws::list_folder(s, a.str("path"), a.opt_bool("recursive").value_or(false));
+                           if (!nodes) return Answer::error(nodes.error());
+                           return Answer::raw_json(ws::tree_json_text(nodes.value()));
                          })}));
   RUVO_TRY(registry.add({"clear_workspace", {}, with_state<RuvoState>([](RuvoState& s, const Args&) {
                            return ws::clear_workspace(s);

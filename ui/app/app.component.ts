@@ -7,6 +7,7 @@ import { WindowService } from '../bridge/window-service';
 import { DeleteDialogComponent } from '../services/dialogs/delete-dialog.component';
 import { ErrorToastComponent } from '../services/dialogs/error-toast.component';
 import { SettingsDialogComponent } from '../services/dialogs/settings-dialog.component';
+import { OverwriteDialogComponent } from '../services/dialogs/overwrite-dialog.component';
 import { UnsavedDialogComponent } from '../services/dialogs/unsaved-dialog.component';
 import { UpdateDialogComponent } from '../services/dialogs/update-dialog.component';
 import { wireMenuBar } from '../services/menu/menu-bar-wiring';
@@ -16,6 +17,7 @@ import { WorkspaceCoordinator } from '../session/workspace-coordinator';
 import { WorkspaceStore } from '../session/workspace-store';
 import { browserShortcut } from './browser-shortcuts';
 import { CompositionGuard } from './composition-guard';
+import { DraftRecoveryBarComponent } from './draft-recovery-bar.component';
 import { targetPage } from './page-sync';
 
 /**
@@ -26,6 +28,8 @@ import { targetPage } from './page-sync';
   selector: 'app-root',
   imports: [
     RouterOutlet,
+    DraftRecoveryBarComponent,
+    OverwriteDialogComponent,
     UnsavedDialogComponent,
     DeleteDialogComponent,
     SettingsDialogComponent,
@@ -39,14 +43,17 @@ import { targetPage } from './page-sync';
     '(document:compositionstart)': 'composition.compositionStart()',
     '(document:compositionend)': 'composition.compositionEnd()',
     '(document:contextmenu)': 'onContextMenu($event)',
+    '(window:blur)': 'onWindowBlur()',
   },
   template: `
+    <app-draft-recovery-bar />
     <div class="flex min-h-0 flex-1 flex-col">
       <router-outlet />
     </div>
     <!-- The dialogs and the toast draw nothing at start, so their code loads once the page is idle. -->
     @defer (on idle) {
       <app-unsaved-dialog />
+      <app-overwrite-dialog />
       <app-delete-dialog />
       <app-settings-dialog />
       <app-update-dialog />
@@ -100,16 +107,26 @@ export class AppComponent implements OnInit {
     }
   }
 
+  protected onWindowBlur(): void {
+    if (this.bridge.isDesktop) {
+      this.coordinator.windowBlurred();
+    }
+  }
+
   protected onContextMenu(event: Event): void {
     if (this.bridge.isDesktop) {
       event.preventDefault();
     }
   }
 
-  /** In order: the close guard, then the open requests (which opens a path sent at launch), then the update check. */
+  /**
+   * In order: the close guard, the last session and the drafts a crash left, then the open
+   * requests (a path sent at launch replaces the restored session), then the update check.
+   */
   private async installDesktopHooks(): Promise<void> {
     try {
       this.keep(await this.window.installCloseGuard(() => this.coordinator.handleWindowCloseRequest()));
+      await this.coordinator.restoreSession();
       this.keep(await this.systemOpen.install((path) => void this.coordinator.openRequestedPath(path)));
     } catch (err) {
       console.warn('ruvo: failed to install window hooks', err);

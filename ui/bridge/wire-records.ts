@@ -15,3 +15,46 @@ export interface OpenedFile {
   readonly path: string;
   readonly content: string;
 }
+
+/** A document's state on disk: what tells another program's change from Ruvo's own save. */
+export interface Fingerprint {
+  readonly mtimeMs: number;
+  readonly size: number;
+  readonly hash: string;
+}
+
+export type WatchEventKind = 'create' | 'modify' | 'remove' | 'access' | 'other';
+
+/** One change a folder watch reports, as the notifier saw it. */
+export interface WatchEvent {
+  readonly kind: WatchEventKind;
+  readonly paths: readonly string[];
+}
+
+/** What the drafts store remembers of a draft besides its text. */
+export interface DraftMeta {
+  /** The document's path, or null for an untitled document. */
+  readonly path: string | null;
+}
+
+export interface DraftInfo {
+  readonly key: string;
+  readonly meta: DraftMeta | null;
+  readonly savedAtMs: number;
+  readonly size: number;
+}
+
+export interface Draft extends DraftInfo {
+  readonly content: string;
+}
+
+export interface CorruptDraft {
+  readonly key: string;
+  readonly movedTo: string;
+  readonly reason: string;
+}
+
+export interface DraftListing {
+  readonly drafts: readonly DraftInfo[];
+  readonly corrupt: readonly CorruptDraft[];
+}

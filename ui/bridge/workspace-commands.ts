@@ -1,6 +1,6 @@
 import { Injectable, inject } from '@angular/core';
 import { NativeBridge } from './native-bridge';
-import { FileNode, OpenedFile, OpenedFolder } from './wire-records';
+import { FileNode, Fingerprint, OpenedFile, OpenedFolder } from './wire-records';
 
 /** One method per workspace command of the native core. */
 @Injectable({ providedIn: 'root' })
@@ -13,6 +13,15 @@ export class WorkspaceCommands {
 
   listTree(): Promise<FileNode[]> {
     return this.bridge.invoke('list_tree');
+  }
+
+  /** One folder of the tree: its own entries (subfolders without children), or its whole subtree. */
+  listFolder(path: string, recursive = false): Promise<FileNode[]> {
+    return this.bridge.invoke('list_folder', { path, recursive });
+  }
+
+  statFile(path: string): Promise<Fingerprint> {
+    return this.bridge.invoke('stat_file', { path });
   }
 
   openFile(path: string): Promise<OpenedFile> {

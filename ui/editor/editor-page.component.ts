@@ -1,5 +1,7 @@
 import { ChangeDetectionStrategy, Component, computed, inject, signal } from '@angular/core';
 import { EditorStore } from '../session/editor-store';
+import { WorkspaceCoordinator } from '../session/workspace-coordinator';
+import { DiskChangeBarComponent } from './disk-change-bar.component';
 import { ViewerStore } from '../session/viewer-store';
 import { WorkspaceStore } from '../session/workspace-store';
 import { SettingsStore } from '../services/settings/settings-store';
@@ -29,15 +31,16 @@ const PAGE_EDITOR_OPTIONS = {
 /** The open document: code editor with or without the preview, or the image or PDF viewer. */
 @Component({
   selector: 'app-editor-page',
-  imports: [MonacoEditorComponent, MarkdownPreviewComponent, OutlinePanelComponent, ImageViewerComponent, PdfViewerComponent],
+  imports: [DiskChangeBarComponent, MonacoEditorComponent, MarkdownPreviewComponent, OutlinePanelComponent, ImageViewerComponent, PdfViewerComponent],
   templateUrl: './editor-page.component.html',
-  host: { class: 'block h-full min-h-0 w-full' },
+  host: { class: 'flex h-full min-h-0 w-full flex-col' },
   changeDetection: ChangeDetectionStrategy.OnPush,
 })
 export class EditorPageComponent {
   protected readonly workspace = inject(WorkspaceStore);
   protected readonly editor = inject(EditorStore);
   protected readonly viewer = inject(ViewerStore);
+  protected readonly coordinator = inject(WorkspaceCoordinator);
   protected readonly theme = inject(ThemeService);
   private readonly settings = inject(SettingsStore);
   protected readonly editorOptions = PAGE_EDITOR_OPTIONS;

@@ -15,6 +15,8 @@ import {
 import type * as Monaco from 'monaco-editor';
 import { CodeEditorLoader } from '../services/code-editor/code-editor-loader';
 import type { LineTarget } from '../services/markdown/scroll-sync';
+import type { ViewPlace } from '../session/editor-store';
+import { middleEdit } from './middle-edit';
 
 export interface CursorPosition {
   line: number;
@@ -31,6 +33,7 @@ function unicodeHighlightFor(language: string): Monaco.editor.IUnicodeHighlightO
 }
 
 const SELECTION_SETTLE_MS = 120;
+
 
 /** Options every editor starts with; the page's `options` are applied over them. */
 const BASE_OPTIONS: Monaco.editor.IStandaloneEditorConstructionOptions = {
@@ -62,6 +65,10 @@ export class MonacoEditorComponent {
   readonly theme = input('vs-dark');
   readonly readOnly = input(false);
   readonly options = input<Monaco.editor.IStandaloneEditorConstructionOptions | undefined>(undefined);
+  /** A new id means another document: its text replaces the old one and the view starts at the top. */
+  readonly documentId = input(0);
+  readonly place = input<ViewPlace | null>(null);
+  readonly placeApplied = output<void>();
   readonly cursorPosition = output<CursorPosition>();
   readonly scrollProgress = output<number>();
   /** The selected text after the selection settles; null when it is empty. */
@@ -87,6 +94,7 @@ export class MonacoEditorComponent {
   private ownScrollTop: number | null = null;
   /** Reading the selection waits for it to settle: a drag changes it on every mouse move. */
   private selectionTimer: ReturnType<typeof setTimeout> | null = null;
+  private shownDocument = 0;
 
   constructor() {
     afterNextRender(() => void this.create());
@@ -94,10 +102,17 @@ export class MonacoEditorComponent {
 
     effect(() => {
       const value = this.value();
+      const documentId = this.documentId();
       if (this.editor && value !== this.editorText) {
-        this.editorText = value;
-        this.editor.setValue(value);
+        const sameDocument = documentId === this.shownDocument;
+        this.shownDocument = documentId;
+        this.replaceText(value, sameDocument);
       }
+      this.shownDocument = documentId;
+    });
+    effect(() => {
+      const place = this.place();
+      if (place && this.editor) this.applyPlace(place);
     });
     effect(() => {
       const language = this.language();
@@ -127,6 +142,39 @@ export class MonacoEditorComponent {
     });
   }
 
+  /**
+   * New text for the editor. For the same document (a reload from disk) only the changed middle is
+   * replaced, as one undoable edit, so the cursor, the selection and the scroll position stay
+   * where the new text allows; another document starts afresh.
+   */
+  private replaceText(value: string, sameDocument: boolean): void {
+    const editor = this.editor!;
+    const model = editor.getModel();
+    const before = this.editorText;
+    this.editorText = value;
+    if (!sameDocument || !model || !this.monaco) {
+      editor.setValue(value);
+      return;
+    }
+    const scrollTop = editor.getScrollTop();
+    const edit = middleEdit(before, value);
+    const from = model.getPositionAt(edit.start);
+    const to = model.getPositionAt(edit.end);
+    const range = new this.monaco.Range(from.lineNumber, from.column, to.lineNumber, to.column);
+    // No cursor state from the edit: the editor's selections follow the changed text on their own.
+    model.pushEditOperations(editor.getSelections() ?? [], [{ range, text: edit.text }], () => null);
+    editor.setScrollTop(scrollTop);
+  }
+
+  private applyPlace(place: ViewPlace): void {
+    const editor = this.editor!;
+    editor.setPosition({ lineNumber: place.line, column: place.column });
+    const range = editor.getContentHeight() - editor.getLayoutInfo().height;
+    if (range > 0) editor.setScrollTop(place.scrollProgress * range);
+    else editor.revealPositionInCenterIfOutsideViewport({ lineNumber: place.line, column: place.column });
+    this.placeApplied.emit();
+  }
+
   /** The live editor, for tests and benchmarks. */
   get instance(): Monaco.editor.IStandaloneCodeEditor | null {
     return this.editor;
@@ -154,6 +202,7 @@ export class MonacoEditorComponent {
       ...this.options(),
     });
     this.editor = editor;
+    this.shownDocument = this.documentId();
     this.subscriptions = [
       editor.onDidChangeModelContent(() => {
         const text = editor.getValue();
@@ -177,6 +226,8 @@ export class MonacoEditorComponent {
     ];
     (this.container().nativeElement as HTMLElement & { ruvoEditor?: unknown }).ruvoEditor = editor;
     this.loading.set(false);
+    const place = this.place();
+    if (place) this.applyPlace(place);
   }
 
   private selectionChanged(editor: Monaco.editor.IStandaloneCodeEditor): void {

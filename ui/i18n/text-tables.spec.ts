@@ -26,7 +26,7 @@ const others = { ja, zh, ko, es } as Record<string, Table>;
 
 describe('text tables', () => {
   it('English holds every error code the UI shows', () => {
-    for (const code of ['tooLarge', 'resolveFailed', 'notFound', 'openPathFailed', 'notFileOrFolder', 'invalidName', 'invalidTarget', 'unsupportedSaveExt', 'unknown']) {
+    for (const code of ['tooLarge', 'resolveFailed', 'notFound', 'openPathFailed', 'notFileOrFolder', 'invalidName', 'invalidTarget', 'unsupportedSaveExt', 'draftCorrupt', 'unknown']) {
       expect(english.has(`errors.${code}`)).toBe(true);
     }
   });

@@ -1,4 +1,4 @@
-import { deferred } from '../testing/fake-native-bridge';
+import { deferred, flush } from '../testing/fake-native-bridge';
 import { TREE, dirtyFolderSession, setup } from './testing/session-fixture';
 
 describe('document operations', () => {
@@ -10,6 +10,7 @@ describe('document operations', () => {
       s.fake.on('write_file', () => write.promise);
 
       const saving = s.coordinator.save();
+      await flush(); // the file's state on disk is checked before the write starts
       expect(s.editor.saving()).toBe(true);
       s.editor.setContent('edited more');
       write.resolve(null);

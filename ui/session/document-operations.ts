@@ -3,8 +3,10 @@ import { NativeBridge } from '../bridge/native-bridge';
 import { WorkspaceCommands } from '../bridge/workspace-commands';
 import { SettingsStore } from '../services/settings/settings-store';
 import { EditorStore } from './editor-store';
+import { ExternalChanges } from './external-changes';
 import { SAVE_FILE_FILTERS, documentKind, mimeType } from './file-types';
 import { FolderSession } from './folder-session';
+import { LiveTree } from './live-tree';
 import { baseName, hasTextExtension, parentDirWithin } from './names';
 import { OpenToken } from './open-token';
 import { SessionErrors } from './session-errors';
@@ -28,6 +30,8 @@ export class DocumentOperations {
   private readonly folder = inject(FolderSession);
   private readonly token = inject(OpenToken);
   private readonly errors = inject(SessionErrors);
+  private readonly external = inject(ExternalChanges);
+  private readonly liveTree = inject(LiveTree);
 
   async startUntitled(): Promise<void> {
     await this.closeNative();
@@ -59,14 +63,17 @@ export class DocumentOperations {
     }
     return this.token.load(
       () => this.commands.openFile(path),
-      (opened) => show(opened.path, opened.content),
+      (opened) => {
+        show(opened.path, opened.content);
+        void this.external.loaded(opened.path);
+      },
       report,
     );
   }
 
   /** Opens a file of the folder's tree, keeping the folder session. */
-  async openTreeFile(path: string): Promise<void> {
-    await this.token.load<string | ArrayBuffer>(
+  async openTreeFile(path: string, quiet = false): Promise<string | null> {
+    return this.token.load<string | ArrayBuffer>(
       () => (documentKind(path) === 'text' ? this.commands.readFile(path) : this.commands.readFileBinary(path)),
       (data) => {
         this.workspace.setActiveFile(path);
@@ -75,7 +82,11 @@ export class DocumentOperations {
           this.workspace.setSelectedDir(parentDirWithin(path, root));
         }
         this.loadIntoView(path, data);
+        if (typeof data === 'string') {
+          void this.external.loaded(path);
+        }
       },
+      quiet,
     );
   }
 
@@ -108,7 +119,16 @@ export class DocumentOperations {
     if (path === null) {
       return this.saveAs();
     }
-    return this.write((snapshot) => this.commands.writeFile(path, snapshot));
+    if (!(await this.external.mayOverwrite(path))) {
+      return false;
+    }
+    return this.write(
+      (snapshot) => {
+        this.liveTree.expectOwn([path]);
+        return this.commands.writeFile(path, snapshot);
+      },
+      () => this.external.saved(path),
+    );
   }
 
   async saveAs(): Promise<boolean> {
@@ -134,6 +154,7 @@ export class DocumentOperations {
       (snapshot) => this.commands.saveFileAs(target, snapshot),
       async (saved) => {
         this.workspace.setActiveFile(saved);
+        void this.external.saved(saved);
         this.settings.addRecentFile(saved);
         if (this.workspace.isFolderOpen()) {
           await this.folder.reload();
@@ -155,6 +176,7 @@ export class DocumentOperations {
     afterSaved: (stored: T) => Promise<void> | void = () => undefined,
   ): Promise<boolean> {
     const snapshot = this.editor.content();
+    this.external.saving();
     this.editor.setSaving(true);
     try {
       const stored = await store(snapshot);

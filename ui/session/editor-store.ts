@@ -1,5 +1,12 @@
 import { Injectable, computed, signal } from '@angular/core';
 
+/** Where the view should go once the editor shows the document: a cursor, and scroll as a fraction. */
+export interface ViewPlace {
+  readonly line: number;
+  readonly column: number;
+  readonly scrollProgress: number;
+}
+
 /** The text document being edited: content, last saved content, cursor, scroll and saving flag. */
 @Injectable({ providedIn: 'root' })
 export class EditorStore {
@@ -10,6 +17,9 @@ export class EditorStore {
   private readonly _scrollProgress = signal(0);
   private readonly _saving = signal(false);
   private readonly _selectedText = signal<string | null>(null);
+  private readonly _detached = signal(false);
+  private readonly _documentId = signal(0);
+  private readonly _place = signal<ViewPlace | null>(null);
 
   readonly content = this._content.asReadonly();
   readonly savedContent = this._savedContent.asReadonly();
@@ -19,8 +29,14 @@ export class EditorStore {
   readonly saving = this._saving.asReadonly();
   /** The text selected in the editor; null when the selection is empty. */
   readonly selectedText = this._selectedText.asReadonly();
+  /** True while the document's file is gone from disk: nothing of the text is saved anywhere. */
+  readonly detached = this._detached.asReadonly();
+  /** Changes whenever another document (or another load of one) takes the editor; a reload keeps it. */
+  readonly documentId = this._documentId.asReadonly();
+  /** A place for the editor to move to once (a restored session's); cleared when it got there. */
+  readonly place = this._place.asReadonly();
 
-  readonly isDirty = computed(() => this._content() !== this._savedContent());
+  readonly isDirty = computed(() => this._detached() || this._content() !== this._savedContent());
   /** Counted in code points, so an emoji is one character. */
   readonly charCount = computed(() => {
     // Each surrogate pair is one code point. Counting pairs with a regular expression keeps
@@ -35,16 +51,43 @@ export class EditorStore {
   }
 
   loadDocument(text: string): void {
+    this._documentId.update((id) => id + 1);
+    this._place.set(null);
     this._content.set(text);
     this._savedContent.set(text);
     this._selectedText.set(null);
+    this._detached.set(false);
     this._cursorLine.set(1);
     this._cursorColumn.set(1);
     this._scrollProgress.set(0);
   }
 
+  /** The same document read again from disk: the view keeps its place as far as the new text allows. */
+  reloadDocument(text: string): void {
+    this._content.set(text);
+    this._savedContent.set(text);
+    this._detached.set(false);
+  }
+
   markSaved(text: string): void {
     this._savedContent.set(text);
+    this._detached.set(false);
+  }
+
+  /** The file went away on disk: the text stays, and counts as unsaved until it is written back. */
+  markDetached(): void {
+    this._detached.set(true);
+  }
+
+  placeView({ line, column, scrollProgress }: ViewPlace): void {
+    this._cursorLine.set(line);
+    this._cursorColumn.set(column);
+    this._scrollProgress.set(scrollProgress);
+    this._place.set({ line, column, scrollProgress });
+  }
+
+  clearPlace(): void {
+    this._place.set(null);
   }
 
   setSaving(saving: boolean): void {
@@ -66,6 +109,8 @@ export class EditorStore {
   }
 
   reset(): void {
+    this._documentId.update((id) => id + 1);
+    this._detached.set(false);
     this._content.set('');
     this._savedContent.set('');
     this._cursorLine.set(1);

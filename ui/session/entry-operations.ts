@@ -5,6 +5,7 @@ import { SettingsStore } from '../services/settings/settings-store';
 import { DocumentOperations } from './document-operations';
 import { EditorStore } from './editor-store';
 import { FolderSession } from './folder-session';
+import { LiveTree } from './live-tree';
 import {
   baseName,
   findDirNode,
@@ -46,6 +47,7 @@ export class EntryOperations {
   private readonly folder = inject(FolderSession);
   private readonly gate = inject(SessionGate);
   private readonly errors = inject(SessionErrors);
+  private readonly liveTree = inject(LiveTree);
 
   private readonly _deletePrompt = signal<DeletePrompt | null>(null);
   readonly deletePrompt = this._deletePrompt.asReadonly();
@@ -67,6 +69,7 @@ export class EntryOperations {
     if (kind === 'file' && !(await this.gate.canLeaveActiveDocument())) {
       return false;
     }
+    this.liveTree.expectOwn([`${dir}/${kind === 'file' ? withDefaultExtension(normalized) : normalized}`]);
     try {
       if (kind === 'file') {
         const created = await this.commands.createFile(`${dir}/${withDefaultExtension(normalized)}`);
@@ -100,6 +103,7 @@ export class EntryOperations {
     if (target === path) {
       return true;
     }
+    this.liveTree.expectOwn([path, target]);
     try {
       const moved = await this.commands.moveEntry(path, target);
       this.remapAfterMove(path, moved);
@@ -138,6 +142,7 @@ export class EntryOperations {
     const siblings = folder === root ? this.workspace.tree() : (findDirNode(this.workspace.tree(), folder)?.children ?? []);
     const name = uniqueCopyName(baseName(entry.path), new Set(siblings.map((n) => n.name.toLowerCase())));
     const target = `${folder}/${name}`;
+    this.liveTree.expectOwn([entry.path, target]);
     try {
       if (entry.mode === 'cut') {
         const moved = await this.commands.moveEntry(entry.path, target);
@@ -190,6 +195,7 @@ export class EntryOperations {
     if (affected && !(await this.gate.canLeaveActiveDocument())) {
       return;
     }
+    this.liveTree.expectOwn([prompt.path]);
     try {
       await this.commands.deleteEntry(prompt.path);
     } catch (err) {

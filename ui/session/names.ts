@@ -98,3 +98,9 @@ export function remapPath(path: string, from: string, to: string): string {
   }
   return path.startsWith(`${from}/`) ? to + path.slice(from.length) : path;
 }
+
+/** The folder holding `path`; "/" for an entry at the top of the file system. */
+export function parentDir(path: string): string {
+  const cut = path.lastIndexOf('/');
+  return cut <= 0 ? '/' : path.slice(0, cut);
+}

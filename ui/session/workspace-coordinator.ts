@@ -2,7 +2,12 @@ import { Injectable, inject } from '@angular/core';
 import { WindowService } from '../bridge/window-service';
 import { LanguageSetting } from '../services/settings/languages';
 import { SettingsStore } from '../services/settings/settings-store';
+import { DraftInfo } from '../bridge/wire-records';
+import { Autosave } from './autosave';
 import { DocumentOperations } from './document-operations';
+import { DraftKeeper } from './draft-keeper';
+import { DraftRecovery } from './draft-recovery';
+import { ExternalChanges } from './external-changes';
 import { EntryOperations } from './entry-operations';
 import { OPEN_FILE_FILTERS } from './file-types';
 import { FolderSession } from './folder-session';
@@ -10,7 +15,14 @@ import { rejectionMessage } from './describe-error';
 import { SessionErrors } from './session-errors';
 import { SessionGate, UnsavedAnswer } from './session-gate';
 import { SessionPickers } from './session-pickers';
+import { LiveTree } from './live-tree';
+import { isSameOrInside } from './names';
+import { SessionMemory } from './session-memory';
+import { EditorStore } from './editor-store';
 import { WorkspaceStore } from './workspace-store';
+
+/** A restored session drops a path that is gone quietly. */
+const ignoreFailure = (): void => undefined;
 
 /** Errors that mean a remembered path is gone, so it leaves the recent lists. */
 function isGone(message: string | null): boolean {
@@ -53,6 +65,12 @@ export class WorkspaceCoordinator {
   private readonly settings = inject(SettingsStore);
   private readonly pickers = inject(SessionPickers);
   private readonly window = inject(WindowService);
+  private readonly editor = inject(EditorStore);
+  private readonly external = inject(ExternalChanges);
+  private readonly drafts = inject(DraftKeeper);
+  private readonly recovery = inject(DraftRecovery);
+  private readonly memory = inject(SessionMemory);
+  private readonly autosave = inject(Autosave);
 
   private readonly openers: Readonly<Record<'file' | 'folder', Opener>> = {
     file: {
@@ -70,6 +88,15 @@ export class WorkspaceCoordinator {
   readonly unsavedPrompt = this.gate.unsavedPrompt;
   readonly deletePrompt = this.entries.deletePrompt;
   readonly transitioning = this.gate.transitioning;
+  readonly overwritePrompt = this.external.overwritePrompt;
+  readonly diskConflict = this.external.conflict;
+  readonly diskNotice = this.external.notice;
+  readonly draftOffers = this.recovery.offers;
+
+  constructor() {
+    inject(LiveTree);
+    this.autosave.install(() => this.save());
+  }
 
   // ---- error text ----
 
@@ -122,7 +149,9 @@ export class WorkspaceCoordinator {
     if (path === this.workspace.activePath()) {
       return;
     }
-    await this.gate.runAfterLeaving(() => this.documents.openTreeFile(path));
+    await this.gate.runAfterLeaving(async () => {
+      await this.documents.openTreeFile(path);
+    });
   }
 
   save(): Promise<boolean> {
@@ -147,7 +176,10 @@ export class WorkspaceCoordinator {
   }
 
   quitApplication(): Promise<void> {
-    return this.gate.runAfterLeaving(() => this.window.quitApp());
+    return this.gate.runAfterLeaving(async () => {
+      await this.leaveForGood();
+      await this.window.quitApp();
+    });
   }
 
   /**
@@ -155,7 +187,10 @@ export class WorkspaceCoordinator {
    * the process. A cancelled question keeps the application running.
    */
   restartApplication(relaunch: () => Promise<void>): Promise<void> {
-    return this.gate.runAfterLeaving(relaunch);
+    return this.gate.runAfterLeaving(async () => {
+      await this.leaveForGood();
+      await relaunch();
+    });
   }
 
   async changeLanguage(language: LanguageSetting): Promise<void> {
@@ -170,7 +205,99 @@ export class WorkspaceCoordinator {
   }
 
   handleWindowCloseRequest(): Promise<boolean> {
-    return this.gate.runExclusive(() => this.gate.canLeaveActiveDocument(), false);
+    return this.gate.runExclusive(async () => {
+      if (!(await this.gate.canLeaveActiveDocument())) {
+        return false;
+      }
+      await this.leaveForGood();
+      return true;
+    }, false);
+  }
+
+  // ---- the file on disk ----
+
+  /** "Reload" on the bar: the disk's version replaces the edits, once the user agreed to drop them. */
+  reloadFromDisk(): Promise<void> {
+    return this.gate.runAfterLeaving(() => this.external.reloadDropping());
+  }
+
+  /** "Keep my version" on the bar. */
+  keepMyVersion(): Promise<void> {
+    return this.external.keepMine();
+  }
+
+  resolveOverwrite(overwrite: boolean): void {
+    this.external.resolveOverwrite(overwrite);
+  }
+
+  // ---- session restore and drafts ----
+
+  /**
+   * At start: reopens the last session's folder or file, its document and view, when the setting
+   * asks for it; a path that is gone is dropped without a word. Then offers the drafts a crash left.
+   */
+  async restoreSession(): Promise<void> {
+    await this.recovery.load();
+    const place = this.settings.lastSession();
+    if (this.settings.restoreSession() && place !== null && !this.workspace.hasWorkspace()) {
+      await this.gate.runExclusive(async () => {
+        if (place.folder !== null && (await this.folder.open(place.folder, ignoreFailure)) !== null) {
+          return;
+        }
+        if (place.file === null) {
+          return;
+        }
+        const failure =
+          place.folder !== null
+            ? await this.documents.openTreeFile(place.file, true)
+            : await this.documents.openSingleFile(place.file, ignoreFailure);
+        if (failure === null && this.workspace.activeKind() === 'text') {
+          this.editor.placeView(place);
+        }
+      }, undefined);
+    }
+    this.memory.started();
+  }
+
+  /** "Restore": the draft opens as unsaved edits of its file, or as Untitled when it had none or it is gone. */
+  restoreDraft(info: DraftInfo): Promise<void> {
+    return this.gate.runAfterLeaving(async () => {
+      const draft = await this.recovery.take(info);
+      if (draft === null) {
+        return;
+      }
+      const path = draft.meta?.path ?? null;
+      let opened = false;
+      if (path !== null) {
+        const root = this.workspace.rootPath();
+        const failure =
+          root !== null && isSameOrInside(path, root)
+            ? await this.documents.openTreeFile(path, true)
+            : await this.documents.openSingleFile(path, ignoreFailure);
+        opened = failure === null && this.workspace.activePath() === path;
+      }
+      if (!opened) {
+        await this.documents.startUntitled();
+      }
+      this.editor.setContent(draft.content);
+      this.drafts.adopt(draft.key);
+    });
+  }
+
+  discardDraft(info: DraftInfo): Promise<void> {
+    return this.recovery.discard(info);
+  }
+
+  /** The window lost focus. */
+  windowBlurred(): void {
+    this.memory.flush();
+    this.autosave.blurred();
+  }
+
+  /** The user agreed to leave the document for good: its draft goes, the place is kept for next time. */
+  private async leaveForGood(): Promise<void> {
+    this.memory.flush();
+    await this.drafts.discard();
   }
 
   resolveUnsavedPrompt(answer: UnsavedAnswer): void {

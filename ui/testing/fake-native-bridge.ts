@@ -71,8 +71,9 @@ export class FakeNativeBridge {
     }
   }
 
-  channel(): unknown {
-    return {};
+  /** The channel object a command receives; the test calls its `onmessage` to stream a message. */
+  channel<T>(onmessage: (message: T) => void = () => undefined): unknown {
+    return { onmessage };
   }
 }
 

@@ -3,6 +3,7 @@ import { TranslatePipe } from '@ngx-translate/core';
 import { Check, Circle, LoaderCircle, LucideAngularModule } from 'lucide-angular';
 import { DocumentCounts } from '../services/counts/document-counts';
 import { EditorStore } from '../session/editor-store';
+import { WorkspaceCoordinator } from '../session/workspace-coordinator';
 import { WorkspaceStore } from '../session/workspace-store';
 
 /** The status bar: save state, cursor and counts, and the document's type. */
@@ -23,6 +24,9 @@ import { WorkspaceStore } from '../session/workspace-store';
         <span class="flex items-center gap-1" data-testid="save-state">
           <lucide-icon [img]="icons.Check" [size]="12" />{{ 'status.saved' | translate }}
         </span>
+      }
+      @if (coordinator.diskNotice(); as notice) {
+        <span class="text-[var(--ruvo-accent)]" role="status" data-testid="disk-notice">{{ 'disk.notice.' + notice | translate }}</span>
       }
       @if (isText()) {
         <span data-testid="cursor">{{ 'status.cursor' | translate: { line: editor.cursorLine(), column: editor.cursorColumn() } }}</span>
@@ -48,6 +52,7 @@ export class FooterComponent {
   protected readonly workspace = inject(WorkspaceStore);
   protected readonly editor = inject(EditorStore);
   protected readonly counts = inject(DocumentCounts);
+  protected readonly coordinator = inject(WorkspaceCoordinator);
   protected readonly icons = { Check, Circle, LoaderCircle };
 
   protected isText(): boolean {

@@ -30,6 +30,15 @@ describe('settings normalisation', () => {
     ['recentFiles', ['/a', 3], []],
     ['recentFiles', '/a', []],
     ['recentFolders', ['/a', '/a', '/a', '/a', '/a', '/a', '/b'], ['/a', '/b']],
+    ['restoreSession', false, false],
+    ['restoreSession', 'no', true],
+    ['autosave', true, true],
+    ['autosave', 1, false],
+    ['lastSession', { folder: '/w', file: '/w/a.md', line: 3, column: 7, scrollProgress: 0.5 }, { folder: '/w', file: '/w/a.md', line: 3, column: 7, scrollProgress: 0.5 }],
+    ['lastSession', { folder: null, file: '/a.md' }, { folder: null, file: '/a.md', line: 1, column: 1, scrollProgress: 0 }],
+    ['lastSession', { folder: '/w', file: 'a.md', line: 0, column: 2.5, scrollProgress: 7 }, { folder: '/w', file: null, line: 1, column: 1, scrollProgress: 1 }],
+    ['lastSession', { folder: 'w', file: null }, null],
+    ['lastSession', ['/w'], null],
   ])('%s stored as %j loads as %j, the other members as defaults', (key, stored, loaded) => {
     expect(normalizeSettings({ [key]: stored })).toEqual({ ...DEFAULT_SETTINGS, [key]: loaded });
   });

@@ -13,6 +13,23 @@ export interface SettingsRecord {
   readonly checkUpdatesEnabled: boolean;
   readonly recentFiles: readonly string[];
   readonly recentFolders: readonly string[];
+  /** Reopen the last folder or file, its document and where the view was, at start. */
+  readonly restoreSession: boolean;
+  /** Save a named document 1 s after the last keystroke and when the window loses focus. */
+  readonly autosave: boolean;
+  /** Where the session was when it was last seen, for `restoreSession`. */
+  readonly lastSession: SessionPlace | null;
+}
+
+/** The folder or single file of the last session, its active document, and the view in it. */
+export interface SessionPlace {
+  /** The folder of a folder session; null for a single file. */
+  readonly folder: string | null;
+  /** The active document (inside `folder`, or the single file); null when none was open. */
+  readonly file: string | null;
+  readonly line: number;
+  readonly column: number;
+  readonly scrollProgress: number;
 }
 
 export const DEFAULT_SIDEBAR_WIDTH = 240;
@@ -29,6 +46,9 @@ export const DEFAULT_SETTINGS: SettingsRecord = {
   checkUpdatesEnabled: false,
   recentFiles: [],
   recentFolders: [],
+  restoreSession: true,
+  autosave: false,
+  lastSession: null,
 };
 
 export function clampSidebarWidth(width: unknown): number {
@@ -54,6 +74,35 @@ function bool(value: unknown, fallback: boolean): boolean {
   return typeof value === 'boolean' ? value : fallback;
 }
 
+function isPathText(value: unknown): value is string {
+  return typeof value === 'string' && value.startsWith('/');
+}
+
+function position(value: unknown): number {
+  return typeof value === 'number' && Number.isInteger(value) && value >= 1 ? value : 1;
+}
+
+/** A place with a folder, a file or both; anything else, or a file without a path, is no place. */
+export function normalizeSessionPlace(value: unknown): SessionPlace | null {
+  if (value === null || typeof value !== 'object' || Array.isArray(value)) {
+    return null;
+  }
+  const r = value as Record<string, unknown>;
+  const folder = isPathText(r['folder']) ? r['folder'] : null;
+  const file = isPathText(r['file']) ? r['file'] : null;
+  if (folder === null && file === null) {
+    return null;
+  }
+  const scroll = r['scrollProgress'];
+  return {
+    folder,
+    file,
+    line: position(r['line']),
+    column: position(r['column']),
+    scrollProgress: typeof scroll === 'number' && Number.isFinite(scroll) ? Math.min(1, Math.max(0, scroll)) : 0,
+  };
+}
+
 /** Every member is checked on its own, so one bad member never costs the others. */
 export function normalizeSettings(raw: unknown): SettingsRecord {
   const r = (raw !== null && typeof raw === 'object' && !Array.isArray(raw) ? raw : {}) as Record<string, unknown>;
@@ -67,6 +116,9 @@ export function normalizeSettings(raw: unknown): SettingsRecord {
     checkUpdatesEnabled: bool(r['checkUpdatesEnabled'], DEFAULT_SETTINGS.checkUpdatesEnabled),
     recentFiles: recentList(r['recentFiles']),
     recentFolders: recentList(r['recentFolders']),
+    restoreSession: bool(r['restoreSession'], DEFAULT_SETTINGS.restoreSession),
+    autosave: bool(r['autosave'], DEFAULT_SETTINGS.autosave),
+    lastSession: normalizeSessionPlace(r['lastSession']),
   };
 }
 

@@ -7,6 +7,7 @@ import {
   DEFAULT_SIDEBAR_WIDTH,
   SettingsRecord,
   ThemeSetting,
+  SessionPlace,
   ViewMode,
   clampSidebarWidth,
   pushRecent,
@@ -31,6 +32,9 @@ export class SettingsStore {
   readonly checkUpdatesEnabled = computed(() => this.record().checkUpdatesEnabled);
   readonly recentFiles = computed(() => this.record().recentFiles);
   readonly recentFolders = computed(() => this.record().recentFolders);
+  readonly restoreSession = computed(() => this.record().restoreSession);
+  readonly autosave = computed(() => this.record().autosave);
+  readonly lastSession = computed(() => this.record().lastSession);
 
   readonly initialized = this._initialized.asReadonly();
   readonly dialogOpen = this._dialogOpen.asReadonly();
@@ -82,6 +86,21 @@ export class SettingsStore {
 
   setCheckUpdatesEnabled(checkUpdatesEnabled: boolean): void {
     this.update({ checkUpdatesEnabled });
+  }
+
+  setRestoreSession(restoreSession: boolean): void {
+    this.update({ restoreSession });
+  }
+
+  setAutosave(autosave: boolean): void {
+    this.update({ autosave });
+  }
+
+  /** Written only when the place changed, so a session that stands still costs no writes. */
+  setLastSession(lastSession: SessionPlace | null): void {
+    if (JSON.stringify(lastSession) !== JSON.stringify(this.record().lastSession)) {
+      this.update({ lastSession });
+    }
   }
 
   addRecentFile(path: string): void {

@@ -5,7 +5,7 @@ import { NativeBridge } from '../../bridge/native-bridge';
 import { SettingsPersistence } from '../../services/settings/settings-persistence';
 import { DEFAULT_SETTINGS, SettingsRecord } from '../../services/settings/settings-record';
 import { SettingsStore } from '../../services/settings/settings-store';
-import { FakeNativeBridge } from '../../testing/fake-native-bridge';
+import { FakeNativeBridge, flush } from '../../testing/fake-native-bridge';
 import { provideEnglishTexts, useEnglish } from '../../testing/i18n-testing';
 import { EditorStore } from '../editor-store';
 import { FileNode } from '../../bridge/wire-records';
@@ -54,7 +54,12 @@ export async function setup(options: { desktop?: boolean; settings?: Partial<Set
     .on('write_file', () => null)
     .on('save_file_as', (a) => a['path'])
     .on('dialog:open', () => null)
-    .on('dialog:save', () => null);
+    .on('dialog:save', () => null)
+    .on('watch_start', () => 1)
+    .on('watch_stop', () => null)
+    .on('stat_file', (a) => ({ mtimeMs: 1, size: 0, hash: `h(${a['path']})` }))
+    .on('list_folder', () => [])
+    .on('drafts:list', () => ({ drafts: [], corrupt: [] }));
   return {
     fake,
     settings,
@@ -74,4 +79,7 @@ export async function dirtyFolderSession(s: Setup, activePath = '/w/a.md'): Prom
   await s.coordinator.openFolder();
   await s.coordinator.selectTreeFile(activePath);
   s.editor.setContent('edited');
+  // The watch and the other effects of the session settle before the test looks at the calls.
+  TestBed.tick();
+  await flush();
 }

@@ -1,0 +1,211 @@
+// The open document and the tree against the disk, drafts that survive kill -9, and session
+// restore, in the real application under Xvfb.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, describe, it } from 'node:test';
+import { makeFixture } from './fixtures.mjs';
+import { launchApp } from './webdriver.mjs';
+import { desktopBinary } from './binary.mjs';
+
+const binary = desktopBinary();
+const skip = binary.skip;
+const EDITOR = 'app-monaco-editor > div';
+
+let app;
+let running;
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const waitFor = (script, message, timeout) => app.waitFor(script, { message, timeout });
+const editorText = () => app.execute(`return document.querySelector('${EDITOR}')?.ruvoEditor?.getValue() ?? null`);
+const waitForText = (text, message) =>
+  waitFor(`return document.querySelector('${EDITOR}')?.ruvoEditor?.getValue() === ${JSON.stringify(text)}`, message);
+const saveState = (word) => waitFor(`return document.querySelector('[data-testid="save-state"]')?.textContent.includes('${word}')`, word);
+const click = async (css) => (await app.find(css)).click();
+const shown = (css) => `return !!document.querySelector('${css}')`;
+const gone = (css) => `return !document.querySelector('${css}')`;
+
+async function launch(fixture, ready) {
+  running = await launchApp({ env: fixture.env, binary: binary.path, ready });
+  app = running.app;
+}
+
+async function stop() {
+  await running?.stop();
+  running = undefined;
+}
+
+/** Types through the editor's own edit path, like a keystroke would. */
+async function typeText(value) {
+  await waitFor(`return !!document.querySelector('${EDITOR}')?.ruvoEditor`, 'code editor');
+  await app.execute(
+    `const editor = document.querySelector('${EDITOR}').ruvoEditor;
+     editor.executeEdits('e2e', [{ range: editor.getModel().getFullModelRange(), text: arguments[0] }]);`,
+    value,
+  );
+}
+
+function xkey(chord) {
+  const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--name', 'Ruvo'], { encoding: 'utf8' }).trim().split('\n');
+  execFileSync('xdotool', ['windowfocus', '--sync', ids[0]]);
+  execFileSync('xdotool', ['key', '--clearmodifiers', chord]);
+}
+
+async function openTreeFile(name) {
+  await waitFor(
+    `const row = [...document.querySelectorAll('app-file-tree button[role="treeitem"]')].find((b) => b.textContent.trim() === '${name}');
+     row?.click(); return !!row;`,
+    `tree row ${name}`,
+  );
+  await waitFor(`return document.querySelector('[data-testid="header-title"]')?.textContent.trim() === '${name}' && !!document.querySelector('${EDITOR}')?.ruvoEditor`, `${name} open`);
+}
+
+const treeNames = () => app.execute(`return [...document.querySelectorAll('app-file-tree button[role="treeitem"]')].map((b) => b.textContent.trim())`);
+
+describe('the document and the tree against the disk', { skip }, () => {
+  const fixture = makeFixture();
+  const doc = join(fixture.docs, 'a.md');
+  after(stop);
+
+  it('opens the folder and a document', async () => {
+    await launch(fixture);
+    await click('[data-testid="recent-folders"] button');
+    await openTreeFile('a.md');
+  });
+
+  it('a clean document reloads from disk in place, with a word in the footer', async () => {
+    // Put the cursor on the last line, then let another program add a line at the top.
+    await app.execute(`const e = document.querySelector('${EDITOR}').ruvoEditor; e.setPosition({ lineNumber: 3, column: 6 }); e.focus();`);
+    writeFileSync(doc, '# Alpha\n\nAdded elsewhere.\n\nFirst document.\n');
+    await waitForText('# Alpha\n\nAdded elsewhere.\n\nFirst document.\n', 'reloaded text');
+    await waitFor(shown('[data-testid="disk-notice"]'), 'footer notice');
+    await saveState('Saved');
+    const cursor = await app.execute(`return document.querySelector('${EDITOR}').ruvoEditor.getPosition()`);
+    assert.deepEqual([cursor.lineNumber, cursor.column], [5, 6], 'the cursor stays on its text');
+  });
+
+  it('unsaved edits get the bar: "Keep my version" keeps them, "Reload" drops them after asking', async () => {
+    await typeText('my words');
+    await saveState('Unsaved');
+    writeFileSync(doc, 'their words');
+    await waitFor(shown('[data-testid="disk-change-bar"]'), 'bar over the editor');
+    assert.equal(await editorText(), 'my words');
+    await click('[data-testid="disk-keep"]');
+    await waitFor(gone('[data-testid="disk-change-bar"]'), 'bar gone');
+    assert.equal(await editorText(), 'my words');
+
+    writeFileSync(doc, 'their words, again');
+    await waitFor(shown('[data-testid="disk-change-bar"]'), 'bar again');
+    await click('[data-testid="disk-reload"]');
+    await waitFor(shown('[aria-labelledby="unsaved-title"]'), 'unsaved question');
+    await click('[data-testid="unsaved-discard"]');
+    await waitForText('their words, again', 'disk version');
+    await saveState('Saved');
+  });
+
+  it('a save over a newer file asks: Cancel leaves the file, Overwrite writes', async () => {
+    await typeText('mine to save');
+    await saveState('Unsaved');
+    writeFileSync(doc, 'newer on disk');
+    await waitFor(shown('[data-testid="disk-change-bar"]'), 'bar');
+    xkey('ctrl+s');
+    await waitFor(shown('[aria-labelledby="overwrite-title"]'), 'overwrite question');
+    await click('[data-testid="overwrite-cancel"]');
+    await waitFor(gone('[aria-labelledby="overwrite-title"]'), 'question closed');
+    assert.equal(readFileSync(doc, 'utf8'), 'newer on disk');
+    xkey('ctrl+s');
+    await waitFor(shown('[aria-labelledby="overwrite-title"]'), 'overwrite question again');
+    await click('[data-testid="overwrite-confirm"]');
+    await saveState('Saved');
+    assert.equal(readFileSync(doc, 'utf8'), 'mine to save');
+  });
+
+  it('quick successive saves of its own never raise the bar', async () => {
+    for (const text of ['one', 'two', 'three']) {
+      await typeText(text);
+      xkey('ctrl+s');
+      await saveState('Saved');
+    }
+    await sleep(600);
+    assert.equal(await app.execute(gone('[data-testid="disk-change-bar"]')), true);
+    assert.equal(await app.execute(gone('[aria-labelledby="overwrite-title"]')), true);
+    assert.equal(readFileSync(doc, 'utf8'), 'three');
+  });
+
+  it('the tree follows files created and deleted on disk', async () => {
+    writeFileSync(join(fixture.docs, 'fresh.md'), '');
+    await waitFor(`return [...document.querySelectorAll('app-file-tree button[role="treeitem"]')].some((b) => b.textContent.trim() === 'fresh.md')`, 'new row');
+    execFileSync('rm', [join(fixture.docs, 'fresh.md')]);
+    await waitFor(`return ![...document.querySelectorAll('app-file-tree button[role="treeitem"]')].some((b) => b.textContent.trim() === 'fresh.md')`, 'row gone');
+    assert.deepEqual(await treeNames(), ['notes', 'a.md', 'doc.pdf', 'pic.png']);
+  });
+
+  it('a file deleted on disk stays open as unsaved, and Save writes it back', async () => {
+    execFileSync('rm', [doc]);
+    await waitFor(shown('[data-testid="disk-notice"]'), 'notice');
+    await saveState('Unsaved');
+    assert.equal(await editorText(), 'three');
+    xkey('ctrl+s');
+    await saveState('Saved');
+    assert.equal(readFileSync(doc, 'utf8'), 'three');
+  });
+});
+
+describe('drafts and session restore across a crash', { skip }, () => {
+  const fixture = makeFixture();
+  const drafts = join(fixture.data, 'dev.ruvo.Ruvo', 'drafts');
+  after(stop);
+
+  it('typing is kept in a draft that survives kill -9; the next start restores the session and offers it', async () => {
+    await launch(fixture);
+    await click('[data-testid="recent-folders"] button');
+    await openTreeFile('a.md');
+    await typeText('typed before the crash');
+    await app.execute(`document.querySelector('${EDITOR}').ruvoEditor.setPosition({ lineNumber: 1, column: 7 })`);
+    const deadline = Date.now() + 5000;
+    while (!(existsSync(drafts) && readdirSync(drafts).some((n) => n.endsWith('.draft'))) && Date.now() < deadline) await sleep(100);
+    assert.ok(readdirSync(drafts).some((n) => n.endsWith('.draft')), 'a draft within a second or so');
+    await sleep(1200); // the place in the settings record is written within a second too
+
+    const application = running.driver.started().filter((pid) => {
+      try {
+        return readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0')[0] === binary.path;
+      } catch {
+        return false;
+      }
+    });
+    assert.equal(application.length, 1);
+    process.kill(application[0], 'SIGKILL');
+    await stop();
+    assert.equal(readFileSync(join(fixture.docs, 'a.md'), 'utf8'), '# Alpha\n\nFirst document.\n');
+
+    await launch(fixture, shown('[data-testid="draft-offer"]'));
+    await waitFor(`return document.querySelector('[data-testid="header-title"]')?.textContent.trim() === 'a.md'`, 'document restored');
+    assert.equal(await app.execute(`return document.querySelector('[data-testid="sidebar-folder"]')?.textContent.trim()`), 'docs');
+    await waitFor(`return document.querySelector('${EDITOR}')?.ruvoEditor?.getPosition().column === 7`, 'cursor restored');
+    await click('[data-testid="draft-restore"]');
+    await waitForText('typed before the crash', 'draft restored');
+    await saveState('Unsaved');
+    await waitFor(gone('[data-testid="draft-offer"]'), 'offer gone');
+  });
+
+  it('Discard removes the edits and their draft', async () => {
+    xkey('ctrl+w');
+    await waitFor(shown('[aria-labelledby="unsaved-title"]'), 'unsaved question');
+    await click('[data-testid="unsaved-discard"]');
+    const deadline = Date.now() + 3000;
+    while (readdirSync(drafts).some((n) => n.endsWith('.draft')) && Date.now() < deadline) await sleep(100);
+    assert.deepEqual(readdirSync(drafts).filter((n) => n.endsWith('.draft')), []);
+    await stop();
+  });
+
+  it('a last session whose folder is gone starts quietly on the welcome page', async () => {
+    const lost = makeFixture({ lastSession: { folder: '/nowhere/gone', file: '/nowhere/gone/a.md', line: 1, column: 1, scrollProgress: 0 } });
+    await launch(lost);
+    await sleep(800);
+    assert.equal(await app.execute(gone('app-error-toast [role="alert"]')), true);
+    assert.equal(await app.execute(shown('app-welcome')), true);
+    await stop();
+  });
+});
