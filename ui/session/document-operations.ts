@@ -73,6 +73,7 @@ export class DocumentOperations {
 
   /** Opens a file of the folder's tree, keeping the folder session. */
   async openTreeFile(path: string, quiet = false): Promise<string | null> {
+    const silent = (): void => undefined;
     return this.token.load<string | ArrayBuffer>(
       () => (documentKind(path) === 'text' ? this.commands.readFile(path) : this.commands.readFileBinary(path)),
       (data) => {
@@ -86,7 +87,7 @@ export class DocumentOperations {
           void this.external.loaded(path);
         }
       },
-      quiet,
+      quiet ? silent : undefined,
     );
   }
 
