@@ -29,7 +29,7 @@ describe('text tables', () => {
     for (const code of ['tooLarge', 'resolveFailed', 'notFound', 'invalidName', 'invalidTarget', 'unsupportedSaveExt', 'unknown']) {
       expect(english.has(`errors.${code}`)).toBe(true);
     }
-    expect(english.size).toBe(134);
+    expect(english.size).toBe(156);
   });
 
   it.each(Object.keys(others))('%s has exactly the English keys, each a non-empty text with the same placeholders', (code) => {

@@ -98,3 +98,11 @@ export function remapPath(path: string, from: string, to: string): string {
   }
   return path.startsWith(`${from}/`) ? to + path.slice(from.length) : path;
 }
+
+/** A home folder as the file managers name it: `/home/<name>` on Linux, `/Users/<name>` on macOS. */
+const HOME_PREFIX = /^\/(?:home|Users)\/[^/]+(?=\/|$)/;
+
+/** `path` with a leading home folder written "~", as file managers and shells show it. */
+export function withTildeHome(path: string): string {
+  return path.replace(/\\/g, '/').replace(HOME_PREFIX, '~');
+}
