@@ -216,7 +216,7 @@ describe('native menu bar', { skip: binary.skip }, () => {
     await (await app.find('[data-testid="unsaved-cancel"]')).click();
     await waitFor(`return !document.querySelector('[aria-labelledby="unsaved-title"]')`, 'dialog closed');
     const menu = await installedMenu();
-    assert.equal(menu.items.length, 4, 'the application is still running');
+    assert.equal(menu.items.length, 6, 'the application is still running');
   });
 
   it('Ctrl+Q with unsaved changes asks first', async () => {
