@@ -93,13 +93,33 @@ describe('native menu bar', { skip: binary.skip }, () => {
     await stop?.();
   });
 
-  it('installs the four submenus with Open Recent built from the recent lists', async () => {
+  it('installs the six submenus with Open Recent built from the recent lists', async () => {
     await waitFor(
-      `return window.__RUVO__.invoke('menu:get_app_menu', {}).then((m) => m && m.items.length === 4)`,
+      `return window.__RUVO__.invoke('menu:get_app_menu', {}).then((m) => m && m.items.length === 6)`,
       'menu installed',
     );
     const menu = await installedMenu();
-    assert.deepEqual(menu.items.map((e) => e.text), ['Ruvo', 'File', 'Edit', 'Window']);
+    assert.deepEqual(menu.items.map((e) => e.text), ['Ruvo', 'File', 'Edit', 'View', 'Window', 'Help']);
+    const outline = (items) => items.map((e) => (e.kind === 'separator' ? '-' : `${e.text}${e.accelerator ? ` [${e.accelerator}]` : ''}`));
+    assert.deepEqual(outline(submenu(menu, 'View')), [
+      'Editor [CmdOrCtrl+1]',
+      'Split [CmdOrCtrl+2]',
+      'Preview [CmdOrCtrl+3]',
+      '-',
+      'Toggle Sidebar [CmdOrCtrl+B]',
+      '-',
+      'Zoom In [CmdOrCtrl+=]',
+      'Zoom Out [CmdOrCtrl+-]',
+      'Reset Zoom [CmdOrCtrl+0]',
+    ]);
+    assert.deepEqual(outline(submenu(menu, 'Edit')).slice(-5), [
+      '-',
+      'Find [CmdOrCtrl+F]',
+      'Replace [CmdOrCtrl+H]',
+      '-',
+      'Preferences… [CmdOrCtrl+,]',
+    ]);
+    assert.deepEqual(outline(submenu(menu, 'Help')), ['Keyboard Shortcuts', '-', 'About Ruvo']);
     const recent = submenu(menu, 'File', 'Open Recent').map((e) => (e.kind === 'separator' ? '-' : e.text));
     assert.deepEqual(recent, ['a.md', 'b.md', '-', 'docs — Folder']);
     assert.equal(findItem(menu.items, 'app-quit').accelerator, 'CmdOrCtrl+Q');
@@ -123,6 +143,35 @@ describe('native menu bar', { skip: binary.skip }, () => {
     await clickTreeRow('a.md');
     await waitFor(`return !!document.querySelector('app-monaco-editor > div')?.ruvoEditor`, 'editor');
     await expectEnabled(DOCUMENT_ITEMS, 'a text document in a folder');
+  });
+
+  it('zooms the editor and the preview together by keys, keeps the zoom, and switches views', async () => {
+    await waitFor(`return !!document.querySelector('.ruvo-preview')`, 'preview in split view');
+    const sizes = () =>
+      app.execute(`const ed = document.querySelector('app-monaco-editor > div').ruvoEditor;
+        return [ed.getRawOptions().fontSize, parseFloat(getComputedStyle(document.querySelector('.ruvo-preview')).fontSize)]`);
+    const storedZoom = async () =>
+      (await app.invoke('store:get', { path: 'settings.json', key: 'ruvo-settings' })).ok?.zoom;
+    const [editor1, preview1] = await sizes();
+    assert.equal(editor1, 13);
+
+    xkey('ctrl+equal');
+    xkey('ctrl+equal');
+    await waitFor(`return document.querySelector('app-monaco-editor > div').ruvoEditor.getRawOptions().fontSize === 16`, 'zoomed editor');
+    const [, preview2] = await sizes();
+    assert.ok(Math.abs(preview2 - preview1 * 1.2) < 0.5, `preview ${preview1} -> ${preview2}`);
+    assert.equal(await storedZoom(), 1.2);
+
+    xkey('ctrl+minus');
+    await waitFor(`return document.querySelector('app-monaco-editor > div').ruvoEditor.getRawOptions().fontSize === 14`, 'zoomed out');
+    xkey('ctrl+0');
+    await waitFor(`return document.querySelector('app-monaco-editor > div').ruvoEditor.getRawOptions().fontSize === 13`, 'reset');
+    assert.equal(await storedZoom(), 1);
+
+    xkey('ctrl+3');
+    await waitFor(`return document.querySelector('[data-view-mode]')?.dataset.viewMode === 'preview'`, 'preview only');
+    xkey('ctrl+2');
+    await waitFor(`return document.querySelector('[data-view-mode]')?.dataset.viewMode === 'split'`, 'split again');
   });
 
   it('answers the updater rows through the bridge, off the main thread', async () => {
@@ -167,7 +216,7 @@ describe('native menu bar', { skip: binary.skip }, () => {
     await (await app.find('[data-testid="unsaved-cancel"]')).click();
     await waitFor(`return !document.querySelector('[aria-labelledby="unsaved-title"]')`, 'dialog closed');
     const menu = await installedMenu();
-    assert.equal(menu.items.length, 4, 'the application is still running');
+    assert.equal(menu.items.length, 6, 'the application is still running');
   });
 
   it('Ctrl+Q with unsaved changes asks first', async () => {

@@ -328,8 +328,14 @@ describe('platform services', { skip }, () => {
       await answerDialog('E2E Open', 'Return');
       assert.deepEqual(await opening, { ok: join(fixture.docs, 'a.md') });
 
-      const cancelled = run.app.invoke('dialog:open', { directory: true, title: 'E2E Folder' });
-      await answerDialog('E2E Folder', 'Escape');
+      // Titled and labelled as the UI passes them in Japanese.
+      const cancelled = run.app.invoke('dialog:open', {
+        directory: true,
+        title: 'フォルダを開く E2E',
+        acceptLabel: '開く(_O)',
+        cancelLabel: 'キャンセル(_C)',
+      });
+      await answerDialog('フォルダを開く E2E', 'Escape');
       assert.deepEqual(await cancelled, { ok: null });
 
       const message = run.app.invoke('dialog:message', { message: 'Hello', title: 'E2E Message', kind: 'warning' });

@@ -100,7 +100,7 @@ export class AppComponent implements OnInit {
     if (!this.composition.admit(event) || this.bridge.isDesktop) {
       return;
     }
-    const action = browserShortcut(event, this.coordinator);
+    const action = browserShortcut(event, this.coordinator, this.settings);
     if (action) {
       event.preventDefault();
       void action();

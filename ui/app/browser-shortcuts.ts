@@ -1,3 +1,5 @@
+import { SettingsStore } from '../services/settings/settings-store';
+import { ZOOM_STEP } from '../services/settings/settings-record';
 import { WorkspaceCoordinator } from '../session/workspace-coordinator';
 
 export interface ShortcutPress {
@@ -8,12 +10,14 @@ export interface ShortcutPress {
 }
 
 /**
- * The browser-mode stand-ins for the native menu's accelerators. Answers the action for a key
- * press, or null when the press is not one of ours.
+ * The browser-mode stand-ins for the native menu's accelerators (Find and Replace are the code
+ * editor's own keys there). Answers the action for a key press, or null when the press is not one
+ * of ours.
  */
 export function browserShortcut(
   press: ShortcutPress,
   coordinator: WorkspaceCoordinator,
+  settings: SettingsStore,
 ): (() => Promise<unknown>) | null {
   if (!press.metaKey && !press.ctrlKey) {
     return null;
@@ -25,6 +29,23 @@ export function browserShortcut(
       return () => coordinator.newDocument();
     case 'o':
       return press.shiftKey ? () => coordinator.openFolder() : () => coordinator.openFile();
+    case '1':
+      return () => Promise.resolve(settings.setViewMode('editor'));
+    case '2':
+      return () => Promise.resolve(settings.setViewMode('split'));
+    case '3':
+      return () => Promise.resolve(settings.setViewMode('preview'));
+    case 'b':
+      return () => Promise.resolve(settings.toggleSidebar());
+    case '=':
+    case '+':
+      return () => Promise.resolve(settings.zoomBy(ZOOM_STEP));
+    case '-':
+      return () => Promise.resolve(settings.zoomBy(-ZOOM_STEP));
+    case '0':
+      return () => Promise.resolve(settings.resetZoom());
+    case ',':
+      return () => settings.openDialog();
     default:
       return null;
   }

@@ -1,4 +1,5 @@
 import { WorkspaceCoordinator } from '../session/workspace-coordinator';
+import { SettingsStore } from '../services/settings/settings-store';
 import { browserShortcut } from './browser-shortcuts';
 import { CompositionGuard, KeyPress } from './composition-guard';
 
@@ -31,6 +32,9 @@ describe('browser shortcuts', () => {
   const coordinator = new Proxy({}, {
     get: (_, name: string) => async () => void calls.push(name),
   }) as unknown as WorkspaceCoordinator;
+  const settings = new Proxy({}, {
+    get: (_, name: string) => (...args: unknown[]) => void calls.push(args.length ? `${name}(${args.join()})` : name),
+  }) as unknown as SettingsStore;
 
   it.each([
     [{ key: 's', ctrlKey: true }, 'save'],
@@ -40,11 +44,22 @@ describe('browser shortcuts', () => {
     [{ key: 'N', metaKey: true, shiftKey: true }, 'newDocument'],
     [{ key: 'o', ctrlKey: true }, 'openFile'],
     [{ key: 'O', ctrlKey: true, shiftKey: true }, 'openFolder'],
+    [{ key: '1', ctrlKey: true }, 'setViewMode(editor)'],
+    [{ key: '2', ctrlKey: true }, 'setViewMode(split)'],
+    [{ key: '3', ctrlKey: true }, 'setViewMode(preview)'],
+    [{ key: 'b', ctrlKey: true }, 'toggleSidebar'],
+    [{ key: '=', ctrlKey: true }, 'zoomBy(0.1)'],
+    [{ key: '+', ctrlKey: true, shiftKey: true }, 'zoomBy(0.1)'],
+    [{ key: '-', ctrlKey: true }, 'zoomBy(-0.1)'],
+    [{ key: '0', ctrlKey: true }, 'resetZoom'],
+    [{ key: ',', ctrlKey: true }, 'openDialog'],
+    [{ key: 'f', ctrlKey: true }, null],
+    [{ key: 'h', ctrlKey: true }, null],
     [{ key: 's' }, null],
     [{ key: 'x', ctrlKey: true }, null],
   ])('%o runs %s', async (press, expected) => {
     calls.length = 0;
-    const action = browserShortcut({ metaKey: false, ctrlKey: false, shiftKey: false, ...press }, coordinator);
+    const action = browserShortcut({ metaKey: false, ctrlKey: false, shiftKey: false, ...press }, coordinator, settings);
     if (expected === null) {
       expect(action).toBeNull();
       return;

@@ -1,4 +1,5 @@
 import { Injectable, inject } from '@angular/core';
+import { TranslateService } from '@ngx-translate/core';
 import { NativeBridge } from './native-bridge';
 
 /** One entry of a picker's type list, as the shell's dialogs take it. */
@@ -8,23 +9,43 @@ export interface FileFilter {
 }
 
 /**
- * The system's pickers. The caller names the file types on offer; every method answers null when
- * nothing usable was chosen.
+ * The system's pickers, titled and labelled in the UI's language. The caller names the file types
+ * on offer; every method answers null when nothing usable was chosen.
  */
 @Injectable({ providedIn: 'root' })
 export class FileDialogs {
   private readonly bridge = inject(NativeBridge);
+  private readonly translate = inject(TranslateService);
 
   pickFile(filters: readonly FileFilter[]): Promise<string | null> {
-    return this.ask('dialog:open', { directory: false, multiple: false, filters });
+    return this.ask('dialog:open', {
+      directory: false,
+      multiple: false,
+      filters,
+      ...this.labels('dialog.openFileTitle', 'dialog.openButton'),
+    });
   }
 
   pickFolder(): Promise<string | null> {
-    return this.ask('dialog:open', { directory: true, multiple: false });
+    return this.ask('dialog:open', {
+      directory: true,
+      multiple: false,
+      ...this.labels('dialog.openFolderTitle', 'dialog.openButton'),
+    });
   }
 
   pickSaveTarget(defaultPath: string, filters: readonly FileFilter[]): Promise<string | null> {
-    return this.ask('dialog:save', { filters, defaultPath });
+    return this.ask('dialog:save', {
+      filters,
+      defaultPath,
+      ...this.labels('dialog.saveFileTitle', 'dialog.saveButton'),
+    });
+  }
+
+  /** The picker's title and buttons; the labels keep their "_" mnemonic marks for GTK. */
+  private labels(titleKey: string, acceptKey: string): Record<string, string> {
+    const text = (key: string) => String(this.translate.instant(key));
+    return { title: text(titleKey), acceptLabel: text(acceptKey), cancelLabel: text('dialog.cancelButton') };
   }
 
   private async ask(cmd: string, args: Record<string, unknown>): Promise<string | null> {

@@ -1,4 +1,8 @@
 import { TestBed } from '@angular/core/testing';
+import { TranslateLoader, TranslateService, provideTranslateService } from '@ngx-translate/core';
+import { firstValueFrom, of } from 'rxjs';
+import en from '../i18n/en.json';
+import ja from '../i18n/ja.json';
 import { FakeNativeBridge, deferred, flush } from '../testing/fake-native-bridge';
 import { FileDialogs } from './file-dialogs';
 import { NativeBridge } from './native-bridge';
@@ -9,7 +13,16 @@ import { CLOSE_REQUESTED_EVENT, WindowService } from './window-service';
 function setup(desktop = true) {
   const fake = new FakeNativeBridge();
   fake.isDesktop = desktop;
-  TestBed.configureTestingModule({ providers: [{ provide: NativeBridge, useValue: fake }] });
+  const tables: Record<string, object> = { en, ja };
+  TestBed.configureTestingModule({
+    providers: [
+      { provide: NativeBridge, useValue: fake },
+      provideTranslateService({
+        loader: { provide: TranslateLoader, useValue: { getTranslation: (lang: string) => of(tables[lang]) } },
+        fallbackLang: 'en',
+      }),
+    ],
+  });
   return fake;
 }
 
@@ -112,10 +125,28 @@ describe('pickers and clipboard', () => {
     await dialogs.pickFolder();
     await dialogs.pickSaveTarget('/w/Untitled.md', filters);
     expect(fake.callsOf('dialog:open')).toEqual([
-      { directory: false, multiple: false, filters },
-      { directory: true, multiple: false },
+      expect.objectContaining({ directory: false, multiple: false, filters }),
+      expect.not.objectContaining({ filters: expect.anything() }),
     ]);
-    expect(fake.callsOf('dialog:save')).toEqual([{ filters, defaultPath: '/w/Untitled.md' }]);
+    expect(fake.callsOf('dialog:save')).toEqual([expect.objectContaining({ filters, defaultPath: '/w/Untitled.md' })]);
+  });
+
+  it.each([
+    ['en', ['Open File', '_Open'], ['Open Folder', '_Open'], ['Save File', '_Save'], '_Cancel'],
+    ['ja', ['ファイルを開く', '開く(_O)'], ['フォルダを開く', '開く(_O)'], ['ファイルを保存', '保存(_S)'], 'キャンセル(_C)'],
+  ])('titles and labels the pickers in the UI language (%s)', async (lang, file, folder, save, cancel) => {
+    const fake = setup().on('dialog:open', () => null).on('dialog:save', () => null);
+    await firstValueFrom(TestBed.inject(TranslateService).use(lang));
+    const dialogs = TestBed.inject(FileDialogs);
+    await dialogs.pickFile([]);
+    await dialogs.pickFolder();
+    await dialogs.pickSaveTarget('/w/Untitled.md', []);
+    const labels = (call: Record<string, unknown>) => [call['title'], call['acceptLabel'], call['cancelLabel']];
+    expect([...fake.callsOf('dialog:open'), ...fake.callsOf('dialog:save')].map(labels)).toEqual([
+      [...file, cancel],
+      [...folder, cancel],
+      [...save, cancel],
+    ]);
   });
 
   it('a browser shows no picker', async () => {

@@ -6,6 +6,7 @@ import { ViewerStore } from '../session/viewer-store';
 import { WorkspaceStore } from '../session/workspace-store';
 import { SettingsStore } from '../services/settings/settings-store';
 import { ThemeService } from '../services/theme.service';
+import { ZoomService } from '../services/zoom.service';
 import { MarkdownPreviewComponent } from '../services/markdown/markdown-preview.component';
 import type { OutlineHeading } from '../services/markdown/markdown-render-engine';
 import type { LineTarget } from '../services/markdown/scroll-sync';
@@ -43,7 +44,8 @@ export class EditorPageComponent {
   protected readonly coordinator = inject(WorkspaceCoordinator);
   protected readonly theme = inject(ThemeService);
   private readonly settings = inject(SettingsStore);
-  protected readonly editorOptions = PAGE_EDITOR_OPTIONS;
+  private readonly zoom = inject(ZoomService);
+  protected readonly editorOptions = computed(() => ({ ...PAGE_EDITOR_OPTIONS, fontSize: this.zoom.editorFontSize() }));
 
   protected readonly viewMode = computed(() =>
     effectiveViewMode(this.settings.viewMode(), this.workspace.supportsPreview()),

@@ -14,6 +14,7 @@ import {
 } from '@angular/core';
 import type * as Monaco from 'monaco-editor';
 import { CodeEditorLoader } from '../services/code-editor/code-editor-loader';
+import { EditorRequestKind, EditorRequests } from '../services/code-editor/editor-requests';
 import type { LineTarget } from '../services/markdown/scroll-sync';
 import type { ViewPlace } from '../session/editor-store';
 import { middleEdit } from './middle-edit';
@@ -34,6 +35,11 @@ function unicodeHighlightFor(language: string): Monaco.editor.IUnicodeHighlightO
 
 const SELECTION_SETTLE_MS = 120;
 
+/** The editor's own actions behind the menu's Find and Replace. */
+const REQUEST_ACTIONS: Readonly<Record<EditorRequestKind, string>> = {
+  find: 'actions.find',
+  replace: 'editor.action.startFindReplaceAction',
+};
 
 /** Options every editor starts with; the page's `options` are applied over them. */
 const BASE_OPTIONS: Monaco.editor.IStandaloneEditorConstructionOptions = {
@@ -81,6 +87,9 @@ export class MonacoEditorComponent {
   readonly goToLine = input<LineTarget | null>(null);
 
   private readonly loader = inject(CodeEditorLoader);
+  private readonly requests = inject(EditorRequests);
+  /** The request that was current when this editor came, which it leaves alone. */
+  private readonly requestAtStart = this.requests.latest()?.serial ?? 0;
   /** True until the editor exists (or could not be loaded). */
   protected readonly loading = signal(true);
   private readonly container = viewChild.required<ElementRef<HTMLElement>>('container');
@@ -139,6 +148,16 @@ export class MonacoEditorComponent {
     effect(() => {
       const readOnly = this.readOnly();
       this.editor?.updateOptions({ readOnly });
+    });
+    effect(() => {
+      const options = this.options();
+      if (options) this.editor?.updateOptions(options);
+    });
+    effect(() => {
+      const request = this.requests.latest();
+      if (!this.editor || !request || request.serial <= this.requestAtStart) return;
+      this.editor.focus();
+      void this.editor.getAction(REQUEST_ACTIONS[request.kind])?.run();
     });
   }
 

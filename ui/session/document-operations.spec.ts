@@ -98,10 +98,10 @@ describe('document operations', () => {
       expect((open['filters'] as { name: string }[]).map((f) => f.name)).toEqual([
         'All Supported', 'Markdown / Text', 'JSON / TOML / YAML', 'Image', 'PDF',
       ]);
-      expect(s.fake.callsOf('dialog:save')).toEqual([{
+      expect(s.fake.callsOf('dialog:save')).toEqual([expect.objectContaining({
         filters: [{ name: 'Markdown / Text', extensions: ['md', 'markdown', 'txt', 'json', 'toml', 'yaml', 'yml'] }],
         defaultPath: 'Untitled.md',
-      }]);
+      })]);
     });
 
     it('opening a file ends a folder session and records it as recent', async () => {

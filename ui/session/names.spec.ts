@@ -1,4 +1,4 @@
-import { baseName, findDirNode, normalizeEntryName, parentDirWithin, uniqueCopyName, withDefaultExtension } from './names';
+import { baseName, findDirNode, withTildeHome, normalizeEntryName, parentDirWithin, uniqueCopyName, withDefaultExtension } from './names';
 
 describe('name rules', () => {
   it.each([
@@ -68,5 +68,19 @@ describe('name rules', () => {
     expect(findDirNode(tree, '/w/a/b')?.name).toBe('b');
     expect(findDirNode(tree, '/w/f')).toBeNull();
     expect(findDirNode(tree, '/w/zzz')).toBeNull();
+  });
+});
+
+describe('withTildeHome', () => {
+  it.each([
+    ['/home/ana/notes/a.md', '~/notes/a.md'],
+    ['/home/ana', '~'],
+    ['/Users/ana/Documents', '~/Documents'],
+    ['/home', '/home'],
+    ['/homes/ana/x', '/homes/ana/x'],
+    ['/srv/home/ana', '/srv/home/ana'],
+    ['/home/ana.b/x', '~/x'],
+  ])('%s shows as %s', (path, expected) => {
+    expect(withTildeHome(path)).toBe(expected);
   });
 });

@@ -104,3 +104,11 @@ export function parentDir(path: string): string {
   const cut = path.lastIndexOf('/');
   return cut <= 0 ? '/' : path.slice(0, cut);
 }
+
+/** A home folder as the file managers name it: `/home/<name>` on Linux, `/Users/<name>` on macOS. */
+const HOME_PREFIX = /^\/(?:home|Users)\/[^/]+(?=\/|$)/;
+
+/** `path` with a leading home folder written "~", as file managers and shells show it. */
+export function withTildeHome(path: string): string {
+  return path.replace(/\\/g, '/').replace(HOME_PREFIX, '~');
+}

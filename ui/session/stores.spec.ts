@@ -13,6 +13,8 @@ describe('WorkspaceStore', () => {
     ['a file below the root', (s: WorkspaceStore) => (s.openFolderWorkspace('/w/', []), s.setActiveFile('/w/docs/a.md')), ['w', 'docs', 'a.md']],
     ['a file outside the root', (s: WorkspaceStore) => (s.openFolderWorkspace('/w', []), s.setActiveFile('/wx/a.md')), ['a.md']],
     ['a single file', (s: WorkspaceStore) => s.openSingleFile('/x/y/z.md'), ['z.md']],
+    ['the home folder', (s: WorkspaceStore) => (s.openFolderWorkspace('/home/me/', []), s.setActiveFile('/home/me/a.md')), ['~', 'a.md']],
+    ['a folder below home', (s: WorkspaceStore) => s.openFolderWorkspace('/home/me/notes', []), ['notes']],
   ])('breadcrumbs for %s', (_, arrange, expected) => {
     arrange(store);
     expect(store.breadcrumbs()).toEqual(expected);

@@ -1,7 +1,7 @@
 import { Injectable, computed, signal } from '@angular/core';
 import { FileNode } from '../bridge/wire-records';
 import { documentKind, editorLanguage, isPreviewable, typeLabel } from './file-types';
-import { baseName } from './names';
+import { baseName, withTildeHome } from './names';
 
 export const UNTITLED_NAME = 'Untitled';
 
@@ -57,7 +57,8 @@ export class WorkspaceStore {
   readonly breadcrumbs = computed<readonly string[]>(() => {
     const path = this._activePath();
     const root = this._rootPath();
-    const folder = this.folderName();
+    // The home folder opened as the workspace shows as "~", the way file managers name it.
+    const folder = root !== null && withTildeHome(root.replace(/\/+$/, '')) === '~' ? '~' : this.folderName();
     if (path === null) {
       if (this._isUntitled()) {
         return [UNTITLED_NAME];

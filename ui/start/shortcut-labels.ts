@@ -1,3 +1,4 @@
+import { withTildeHome } from '../session/names';
 export type StartAction = 'newFile' | 'openFile' | 'openFolder';
 
 /** Apple platforms name themselves "Mac…", "iPhone", "iPad" or "iPod". */
@@ -32,12 +33,12 @@ export function currentPlatform(): string {
 }
 
 /**
- * The folder shown beside a recent entry: the text before the last "/", with
- * "/Users/<name>" shortened to "~".
+ * The folder shown beside a recent entry: the text before the last "/", with the home folder
+ * shortened to "~".
  */
 export function recentEntryFolder(path: string): string {
   const normalized = path.replace(/\\/g, '/');
   const slash = normalized.lastIndexOf('/');
   const folder = slash <= 0 ? '' : normalized.slice(0, slash);
-  return folder.replace(/^\/Users\/[^/]+/, '~');
+  return withTildeHome(folder);
 }

@@ -48,6 +48,18 @@ void apply_default_path(GtkFileChooser* chooser, const std::string& path, bool s
   if (saving) gtk_file_chooser_set_current_name(chooser, fs_path.filename().c_str());
 }
 
+// The page passes the title and buttons in its own language; English stands in for any it leaves out.
+struct PickerLabels {
+  std::string title;
+  std::string accept;
+  std::string cancel;
+};
+
+PickerLabels picker_labels(const Args& args, const char* title, const char* accept) {
+  return {args.opt_str("title").value_or(title), args.opt_str("acceptLabel").value_or(accept),
+          args.opt_str("cancelLabel").value_or("_Cancel")};
+}
+
 // Runs the picker; null when cancelled, else one path (or an array of them for `multiple`).
 Answer run_picker(GtkFileChooserNative* native, bool multiple) {
   auto* chooser = GTK_FILE_CHOOSER(native);
@@ -70,10 +82,11 @@ Answer open_picker(ShellContext& shell, const Args& args) {
   if (!filters.ok()) return Answer::error(filters.error());
   const bool directory = args.opt_bool("directory").value_or(false);
   const bool multiple = args.opt_bool("multiple").value_or(false);
-  const std::string title = args.opt_str("title").value_or(directory ? "Open Folder" : "Open File");
+  const PickerLabels labels = picker_labels(args, directory ? "Open Folder" : "Open File", "_Open");
   GObjectPtr<GtkFileChooserNative> native(gtk_file_chooser_native_new(
-      title.c_str(), shell.window,
-      directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel"));
+      labels.title.c_str(), shell.window,
+      directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, labels.accept.c_str(),
+      labels.cancel.c_str()));
   auto* chooser = GTK_FILE_CHOOSER(native.get());
   gtk_file_chooser_set_select_multiple(chooser, multiple);
   gtk_file_chooser_set_local_only(chooser, TRUE);
@@ -85,9 +98,9 @@ Answer open_picker(ShellContext& shell, const Args& args) {
 Answer save_picker(ShellContext& shell, const Args& args) {
   auto filters = parse_file_filters(args.opt_json("filters"));
   if (!filters.ok()) return Answer::error(filters.error());
-  const std::string title = args.opt_str("title").value_or("Save File");
+  const PickerLabels labels = picker_labels(args, "Save File", "_Save");
   GObjectPtr<GtkFileChooserNative> native(gtk_file_chooser_native_new(
-      title.c_str(), shell.window, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel"));
+      labels.title.c_str(), shell.window, GTK_FILE_CHOOSER_ACTION_SAVE, labels.accept.c_str(), labels.cancel.c_str()));
   auto* chooser = GTK_FILE_CHOOSER(native.get());
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
   gtk_file_chooser_set_local_only(chooser, TRUE);
@@ -116,10 +129,12 @@ Result<void> register_dialog_service(Registry& registry, ShellContext& shell) {
   return add_rows(registry, {
       {"dialog:open",
        {{"directory", ArgType::Bool, true}, {"multiple", ArgType::Bool, true}, {"filters", ArgType::Any, true},
-        {"defaultPath", ArgType::String, true}, {"title", ArgType::String, true}},
+        {"defaultPath", ArgType::String, true}, {"title", ArgType::String, true},
+        {"acceptLabel", ArgType::String, true}, {"cancelLabel", ArgType::String, true}},
        [ctx](const Args& args, Host&) { return open_picker(*ctx, args); }},
       {"dialog:save",
-       {{"filters", ArgType::Any, true}, {"defaultPath", ArgType::String, true}, {"title", ArgType::String, true}},
+       {{"filters", ArgType::Any, true}, {"defaultPath", ArgType::String, true}, {"title", ArgType::String, true},
+        {"acceptLabel", ArgType::String, true}, {"cancelLabel", ArgType::String, true}},
        [ctx](const Args& args, Host&) { return save_picker(*ctx, args); }},
       {"dialog:message",
        {{"message", ArgType::String}, {"title", ArgType::String, true}, {"kind", ArgType::String, true}},

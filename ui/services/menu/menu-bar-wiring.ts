@@ -1,12 +1,15 @@
 import { DestroyRef, effect, inject, untracked } from '@angular/core';
+import { TranslateService } from '@ngx-translate/core';
 import { NativeBridge } from '../../bridge/native-bridge';
 import { WorkspaceCoordinator } from '../../session/workspace-coordinator';
 import { WorkspaceStore } from '../../session/workspace-store';
+import { EditorRequests } from '../code-editor/editor-requests';
 import { LanguageService } from '../language.service';
 import { SettingsStore } from '../settings/settings-store';
 import { UpdateStore } from '../update/update-store';
 import { MenuBarService } from './menu-bar.service';
-import { MenuEnabledState, MenuHandlers } from './menu-model';
+import { ZOOM_STEP } from '../settings/settings-record';
+import { MenuEnabledState, MenuHandlers, MenuShortcut, acceleratorLabel } from './menu-model';
 
 /**
  * The root component's part in the native menu (call it from the root's constructor): rebuild the
@@ -23,6 +26,16 @@ export function wireMenuBar(): void {
   const workspace = inject(WorkspaceStore);
   const coordinator = inject(WorkspaceCoordinator);
   const updates = inject(UpdateStore);
+  const editorRequests = inject(EditorRequests);
+  const bridge = inject(NativeBridge);
+  const translate = inject(TranslateService);
+
+  // The list goes to the shell's message dialog: one line per shortcut, the keys first.
+  const showShortcuts = (shortcuts: readonly MenuShortcut[]) => {
+    const message = shortcuts.map((s) => `${acceleratorLabel(s.accelerator)}\t${s.text}`).join('\n');
+    const title = String(translate.instant('menu.help.shortcuts'));
+    void bridge.invoke('dialog:message', { title, message }).catch(() => undefined);
+  };
 
   const handlers: MenuHandlers = {
     newDocument: () => void coordinator.newDocument(),
@@ -37,6 +50,15 @@ export function wireMenuBar(): void {
     closeFolder: () => void coordinator.closeFolder(),
     checkForUpdates: () => void updates.checkInteractive(),
     quit: () => void coordinator.quitApplication(),
+    find: () => editorRequests.request('find'),
+    replace: () => editorRequests.request('replace'),
+    openPreferences: () => void settings.openDialog(),
+    setViewMode: (mode) => settings.setViewMode(mode),
+    toggleSidebar: () => settings.toggleSidebar(),
+    zoomIn: () => settings.zoomBy(ZOOM_STEP),
+    zoomOut: () => settings.zoomBy(-ZOOM_STEP),
+    resetZoom: () => settings.resetZoom(),
+    showShortcuts,
   };
 
   effect(() => {

@@ -5,12 +5,12 @@ import { FakeNativeBridge, deferred, flush } from '../../testing/fake-native-bri
 import { provideEnglishTexts, useEnglish } from '../../testing/i18n-testing';
 import es from '../../i18n/es.json';
 import { MENU_EVENT, MenuBarService } from './menu-bar.service';
-import { MenuDescription, MenuEnabledState, MenuEntry, MenuHandlers, NOTHING_OPEN } from './menu-model';
+import { MenuDescription, MenuEnabledState, MenuEntry, MenuHandlers, MenuShortcut, NOTHING_OPEN, acceleratorLabel, menuShortcuts } from './menu-model';
 
-type Recorded = { readonly name: keyof MenuHandlers; readonly path?: string };
+type Recorded = { readonly name: keyof MenuHandlers; readonly path?: unknown };
 
 function recordingHandlers(log: Recorded[]): MenuHandlers {
-  const call = (name: keyof MenuHandlers) => (path?: string) => void log.push(path === undefined ? { name } : { name, path });
+  const call = (name: keyof MenuHandlers) => (path?: unknown) => void log.push(path === undefined ? { name } : { name, path });
   return {
     newDocument: call('newDocument'),
     openFile: call('openFile'),
@@ -24,6 +24,15 @@ function recordingHandlers(log: Recorded[]): MenuHandlers {
     closeFolder: call('closeFolder'),
     checkForUpdates: call('checkForUpdates'),
     quit: call('quit'),
+    find: call('find'),
+    replace: call('replace'),
+    openPreferences: call('openPreferences'),
+    setViewMode: call('setViewMode'),
+    toggleSidebar: call('toggleSidebar'),
+    zoomIn: call('zoomIn'),
+    zoomOut: call('zoomOut'),
+    resetZoom: call('resetZoom'),
+    showShortcuts: call('showShortcuts'),
   };
 }
 
@@ -99,11 +108,11 @@ function enabledOf(menu: MenuDescription | null, id: string): boolean {
 }
 
 describe('MenuBarService', () => {
-  it('installs the four submenus with every item, shortcut and standard role', async () => {
+  it('installs the six submenus with every item, shortcut and standard role', async () => {
     const s = await setup();
     await s.menu.install(s.handlers, [], [], 'en');
     const menu = s.installed();
-    expect(menu!.items.map((e) => (e.kind === 'submenu' ? e.text : e.kind))).toEqual(['Ruvo', 'File', 'Edit', 'Window']);
+    expect(menu!.items.map((e) => (e.kind === 'submenu' ? e.text : e.kind))).toEqual(['Ruvo', 'File', 'Edit', 'View', 'Window', 'Help']);
     expect(outline(submenu(menu, 'Ruvo'))).toEqual([
       '<about> About Ruvo',
       '-',
@@ -136,8 +145,36 @@ describe('MenuBarService', () => {
       '<copy> Copy',
       '<paste> Paste',
       '<selectAll> Select All',
+      '-',
+      'edit-find Find [CmdOrCtrl+F]',
+      'edit-replace Replace [CmdOrCtrl+H]',
+      '-',
+      'edit-preferences Preferences… [CmdOrCtrl+,]',
+    ]);
+    expect(outline(submenu(menu, 'View'))).toEqual([
+      'view-editor Editor [CmdOrCtrl+1]',
+      'view-split Split [CmdOrCtrl+2]',
+      'view-preview Preview [CmdOrCtrl+3]',
+      '-',
+      'view-toggle-sidebar Toggle Sidebar [CmdOrCtrl+B]',
+      '-',
+      'view-zoom-in Zoom In [CmdOrCtrl+=]',
+      'view-zoom-out Zoom Out [CmdOrCtrl+-]',
+      'view-zoom-reset Reset Zoom [CmdOrCtrl+0]',
     ]);
     expect(outline(submenu(menu, 'Window'))).toEqual(['<minimize> Minimize', '<fullscreen> Full Screen', '-', '<bringAllToFront> Bring All to Front']);
+    expect(outline(submenu(menu, 'Help'))).toEqual(['help-shortcuts Keyboard Shortcuts', '-', '<about> About Ruvo']);
+  });
+
+  it('keeps desktop-reserved Ctrl+Alt off every new shortcut and gives each key to one item', async () => {
+    const s = await setup();
+    await s.menu.install(s.handlers, [], [], 'en');
+    const shortcuts = menuShortcuts(s.installed()!.items);
+    const keys = shortcuts.map((x) => x.accelerator);
+    expect(new Set(keys).size).toBe(keys.length);
+    const ctrlAlt = shortcuts.filter((x) => /Ctrl\+Alt/.test(x.accelerator)).map((x) => x.text);
+    expect(ctrlAlt).toEqual(['Save All']);
+    expect(acceleratorLabel('CmdOrCtrl+Shift+S')).toBe('Ctrl+Shift+S');
   });
 
   it('lists the recent files and folders under Open Recent', async () => {
@@ -163,7 +200,7 @@ describe('MenuBarService', () => {
   it('runs the handler of an activated item, recent paths included', async () => {
     const s = await setup();
     await s.menu.install(s.handlers, ['/w/a.md', '/w/b.md'], ['/w'], 'en');
-    for (const id of ['file-new', 'file-open', 'folder-open', 'file-save', 'file-save-as', 'file-save-all', 'file-close', 'folder-close', 'app-check-updates', 'app-quit', 'recent-file-1', 'recent-folder-0', 'recent-empty', 'nope']) {
+    for (const id of ['file-new', 'file-open', 'folder-open', 'file-save', 'file-save-as', 'file-save-all', 'file-close', 'folder-close', 'app-check-updates', 'app-quit', 'edit-find', 'edit-replace', 'edit-preferences', 'view-editor', 'view-split', 'view-preview', 'view-toggle-sidebar', 'view-zoom-in', 'view-zoom-out', 'view-zoom-reset', 'recent-file-1', 'recent-folder-0', 'recent-empty', 'nope']) {
       s.fake.emit(MENU_EVENT, { id });
     }
     s.fake.emit(MENU_EVENT, null);
@@ -178,10 +215,31 @@ describe('MenuBarService', () => {
       { name: 'closeFolder' },
       { name: 'checkForUpdates' },
       { name: 'quit' },
+      { name: 'find' },
+      { name: 'replace' },
+      { name: 'openPreferences' },
+      { name: 'setViewMode', path: 'editor' },
+      { name: 'setViewMode', path: 'split' },
+      { name: 'setViewMode', path: 'preview' },
+      { name: 'toggleSidebar' },
+      { name: 'zoomIn' },
+      { name: 'zoomOut' },
+      { name: 'resetZoom' },
       { name: 'openRecentFile', path: '/w/b.md' },
       { name: 'openRecentFolder', path: '/w' },
     ]);
     expect(s.fake.listenerCount(MENU_EVENT)).toBe(1);
+  });
+
+  it('hands Keyboard Shortcuts every shortcut of the menu with its item text', async () => {
+    const s = await setup();
+    await s.menu.install(s.handlers, [], [], 'en');
+    s.fake.emit(MENU_EVENT, { id: 'help-shortcuts' });
+    const list = s.log[0].path as MenuShortcut[];
+    expect(s.log[0].name).toBe('showShortcuts');
+    expect(list).toContainEqual({ text: 'Zoom In', accelerator: 'CmdOrCtrl+=' });
+    expect(list).toContainEqual({ text: 'Find', accelerator: 'CmdOrCtrl+F' });
+    expect(list.map((x) => x.text)).not.toContain('Keyboard Shortcuts');
   });
 
   it('enables the document items by the workspace state', async () => {
@@ -302,7 +360,7 @@ describe('MenuBarService', () => {
     s.translate.setTranslation('es', es);
     await s.menu.install(s.handlers, [], ['/p/proyecto'], 'es');
     const menu = s.installed();
-    expect(menu!.items.map((e) => (e.kind === 'submenu' ? e.text : ''))).toEqual(['Ruvo', es.menu.file.title, es.menu.edit.title, es.menu.window.title]);
+    expect(menu!.items.map((e) => (e.kind === 'submenu' ? e.text : ''))).toEqual(['Ruvo', es.menu.file.title, es.menu.edit.title, es.menu.view.title, es.menu.window.title, es.menu.help.title]);
     expect(outline(submenu(menu, es.menu.file.title, es.menu.file.openRecent))).toEqual([`recent-folder-0 proyecto${es.menu.file.folderSuffix}`]);
     expect(findItem(menu!.items, 'file-save')).toMatchObject({ text: es.menu.file.save });
   });

@@ -1,4 +1,5 @@
 import { baseName } from '../../session/names';
+import type { ViewMode } from '../settings/settings-record';
 
 /** The window shell's menu description (see the `menu:set_app_menu` command). */
 export type PredefinedItem =
@@ -40,6 +41,36 @@ export interface MenuHandlers {
   closeFolder(): void;
   checkForUpdates(): void;
   quit(): void;
+  find(): void;
+  replace(): void;
+  openPreferences(): void;
+  setViewMode(mode: ViewMode): void;
+  toggleSidebar(): void;
+  zoomIn(): void;
+  zoomOut(): void;
+  resetZoom(): void;
+  /** Shows the menu's shortcuts, each with the text of its item. */
+  showShortcuts(shortcuts: readonly MenuShortcut[]): void;
+}
+
+export interface MenuShortcut {
+  readonly text: string;
+  readonly accelerator: string;
+}
+
+/** Every item of `items` (and its submenus) that has an accelerator, in menu order. */
+export function menuShortcuts(items: readonly MenuEntry[]): MenuShortcut[] {
+  return items.flatMap((entry): MenuShortcut[] => {
+    if (entry.kind === 'submenu') {
+      return menuShortcuts(entry.items);
+    }
+    return entry.kind === 'item' && entry.accelerator ? [{ text: entry.text, accelerator: entry.accelerator }] : [];
+  });
+}
+
+/** An accelerator as Linux writes it: "CmdOrCtrl+Shift+S" reads "Ctrl+Shift+S". */
+export function acceleratorLabel(accelerator: string): string {
+  return accelerator.replace(/\bCmdOrCtrl\b/g, 'Ctrl');
 }
 
 export interface MenuEnabledState {
@@ -66,7 +97,8 @@ export interface BuiltMenu {
 }
 
 /**
- * The whole application menu: the "Ruvo" submenu, File (with Open Recent), Edit and Window, every
+ * The whole application menu: the "Ruvo" submenu, File (with Open Recent), Edit, View, Window and
+ * Help, every
  * text looked up through `text`, the items of ENABLED_RULES set from `state`.
  */
 export function buildMenu(
@@ -153,6 +185,26 @@ export function buildMenu(
           role('copy', 'menu.edit.copy'),
           role('paste', 'menu.edit.paste'),
           role('selectAll', 'menu.edit.selectAll'),
+          separator,
+          item('edit-find', 'menu.edit.find', () => handlers.find(), 'CmdOrCtrl+F'),
+          item('edit-replace', 'menu.edit.replace', () => handlers.replace(), 'CmdOrCtrl+H'),
+          separator,
+          item('edit-preferences', 'menu.edit.preferences', () => handlers.openPreferences(), 'CmdOrCtrl+,'),
+        ],
+      },
+      {
+        kind: 'submenu',
+        text: text('menu.view.title'),
+        items: [
+          item('view-editor', 'menu.view.editor', () => handlers.setViewMode('editor'), 'CmdOrCtrl+1'),
+          item('view-split', 'menu.view.split', () => handlers.setViewMode('split'), 'CmdOrCtrl+2'),
+          item('view-preview', 'menu.view.preview', () => handlers.setViewMode('preview'), 'CmdOrCtrl+3'),
+          separator,
+          item('view-toggle-sidebar', 'menu.view.toggleSidebar', () => handlers.toggleSidebar(), 'CmdOrCtrl+B'),
+          separator,
+          item('view-zoom-in', 'menu.view.zoomIn', () => handlers.zoomIn(), 'CmdOrCtrl+='),
+          item('view-zoom-out', 'menu.view.zoomOut', () => handlers.zoomOut(), 'CmdOrCtrl+-'),
+          item('view-zoom-reset', 'menu.view.resetZoom', () => handlers.resetZoom(), 'CmdOrCtrl+0'),
         ],
       },
       {
@@ -165,7 +217,17 @@ export function buildMenu(
           role('bringAllToFront', 'menu.window.bringAllToFront'),
         ],
       },
+      {
+        kind: 'submenu',
+        text: text('menu.help.title'),
+        items: [
+          item('help-shortcuts', 'menu.help.shortcuts', () => handlers.showShortcuts(shortcuts)),
+          separator,
+          role('about', 'menu.app.about'),
+        ],
+      },
     ],
   };
+  const shortcuts = menuShortcuts(menu.items);
   return { menu, actions };
 }

@@ -9,6 +9,8 @@ export interface SettingsRecord {
   readonly viewMode: ViewMode;
   readonly sidebarVisible: boolean;
   readonly sidebarWidth: number;
+  /** The scale of the editor's and the preview's text, 1 being the normal size. */
+  readonly zoom: number;
   readonly language: LanguageSetting;
   readonly checkUpdatesEnabled: boolean;
   readonly recentFiles: readonly string[];
@@ -42,6 +44,7 @@ export const DEFAULT_SETTINGS: SettingsRecord = {
   viewMode: 'split',
   sidebarVisible: true,
   sidebarWidth: DEFAULT_SIDEBAR_WIDTH,
+  zoom: 1,
   language: 'system',
   checkUpdatesEnabled: false,
   recentFiles: [],
@@ -56,6 +59,19 @@ export function clampSidebarWidth(width: unknown): number {
     return DEFAULT_SIDEBAR_WIDTH;
   }
   return Math.min(MAX_SIDEBAR_WIDTH, Math.max(MIN_SIDEBAR_WIDTH, Math.floor(width + 0.5)));
+}
+
+export const MIN_ZOOM = 0.5;
+export const MAX_ZOOM = 3;
+/** One Zoom In or Zoom Out. */
+export const ZOOM_STEP = 0.1;
+
+/** A zoom within 0.5-3, to two decimals so that repeated steps do not drift; anything else is 1. */
+export function clampZoom(zoom: unknown): number {
+  if (typeof zoom !== 'number' || !Number.isFinite(zoom)) {
+    return DEFAULT_SETTINGS.zoom;
+  }
+  return Math.round(Math.min(MAX_ZOOM, Math.max(MIN_ZOOM, zoom)) * 100) / 100;
 }
 
 /** A list of texts, first occurrences only, at most five; anything else is an empty list. */
@@ -112,6 +128,7 @@ export function normalizeSettings(raw: unknown): SettingsRecord {
     viewMode: oneOf(r['viewMode'], ['editor', 'split', 'preview'], DEFAULT_SETTINGS.viewMode),
     sidebarVisible: bool(r['sidebarVisible'], DEFAULT_SETTINGS.sidebarVisible),
     sidebarWidth: clampSidebarWidth(r['sidebarWidth']),
+    zoom: clampZoom(r['zoom']),
     language: language === 'system' || isLanguageCode(language) ? language : DEFAULT_SETTINGS.language,
     checkUpdatesEnabled: bool(r['checkUpdatesEnabled'], DEFAULT_SETTINGS.checkUpdatesEnabled),
     recentFiles: recentList(r['recentFiles']),

@@ -61,6 +61,25 @@ describe('SettingsStore in the desktop app', () => {
     warn.mockRestore();
   });
 
+  it('zooms in steps that stop at the bounds, stores each step, and resets to 1', async () => {
+    const { fake, store } = setup(true);
+    fake.on('store:load', () => null).on('store:get', () => ({ zoom: 2.85 })).on('store:set', () => null);
+    const settings = store();
+    await settings.initialize();
+    const seen: number[] = [];
+    for (const step of [0.1, 0.1, 0.1]) {
+      settings.zoomBy(step);
+      seen.push(settings.zoom());
+    }
+    settings.resetZoom();
+    seen.push(settings.zoom());
+    for (let i = 0; i < 8; i++) settings.zoomBy(-0.1);
+    seen.push(settings.zoom());
+    await flush();
+    expect(seen).toEqual([2.95, 3, 3, 1, 0.5]);
+    expect(fake.callsOf('store:set').at(-1)!['value']).toMatchObject({ zoom: 0.5 });
+  });
+
   it('a sidebar drag is stored only when it ends', async () => {
     const { fake, store } = setup(true);
     fake.on('store:load', () => null).on('store:get', () => null).on('store:set', () => null);

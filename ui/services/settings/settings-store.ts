@@ -10,6 +10,7 @@ import {
   SessionPlace,
   ViewMode,
   clampSidebarWidth,
+  clampZoom,
   pushRecent,
 } from './settings-record';
 
@@ -28,6 +29,7 @@ export class SettingsStore {
   readonly viewMode = computed(() => this.record().viewMode);
   readonly sidebarVisible = computed(() => this.record().sidebarVisible);
   readonly sidebarWidth = computed(() => this.record().sidebarWidth);
+  readonly zoom = computed(() => this.record().zoom);
   readonly language = computed(() => this.record().language);
   readonly checkUpdatesEnabled = computed(() => this.record().checkUpdatesEnabled);
   readonly recentFiles = computed(() => this.record().recentFiles);
@@ -77,6 +79,15 @@ export class SettingsStore {
 
   resetSidebarWidth(): void {
     this.update({ sidebarWidth: DEFAULT_SIDEBAR_WIDTH });
+  }
+
+  /** Scales the editor's and the preview's text by `step` (negative to shrink), within 0.5-3. */
+  zoomBy(step: number): void {
+    this.update({ zoom: clampZoom(this.record().zoom + step) });
+  }
+
+  resetZoom(): void {
+    this.update({ zoom: DEFAULT_SETTINGS.zoom });
   }
 
   /** Resolves once the record is handed to the store, so a page reload right after keeps it. */
