@@ -149,24 +149,22 @@ Result<void> unpack(const fs::path& archive_path, const fs::path& root) {
     if (r == ARCHIVE_EOF) break;
     if (r < ARCHIVE_WARN) return damaged(in.get());
     const char* raw_name = archive_entry_pathname(entry);
-    auto name = relative_inside(raw_name ? raw_name : "");
-    if (!name.ok()) return std::move(name).take_error();
-    if (name->empty()) continue;  // the archive's "./" stands for the tree itself
+    RUVO_ASSIGN_OR_RETURN(auto name, relative_inside(raw_name ? raw_name : ""));
+    if (name.empty()) continue;  // the archive's "./" stands for the tree itself
 
     const mode_t type = archive_entry_filetype(entry);
     const char* hardlink = archive_entry_hardlink(entry);
     if (hardlink) {
-      auto link = relative_inside(hardlink);
-      if (!link.ok()) return std::move(link).take_error();
-      archive_entry_copy_hardlink(entry, (root / link.value()).c_str());
+      RUVO_ASSIGN_OR_RETURN(auto link, relative_inside(hardlink));
+      archive_entry_copy_hardlink(entry, (root / link).c_str());
     } else if (type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK) {
       return make_error("the update archive holds a special file: `" + std::string(raw_name) + "`");
     }
     if (type == AE_IFLNK) {
       const char* target = archive_entry_symlink(entry);
-      if (!target || target[0] == '/' || !target_stays_inside(name.value(), target)) return outside(raw_name);
+      if (!target || target[0] == '/' || !target_stays_inside(name, target)) return outside(raw_name);
     }
-    archive_entry_copy_pathname(entry, (root / name.value()).c_str());
+    archive_entry_copy_pathname(entry, (root / name).c_str());
 
     if (archive_write_header(out.get(), entry) < ARCHIVE_WARN)
       return unpack_failed(out.get(), root);

@@ -70,14 +70,11 @@ Result<Feed> parse_feed(std::string_view body) {
   if (!version.ok()) return invalid_feed();
   feed.version = std::move(version).value();
 
-  auto notes = optional_text(json, "notes");
-  if (!notes.ok()) return std::move(notes).take_error();
-  feed.notes = std::move(notes).value();
+  RUVO_ASSIGN_OR_RETURN(feed.notes, optional_text(json, "notes"));
 
-  auto date = optional_text(json, "pub_date");
-  if (!date.ok()) return std::move(date).take_error();
-  if (date.value() && !is_rfc3339(*date.value())) return invalid_feed();
-  feed.pub_date = std::move(date).value();
+  RUVO_ASSIGN_OR_RETURN(auto date, optional_text(json, "pub_date"));
+  if (date && !is_rfc3339(*date)) return invalid_feed();
+  feed.pub_date = std::move(date);
 
   auto platforms = json.find("platforms");
   if (platforms != json.end() && !platforms->is_null()) {

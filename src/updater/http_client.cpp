@@ -135,32 +135,30 @@ Result<CurlHandle> make_request(std::string_view url, const TransportPolicy& pol
 Result<HttpResponse> HttpClient::get(std::string_view url, std::string_view accept) const {
   RUVO_TRY(check_address(url));
   char error_buffer[CURL_ERROR_SIZE] = {};
-  auto curl = make_request(url, policy_, error_buffer);
-  if (!curl.ok()) return std::move(curl).take_error();
+  RUVO_ASSIGN_OR_RETURN(auto curl, make_request(url, policy_, error_buffer));
   std::unique_ptr<curl_slist, CurlSlistDeleter> headers(
       curl_slist_append(nullptr, ("Accept: " + std::string(accept)).c_str()));
   HttpResponse response;
-  Transfer transfer{curl->get(), nullptr, &response.body, policy_.max_feed_bytes};
-  curl_easy_setopt(curl->get(), CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(curl->get(), CURLOPT_WRITEFUNCTION, on_write);
-  curl_easy_setopt(curl->get(), CURLOPT_WRITEDATA, &transfer);
-  const CURLcode code = curl_easy_perform(curl->get());
+  Transfer transfer{curl.get(), nullptr, &response.body, policy_.max_feed_bytes};
+  curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, on_write);
+  curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &transfer);
+  const CURLcode code = curl_easy_perform(curl.get());
   if (transfer.too_large)
     return make_error("the update feed is larger than the limit of " + size_text(policy_.max_feed_bytes));
   if (code != CURLE_OK) return make_error(transport_error(code, error_buffer));
-  curl_easy_getinfo(curl->get(), CURLINFO_RESPONSE_CODE, &response.status);
+  curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &response.status);
   return response;
 }
 
 Result<void> HttpClient::download(std::string_view url, const DownloadSink& sink) const {
   RUVO_TRY(check_address(url));
   char error_buffer[CURL_ERROR_SIZE] = {};
-  auto curl = make_request(url, policy_, error_buffer);
-  if (!curl.ok()) return std::move(curl).take_error();
-  Transfer transfer{curl->get(), &sink, nullptr, policy_.max_download_bytes};
-  curl_easy_setopt(curl->get(), CURLOPT_WRITEFUNCTION, on_write);
-  curl_easy_setopt(curl->get(), CURLOPT_WRITEDATA, &transfer);
-  const CURLcode code = curl_easy_perform(curl->get());
+  RUVO_ASSIGN_OR_RETURN(auto curl, make_request(url, policy_, error_buffer));
+  Transfer transfer{curl.get(), &sink, nullptr, policy_.max_download_bytes};
+  curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, on_write);
+  curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &transfer);
+  const CURLcode code = curl_easy_perform(curl.get());
   if (transfer.bad_status)
     return make_error("the update download answered HTTP status " + std::to_string(transfer.status));
   if (transfer.too_large)
@@ -171,7 +169,7 @@ Result<void> HttpClient::download(std::string_view url, const DownloadSink& sink
   if (code != CURLE_OK) return make_error(transport_error(code, error_buffer));
   if (!transfer.started) {
     // An empty body never reaches the write callback; the status still decides.
-    curl_easy_getinfo(curl->get(), CURLINFO_RESPONSE_CODE, &transfer.status);
+    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &transfer.status);
     if (transfer.status < 200 || transfer.status > 299)
       return make_error("the update download answered HTTP status " + std::to_string(transfer.status));
     sink.on_start(0);

@@ -112,8 +112,7 @@ Result<std::optional<UpdateInfo>> Updater::check() {
       continue;
     }
     if (compare(feed->version, current) <= 0) return std::optional<UpdateInfo>();
-    auto download = feed->download_for(config_.target);
-    if (!download.ok()) return std::move(download).take_error();
+    RUVO_ASSIGN_OR_RETURN(auto download, feed->download_for(config_.target));
 
     auto pending = std::make_shared<Pending>();
     pending->info.version = feed->version.to_string();
@@ -121,7 +120,7 @@ Result<std::optional<UpdateInfo>> Updater::check() {
     pending->info.current_version = config_.current_version;
     pending->info.date = feed->pub_date;
     pending->info.body = feed->notes;
-    pending->download = std::move(download).value();
+    pending->download = std::move(download);
     std::lock_guard lock(mutex_);
     pending->info.rid = next_rid_++;
     pending_.emplace(pending->info.rid, pending);
@@ -138,20 +137,16 @@ Result<std::shared_ptr<Updater::Pending>> Updater::find(std::uint32_t rid) {
 }
 
 Result<void> Updater::download(std::uint32_t rid, const DownloadEvents& events) {
-  auto found = find(rid);
-  if (!found.ok()) return std::move(found).take_error();
-  Pending& pending = *found.value();
+  RUVO_ASSIGN_OR_RETURN(const auto found, find(rid));
+  Pending& pending = *found;
   std::lock_guard busy(pending.mutex);
 
   // Key and signature are read before any byte is fetched, so a bad one costs no download.
-  auto key = parse_public_key(config_.pubkey);
-  if (!key.ok()) return std::move(key).take_error();
-  auto signature = parse_signature(pending.download.signature);
-  if (!signature.ok()) return std::move(signature).take_error();
+  RUVO_ASSIGN_OR_RETURN(const auto key, parse_public_key(config_.pubkey));
+  RUVO_ASSIGN_OR_RETURN(const auto signature, parse_signature(pending.download.signature));
 
-  auto file = TempFile::create();
-  if (!file.ok()) return std::move(file).take_error();
-  TempFile& archive = *file.value();
+  RUVO_ASSIGN_OR_RETURN(auto file, TempFile::create());
+  TempFile& archive = *file;
   bool write_failed = false;
   const DownloadSink sink{
       [&](std::optional<std::uint64_t> length) { events(event::Started{length}); },
@@ -175,7 +170,7 @@ Result<void> Updater::download(std::uint32_t rid, const DownloadEvents& events) 
   if (!fetched.ok()) return fetched;
   events(event::Finished{});
 
-  if (auto verified = verify_file(key.value(), signature.value(), archive.path()); !verified.ok()) {
+  if (auto verified = verify_file(key, signature, archive.path()); !verified.ok()) {
     // Without an announced length a connection that closed early looks like a finished download;
     // the archive's compression stream tells the two apart.
     if (!announced && !compressed_stream_complete(archive.path()))
@@ -183,21 +178,20 @@ Result<void> Updater::download(std::uint32_t rid, const DownloadEvents& events) 
     return verified;
   }
   // A validly signed archive of another release must not pass for the one the feed offers.
-  if (auto named = version_in_comment(signature->trusted_comment)) {
+  if (auto named = version_in_comment(signature.trusted_comment)) {
     auto signed_version = parse_version(*named);
     if (!signed_version.ok() || compare(signed_version.value(), pending.version) != 0)
       return make_error("the update archive is signed as version `" + *named + "`, not the offered " +
                         pending.info.version);
     pending.version_signed = true;
   }
-  pending.archive = std::move(file).value();
+  pending.archive = std::move(file);
   return {};
 }
 
 Result<void> Updater::install(std::uint32_t rid) {
-  auto found = find(rid);
-  if (!found.ok()) return std::move(found).take_error();
-  Pending& pending = *found.value();
+  RUVO_ASSIGN_OR_RETURN(const auto found, find(rid));
+  Pending& pending = *found;
   std::lock_guard busy(pending.mutex);
   if (!pending.archive) return make_error("the update has not been downloaded yet");
   RUVO_TRY(check_self_managed(config_.layout, config_.package_owns));

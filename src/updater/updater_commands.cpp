@@ -9,7 +9,7 @@ DownloadEvents to_channel(const Channel& channel) {
 }
 
 Result<Json> done(Result<void> result) {
-  if (!result.ok()) return std::move(result).take_error();
+  RUVO_TRY(std::move(result));
   return Json(nullptr);
 }
 
@@ -23,9 +23,8 @@ Result<void> register_updater_commands(Registry& registry, std::shared_ptr<Updat
       {"updater:check", {},
        [updater, run](const Args&, Host&) {
          return Answer::from(run([updater]() -> Result<Json> {
-           auto found = updater->check();
-           if (!found.ok()) return std::move(found).take_error();
-           return found.value() ? Json(*found.value()) : Json(nullptr);
+           RUVO_ASSIGN_OR_RETURN(const auto found, updater->check());
+           return found ? Json(*found) : Json(nullptr);
          }));
        }},
       {"updater:download", {rid, on_event},

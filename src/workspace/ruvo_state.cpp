@@ -3,11 +3,9 @@
 namespace ruvo::workspace {
 
 Result<Scope> RuvoState::read_state() {
-  auto root = root_dir.get();
-  if (!root) return std::move(root).take_error();
-  auto file = authorized_file.get();
-  if (!file) return std::move(file).take_error();
-  return Scope{std::move(root).value(), std::move(file).value()};
+  RUVO_ASSIGN_OR_RETURN(auto root, root_dir.get());
+  RUVO_ASSIGN_OR_RETURN(auto file, authorized_file.get());
+  return Scope{std::move(root), std::move(file)};
 }
 
 Result<void> RuvoState::queue_open_paths(std::vector<std::string> paths) {
