@@ -16,7 +16,7 @@ namespace {
 
 struct Host {
   Host() {
-    ruvo::register_app_commands(registry);
+    (void)ruvo::register_app_commands(registry);
     (void)registry.add({"probe",
                         {{"s", ruvo::ArgType::String, true},
                          {"b", ruvo::ArgType::Bool, true},

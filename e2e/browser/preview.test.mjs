@@ -146,7 +146,10 @@ describe('hostile Markdown', () => {
     await page.waitForTimeout(800);
     assert.equal(await page.evaluate(() => window.__ruvoPwned), undefined);
     assert.deepEqual(foreign, []);
-    const fetchedHere = session.server.requests.slice(served).filter((path) => /\.(png|jpg|css|swf|pdf)$|passwd|images\//.test(path));
+    // The corpus has math, so the preview's own KaTeX stylesheet may come; nothing else may.
+    const fetchedHere = session.server.requests
+      .slice(served)
+      .filter((path) => path !== '/katex.css' && /\.(png|jpg|css|swf|pdf)$|passwd|images\//.test(path));
     assert.deepEqual(fetchedHere, []);
     assert.equal(await page.locator('app-markdown-preview script, app-markdown-preview iframe, app-markdown-preview img:not([src^="data:"])').count(), 0);
     // Clicking every link in the preview must not run anything either.

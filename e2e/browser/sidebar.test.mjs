@@ -50,6 +50,8 @@ describe('sidebar', () => {
     await page.keyboard.press('Escape');
     // A top-level file selects the root: the row stays at the top.
     await page.locator('app-file-tree button', { hasText: 'notes.md' }).click();
+    // Opening is a session action: New File waits for it, as a user sees the document first.
+    await page.getByTestId('header-title').filter({ hasText: 'notes.md' }).waitFor();
     await page.getByTestId('new-file').click();
     assert.equal((await rowNames(page))[0], '+File name (.md)');
     await page.keyboard.press('Escape');

@@ -46,7 +46,7 @@ describe('welcome page in browser mode', () => {
     assert.deepEqual(await spans(files.nth(1)), ['readme.md', '/srv/docs']);
     assert.equal(await files.nth(0).isDisabled(), true);
     const folders = page.getByTestId('recent-folders').locator('button');
-    assert.deepEqual(await spans(folders.nth(0)), ['work', '/home/ana']);
+    assert.deepEqual(await spans(folders.nth(0)), ['work', '~']);
     await context.close();
   });
 });

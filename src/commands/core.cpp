@@ -4,7 +4,6 @@
 
 #include "browse/browse_commands.h"
 #include "lib/app_commands.h"
-#include "lib/open_request.h"
 #include "pty/pty_commands.h"
 #include "pty/pty_manager.h"
 #include "watcher/watch_commands.h"
@@ -25,15 +24,6 @@ Result<void> install_core(Registry& registry, ManagedState& state) {
   RUVO_TRY(register_browse_commands(registry));
   RUVO_TRY(register_watch_commands(registry));
   return {};
-}
-
-bool queue_open_request(ManagedState& state, EventSink& events, std::span<const std::string> urls) {
-  std::vector<std::string> paths = open_request_paths(urls);
-  if (paths.empty()) return false;
-  auto* workspace = state.find<workspace::RuvoState>();
-  if (workspace == nullptr || !workspace->queue_open_paths(std::move(paths)).ok()) return false;
-  (void)events.emit(kOpenRequestEvent, nullptr);
-  return true;
 }
 
 }  // namespace ruvo

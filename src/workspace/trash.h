@@ -6,7 +6,7 @@
 // the move cannot reach anything but the entry the caller pinned, whatever is renamed or swapped
 // for a link meanwhile. (Handing GIO the path would let it resolve that path again, after our
 // check.) The Trash is the home Trash ($XDG_DATA_HOME/Trash) when the entry is on the same file
-// system, else the file system's own $topdir/.Trash-$uid, as the specification of the Trash says.
+// system, else the file system's own $topdir/.Trash-$uid, as the freedesktop.org Trash layout has it.
 
 #include <string>
 
