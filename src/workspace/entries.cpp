@@ -28,16 +28,6 @@ Result<Path> require_root(RuvoState& state) {
   return *std::move(root);
 }
 
-int open_at(int dir_fd, const std::string& name, int flags, mode_t mode, UniqueFd& out) {
-  int fd;
-  do {
-    fd = ::openat(dir_fd, name.c_str(), flags | O_CLOEXEC, mode);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return errno;
-  out = UniqueFd(fd);
-  return 0;
-}
-
 // What is at the located path now (links inside the folder followed); "outside" when the path has
 // left the folder since the check, nothing when there is nothing.
 Result<std::optional<struct stat>> stat_beneath(const Located& at) {
@@ -117,13 +107,13 @@ mode_t copied_mode(mode_t mode) { return mode & 07777 & ~static_cast<mode_t>(S_I
 Result<void> copy_file_at(int src_dir, const std::string& src_name, int dst_dir, const std::string& dst_name) {
   UniqueFd in;
   // Non-blocking, so that a pipe in the folder cannot stall the copy waiting for a writer.
-  if (int err = open_at(src_dir, src_name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY, 0, in))
+  if (int err = fsys::open_at(src_dir, src_name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY, 0, in))
     return fail_os(code::kCopyFailed, err);
   struct stat st {};
   if (::fstat(in.get(), &st) != 0) return fail_os(code::kCopyFailed, errno);
   if (!S_ISREG(st.st_mode)) return fail(code::kCopyFailed, "the source is not a regular file");
   UniqueFd out;
-  if (int err = open_at(dst_dir, dst_name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, copied_mode(st.st_mode), out))
+  if (int err = fsys::open_at(dst_dir, dst_name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, copied_mode(st.st_mode), out))
     return fail_os(code::kCopyFailed, err);
   if (int err = copy_bytes(in.get(), out.get())) return fail_os(code::kCopyFailed, err);
   // The creation mode went through the umask; the copy keeps the source's bits exactly.
@@ -143,14 +133,14 @@ Result<void> copy_at(int src_dir, const std::string& src_name, int dst_dir, cons
   if (::mkdirat(dst_dir, dst_name.c_str(), 0777) != 0) return fail_os(code::kCopyFailed, errno);
   UniqueFd source;
   UniqueFd target;
-  if (int err = open_at(src_dir, src_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0, source))
+  if (int err = fsys::open_at(src_dir, src_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0, source))
     return fail_os(code::kCopyFailed, err);
-  if (int err = open_at(dst_dir, dst_name, O_PATH | O_DIRECTORY | O_NOFOLLOW, 0, target))
+  if (int err = fsys::open_at(dst_dir, dst_name, O_PATH | O_DIRECTORY | O_NOFOLLOW, 0, target))
     return fail_os(code::kCopyFailed, err);
   std::vector<std::string> names;
   {
     UniqueFd listing;
-    if (int err = open_at(source.get(), ".", O_RDONLY | O_DIRECTORY, 0, listing)) return fail_os(code::kCopyFailed, err);
+    if (int err = fsys::open_at(source.get(), ".", O_RDONLY | O_DIRECTORY, 0, listing)) return fail_os(code::kCopyFailed, err);
     fsys::UniqueDir dir(::fdopendir(listing.get()));
     if (!dir) return fail_os(code::kCopyFailed, errno);
     (void)listing.release();
@@ -182,7 +172,7 @@ Result<std::string> create_file(RuvoState& state, std::string_view path) {
   RUVO_ASSIGN_OR_RETURN(const Located target, validate_create_target(path, root));
   RUVO_ASSIGN_OR_RETURN(const beneath::Parent parent, parent_of(target, code::kCreateFailed));
   UniqueFd fd;
-  if (int err = open_at(parent.dir.get(), parent.name, O_WRONLY | O_CREAT | O_EXCL, 0666, fd))
+  if (int err = fsys::open_at(parent.dir.get(), parent.name, O_WRONLY | O_CREAT | O_EXCL, 0666, fd))
     return err == EEXIST ? fail(code::kAlreadyExists) : fail_os(code::kCreateFailed, err);
   if (int err = fd.close()) return fail_os(code::kCreateFailed, err);
   // The path is canonical already: its folder was resolved and the new name is a plain file.

@@ -39,11 +39,7 @@ Result<std::vector<FileNode>> list_entries(UniqueFd fd, const std::string& shown
     std::string path = paths::join(shown, text);
     (type == DT_DIR ? folders : files).push_back(FileNode{std::move(text), std::move(path), type == DT_DIR, {}});
   }
-  sort_nodes(folders);
-  sort_nodes(files);
-  folders.reserve(folders.size() + files.size());
-  std::move(files.begin(), files.end(), std::back_inserter(folders));
-  return folders;
+  return folders_then_files(std::move(folders), std::move(files));
 }
 
 }  // namespace

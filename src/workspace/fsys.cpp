@@ -29,6 +29,16 @@ int realpath(const std::string& path, std::string& out) {
   return 0;
 }
 
+int open_at(int dir_fd, const std::string& name, int flags, mode_t mode, UniqueFd& out) {
+  int fd;
+  do {
+    fd = ::openat(dir_fd, name.c_str(), flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno;
+  out = UniqueFd(fd);
+  return 0;
+}
+
 int open(const std::string& path, int flags, mode_t mode, UniqueFd& out) {
   if (has_nul(path)) return EINVAL;
   int fd;

@@ -29,6 +29,8 @@ int stat(const std::string& path, struct stat& st);
 int realpath(const std::string& path, std::string& out);
 
 int open(const std::string& path, int flags, mode_t mode, UniqueFd& out);
+// `name` in the folder `dir_fd` (openat, retried on EINTR; O_CLOEXEC always added).
+int open_at(int dir_fd, const std::string& name, int flags, mode_t mode, UniqueFd& out);
 int opendir(const std::string& path, UniqueDir& out);
 int mkdir(const std::string& path, mode_t mode);
 // Fails with EEXIST instead of replacing what is at `to`.

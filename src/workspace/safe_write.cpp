@@ -28,16 +28,6 @@ namespace {
 
 constexpr std::size_t kTempHexDigits = 12;
 
-int open_at(int dir_fd, const std::string& name, int flags, mode_t mode, UniqueFd& out) {
-  int fd;
-  do {
-    fd = ::openat(dir_fd, name.c_str(), flags | O_CLOEXEC, mode);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return errno;
-  out = UniqueFd(fd);
-  return 0;
-}
-
 // The failures to create the sibling that no later attempt can cure: we may not write to the folder
 // or its file system is read-only. Anything else (a full disk, a quota, no descriptors left) is
 // passing, and writing in place would then destroy the file instead of saving it.
@@ -46,7 +36,7 @@ bool sibling_never_possible(int err) { return err == EACCES || err == EPERM || e
 Result<void> write_in_place(int dir_fd, const std::string& name, std::string_view bytes) {
   UniqueFd fd;
   // O_NOFOLLOW: the target was examined as it is; a link put there since is not followed.
-  if (int err = open_at(dir_fd, name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666, fd))
+  if (int err = fsys::open_at(dir_fd, name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666, fd))
     return fail_os(code::kWriteFailed, err);
   if (int err = fsys::write_all(fd.get(), bytes)) return fail_os(code::kWriteFailed, err);
   if (::fdatasync(fd.get()) != 0 && errno != EINVAL) return fail_os(code::kWriteFailed, errno);
@@ -67,7 +57,7 @@ int create_sibling(int dir_fd, std::string& temp_name, UniqueFd& fd) {
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, "%012llx", mixed & 0xFFFFFFFFFFFFull);
     temp_name = std::string(kTempPrefix) + suffix;
-    err = open_at(dir_fd, temp_name, O_WRONLY | O_CREAT | O_EXCL, 0666, fd);
+    err = fsys::open_at(dir_fd, temp_name, O_WRONLY | O_CREAT | O_EXCL, 0666, fd);
   }
   return err;
 }
@@ -103,7 +93,7 @@ void sweep_leftovers(int dir_fd) {
     if (swept.contains(key)) return;
   }
   UniqueFd listing;
-  if (open_at(dir_fd, ".", O_RDONLY | O_DIRECTORY, 0, listing) != 0) return;  // tried again next time
+  if (fsys::open_at(dir_fd, ".", O_RDONLY | O_DIRECTORY, 0, listing) != 0) return;  // tried again next time
   fsys::UniqueDir dir(::fdopendir(listing.get()));
   if (!dir) return;
   (void)listing.release();
@@ -198,7 +188,7 @@ Result<void> save_document_at(int dir_fd, const std::string& name, std::string_v
       return write_in_place(dir_fd, name, bytes);
     }
     UniqueFd original;
-    if (open_at(dir_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0, original) == 0) {
+    if (fsys::open_at(dir_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0, original) == 0) {
       if (int err = copy_attributes(original.get(), fd.get())) return give_up(err);
     }
     // A write by anyone but root drops setuid and setgid; a save does the same.

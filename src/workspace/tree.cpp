@@ -82,11 +82,7 @@ struct Walker {
       RUVO_ASSIGN_OR_RETURN(auto children, walk_open(std::move(child), child_rel, child_shown));
       folders.push_back(FileNode{std::move(text), std::move(child_shown), true, std::move(children)});
     }
-    sort_nodes(folders);
-    sort_nodes(files);
-    folders.reserve(folders.size() + files.size());
-    std::move(files.begin(), files.end(), std::back_inserter(folders));
-    return folders;
+    return folders_then_files(std::move(folders), std::move(files));
   }
 };
 
@@ -137,6 +133,14 @@ std::string opened_folder_json_text(const OpenedFolder& folder) {
 
 bool is_never_listed_folder(std::string_view name) {
   return name == "dist" || name == "target" || name == "node_modules";
+}
+
+std::vector<FileNode> folders_then_files(std::vector<FileNode> folders, std::vector<FileNode> files) {
+  sort_nodes(folders);
+  sort_nodes(files);
+  folders.reserve(folders.size() + files.size());
+  std::move(files.begin(), files.end(), std::back_inserter(folders));
+  return folders;
 }
 
 void sort_nodes(std::vector<FileNode>& nodes) {

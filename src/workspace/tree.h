@@ -40,6 +40,9 @@ bool is_never_listed_folder(std::string_view name);
 // Stable, so equal names keep the order they came in.
 void sort_nodes(std::vector<FileNode>& nodes);
 
+// One folder's listing as the tree shows it: its folders, then its files, each group sorted.
+std::vector<FileNode> folders_then_files(std::vector<FileNode> folders, std::vector<FileNode> files);
+
 // The listed entries of `folder` (a canonical path), recursively: folders first, then files, each
 // group sorted. One unreadable subfolder fails the whole walk with "folderReadFailed: ...".
 Result<std::vector<FileNode>> build_tree(const Path& folder);
