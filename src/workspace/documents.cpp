@@ -78,7 +78,7 @@ Result<std::string> read_bytes_beneath(const Located& at, std::uint64_t limit) {
 
 // Opening by itself: the path is the user's choice, so there is no scope check; the folder closes
 // and the document becomes the authorized one.
-Result<Path> resolve_openable(std::string_view path, const ExtensionGroup& group) {
+Result<Path> resolve_openable(std::string_view path, ExtensionGroup group) {
   RUVO_TRY(check_path_text(path));
   RUVO_ASSIGN_OR_RETURN(Path resolved, resolve_fully(Path(path)));
   if (kind_of(resolved) != Kind::File) return fail(code::kNotFound);
@@ -139,7 +139,8 @@ Result<std::string> read_file(RuvoState& state, std::string_view path) {
 }
 
 Result<RawBytes> read_file_binary(RuvoState& state, std::string_view path) {
-  RUVO_ASSIGN_OR_RETURN(const Located at, authorize_in_scope(state, path));
+  RUVO_ASSIGN_OR_RETURN(const Scope scope, state.read_state());
+  RUVO_ASSIGN_OR_RETURN(const Located at, authorize_read(path, scope));
   RUVO_ASSIGN_OR_RETURN(const Kind kind, kind_beneath(at));
   if (kind == Kind::Folder) return fail(code::kIsDirectory);
   if (kind != Kind::File) return fail(code::kNotFound);

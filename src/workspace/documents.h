@@ -31,6 +31,7 @@ Result<std::string> read_document(const Path& path);
 Result<OpenedFile> open_file(RuvoState& state, std::string_view path);
 Result<std::string> open_file_binary(RuvoState& state, std::string_view path);
 Result<std::string> read_file(RuvoState& state, std::string_view path);
+// Also reads the images beside a document opened by itself, for its preview (authorize_read).
 Result<RawBytes> read_file_binary(RuvoState& state, std::string_view path);
 Result<void> write_file(RuvoState& state, std::string_view path, std::string_view content);
 Result<std::string> save_file_as(RuvoState& state, std::string_view path, std::string_view content);

@@ -120,7 +120,7 @@ Result<Fingerprint> fingerprint_file(const Path& path, std::uint64_t limit) {
 
 Result<Fingerprint> stat_file(RuvoState& state, std::string_view path) {
   RUVO_ASSIGN_OR_RETURN(const Scope scope, state.read_state());
-  auto authorized = authorize_located(path, scope.root, scope.file);
+  auto authorized = authorize_read(path, scope);
   if (!authorized) {
     // A document whose folder went too, or a link to one that is gone, is as gone as the file.
     static const std::string kGoneFolder = std::string(code::kResolveFailed) + ": " + system_error_text(ENOENT);

@@ -37,7 +37,8 @@ std::string content_hash(std::string_view bytes);
 
 // The fingerprint of a document inside the scope, authorized as reading it is: a folder answers
 // "isDirectory", a type the editor does not open "unsupported", and a document that is not there
-// "notFound", also when its folder or the target of its link is gone.
+// "notFound", also when its folder or the target of its link is gone. The images beside a document
+// opened by itself count as read_file_binary counts them, so the preview can tell a changed one.
 Result<Fingerprint> stat_file(RuvoState& state, std::string_view path);
 
 }  // namespace ruvo::workspace

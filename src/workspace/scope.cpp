@@ -5,6 +5,7 @@
 
 #include "workspace/beneath.h"
 #include "workspace/errors.h"
+#include "workspace/extensions.h"
 #include "workspace/fsys.h"
 #include "workspace/paths.h"
 
@@ -59,6 +60,24 @@ Result<Located> authorize_located(std::string_view path, const std::optional<Pat
   const auto split = paths::split_last(resolved);
   if (!split) return fail(code::kOutside);
   return locate(split->parent, std::move(resolved));
+}
+
+Result<Located> authorize_image_beside(std::string_view path, const Path& file) {
+  RUVO_TRY(check_path_text(path));
+  const auto document = paths::split_last(file);
+  if (!document || !extension_in(path, kImageExtensions)) return fail(code::kOutside);
+  RUVO_ASSIGN_OR_RETURN(Path resolved, resolve_for_check(path));
+  // Judged again on what the name resolves to: a picture's name may be a link to anything.
+  if (!paths::is_within(resolved, document->parent) || !extension_in(resolved, kImageExtensions))
+    return fail(code::kOutside);
+  return locate(document->parent, std::move(resolved));
+}
+
+Result<Located> authorize_read(std::string_view path, const Scope& scope) {
+  auto located = authorize_located(path, scope.root, scope.file);
+  if (located || scope.root || !scope.file) return located;
+  auto image = authorize_image_beside(path, *scope.file);
+  return image ? std::move(image) : std::move(located);
 }
 
 Result<Path> resolve_for_check(std::string_view path_text) {

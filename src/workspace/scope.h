@@ -37,6 +37,16 @@ struct Located {
 Result<Located> authorize_located(std::string_view path, const std::optional<Path>& root,
                                   const std::optional<Path>& file);
 
+// The pictures a document opened by itself may show in its preview: files of an image type in the
+// document's own folder or below it. This widens reading only; nothing may be written, created or
+// moved there, and no other type may be read. A path that resolves out of that folder (a link, or a
+// name above it) or to a file of another type answers "outside".
+Result<Located> authorize_image_beside(std::string_view path, const Path& file);
+
+// What a read may touch: the scope of authorize_located and, in a session of one document, the
+// images beside it (authorize_image_beside). A path allowed by neither gets the scope's own answer.
+Result<Located> authorize_read(std::string_view path, const Scope& scope);
+
 // Pins a canonical path inside `root` (or the root itself) to a descriptor of `root`.
 Result<Located> locate_in(const Path& root, Path path);
 

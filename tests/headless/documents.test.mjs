@@ -102,6 +102,52 @@ test('a document opened by itself is the whole scope, until it is closed', async
   assert.equal(await host.error('read_file_binary', { path: join(dir, 'w/p.png') }), 'noWorkspace');
 });
 
+test('a document opened by itself lets its preview read the pictures beside it, and nothing more', async (t) => {
+  const dir = makeTree(tempDir(t), {
+    'w/a.md': 'A', 'w/p.png': 'P', 'w/img/q.webp': 'Q', 'w/b.md': 'B', 'w/doc.pdf': 'D', 'out/far.png': 'F',
+  });
+  symlinkSync(join(dir, 'out/far.png'), join(dir, 'w/leak.png'));
+  symlinkSync(join(dir, 'w/b.md'), join(dir, 'w/b.png'));
+  const host = startHost(t);
+  await host.invoke('open_file', { path: join(dir, 'w/a.md') });
+
+  const reads = [
+    ['w/p.png', 'P'],
+    ['w/img/q.webp', 'Q'],
+    ['w/doc.pdf', 'outside'],
+    ['w/b.png', 'outside'],
+    ['w/leak.png', 'outside'],
+    ['out/far.png', 'outside'],
+    ['w/img/../p.png', 'parentRef'],
+    ['w/missing.png', 'notFound'],
+  ];
+  for (const [rel, expected] of reads) {
+    const answer = await host.call('read_file_binary', { path: `${dir}/${rel}` });
+    assert.equal('bytes' in answer ? Buffer.from(answer.bytes, 'base64').toString() : answer.error, expected, rel);
+  }
+  const fingerprint = await host.invoke('stat_file', { path: join(dir, 'w/p.png') });
+  assert.equal(fingerprint.size, 1);
+  assert.equal(await host.error('stat_file', { path: join(dir, 'w/b.md') }), 'outside');
+  assert.equal(await host.error('read_file', { path: join(dir, 'w/b.md') }), 'outside');
+
+  // Reading only: nothing beside the document can be written, made, moved, copied or deleted.
+  const writes = [
+    ['write_file', { path: join(dir, 'w/p.png'), content: 'x' }, 'outside'],
+    ['create_file', { path: join(dir, 'w/new.md') }, 'noWorkspace'],
+    ['create_dir', { path: join(dir, 'w/img/new') }, 'noWorkspace'],
+    ['copy_entry', { from: join(dir, 'w/p.png'), to: join(dir, 'w/p2.png') }, 'noWorkspace'],
+    ['move_entry', { from: join(dir, 'w/p.png'), to: join(dir, 'w/p3.png') }, 'noWorkspace'],
+    ['delete_entry', { path: join(dir, 'w/p.png') }, 'noWorkspace'],
+  ];
+  for (const [cmd, args, error] of writes) assert.equal(await host.error(cmd, args), error, cmd);
+  assert.deepEqual(readdirSync(join(dir, 'w')).sort(), ['a.md', 'b.md', 'b.png', 'doc.pdf', 'img', 'leak.png', 'p.png']);
+  assert.equal(readFileSync(join(dir, 'w/p.png'), 'utf8'), 'P');
+
+  // Closing the document closes its pictures too.
+  await host.invoke('close_file');
+  assert.equal(await host.error('read_file_binary', { path: join(dir, 'w/p.png') }), 'noWorkspace');
+});
+
 test('read_file, read_file_binary and write_file inside the root', async (t) => {
   const dir = makeTree(tempDir(t), { 'a.md': 'A', 'p.png': 'P', 'sub/': null, 'notes.txt': 'N' });
   const host = startHost(t);

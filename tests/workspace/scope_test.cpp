@@ -78,6 +78,52 @@ TEST_F(ScopeFixture, SingleDocumentScope) {
   EXPECT_EQ(authorize_path("/a/../b", std::nullopt, std::nullopt).error(), "parentRef");
 }
 
+// A document opened by itself, w/a.md, reads the pictures in its own folder and below, and nothing
+// else beyond itself.
+TEST_F(ScopeFixture, ImagesBesideADocumentOpenedByItself) {
+  t.file("w/p.png", "P");
+  t.file("w/sub/deep/q.JPEG", "Q");
+  t.file("w/b.md", "B");
+  t.file("w/doc.pdf", "%PDF");
+  t.file("outside/far.png", "F");
+  t.file("outside/p.png", "O");
+  t.link("w/out.png", t / "outside/far.png");
+  t.link("w/dir_out", t / "outside");
+  t.link("w/in.png", t / "w/sub/deep/q.JPEG");
+  t.link("w/disguised.png", t / "w/b.md");  // a picture's name on a text file
+  t.dir("w/folder.png");
+  const Scope single{std::nullopt, t / "w/a.md"};
+  struct Case {
+    std::string path;
+    std::string expected;  // the path the read would use, or an error text
+  } cases[] = {
+      {t / "w/p.png", t / "w/p.png"},
+      {t / "w/sub/deep/q.JPEG", t / "w/sub/deep/q.JPEG"},
+      {t / "w/in.png", t / "w/sub/deep/q.JPEG"},
+      {t / "w/folder.png", t / "w/folder.png"},  // the read itself answers isDirectory
+      {t / "w/a.md", t / "w/a.md"},              // the document itself, as before
+      {t / "w/b.md", "outside"},
+      {t / "w/doc.pdf", "outside"},
+      {t / "w/disguised.png", "outside"},
+      {t / "w/out.png", "outside"},
+      {t / "w/dir_out/p.png", "outside"},
+      {t / "outside/p.png", "outside"},
+      {t / "w/sub/../p.png", "parentRef"},
+      {t / "w/../outside/p.png", "parentRef"},
+      {"w/p.png", "absoluteRequired"},
+      {t / "w/missing.png", t / "w/missing.png"},  // the read answers notFound
+  };
+  for (const auto& c : cases) {
+    auto r = authorize_read(c.path, single);
+    EXPECT_EQ(r.ok() ? r.value().path : r.error(), c.expected) << c.path;
+  }
+  // The widening is for a document on its own: a folder session keeps exactly its folder.
+  EXPECT_EQ(authorize_read(t / "outside/p.png", Scope{t / "w", t / "w/a.md"}).error(), "outside");
+  EXPECT_EQ(authorize_read(t / "w/p.png", Scope{}).error(), "noWorkspace");
+  // Writing goes through the unchanged scope, which refuses the picture beside the document.
+  EXPECT_EQ(authorize_located(t / "w/p.png", std::nullopt, t / "w/a.md").error(), "outside");
+}
+
 TEST_F(ScopeFixture, ResolveForCheck) {
   EXPECT_EQ(resolve_for_check(t / "w/in_link.md").value(), t / "w/a.md");
   EXPECT_EQ(resolve_for_check(t / "w/dangling.md").error(), "dangling");
