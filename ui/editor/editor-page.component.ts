@@ -1,4 +1,5 @@
 import { ChangeDetectionStrategy, Component, computed, inject, signal } from '@angular/core';
+import { NativeBridge } from '../bridge/native-bridge';
 import { EditorStore } from '../session/editor-store';
 import { WorkspaceCoordinator } from '../session/workspace-coordinator';
 import { DiskChangeBarComponent } from './disk-change-bar.component';
@@ -43,7 +44,10 @@ export class EditorPageComponent {
   protected readonly viewer = inject(ViewerStore);
   protected readonly coordinator = inject(WorkspaceCoordinator);
   protected readonly theme = inject(ThemeService);
-  private readonly settings = inject(SettingsStore);
+  protected readonly settings = inject(SettingsStore);
+  /** Pictures beside the document need a file system: the desktop application's. */
+  protected readonly desktop = inject(NativeBridge).isDesktop;
+  protected readonly localImages = computed(() => this.desktop && this.settings.previewLocalImages());
   private readonly zoom = inject(ZoomService);
   protected readonly editorOptions = computed(() => ({ ...PAGE_EDITOR_OPTIONS, fontSize: this.zoom.editorFontSize() }));
 

@@ -14,6 +14,7 @@ import {
 } from '@angular/core';
 import { toSignal } from '@angular/core/rxjs-interop';
 import { TranslateService } from '@ngx-translate/core';
+import { WorkspaceCommands } from '../../bridge/workspace-commands';
 import type { HighlightTheme } from './code-highlighter';
 import { BlockPainter, PaintQueue } from './block-patch';
 import { LabelFlash } from './label-flash';
@@ -24,6 +25,7 @@ import { MarkdownRenderer } from './markdown-renderer';
 import { MathStylesheet } from './math-stylesheet';
 import { MermaidDiagrams } from './mermaid-diagrams';
 import { DOCUMENT_ID_PREFIX } from './preview-sanitizer';
+import { LocalImages, SHOW_IMAGES_ATTRIBUTE } from './local-images';
 import { LineAnchor, lineForOffset, LineTarget, offsetForLine } from './scroll-sync';
 
 export const RENDER_DELAY_MS = 300;
@@ -37,6 +39,10 @@ export const COPIED_LABEL_MS = 1200;
  * brings a line to the top, and scrolling here reports the top line through
  * `topLine`. A scroll this component made itself is not reported back, so the
  * two panes never chase each other.
+ *
+ * The user's own pictures (beside the document) are put in after a paint,
+ * while `localImages` is on; while it is off, their notes offer to turn it on
+ * through `showLocalImages`, if `offerLocalImages`.
  */
 @Component({
   selector: 'app-markdown-preview',
@@ -55,6 +61,12 @@ export class MarkdownPreviewComponent {
   readonly source = input.required<string>();
   readonly theme = input.required<HighlightTheme>();
   readonly followLine = input<LineTarget | null>(null);
+  /** The document's path, against which relative picture sources are read; null while untitled. */
+  readonly documentPath = input<string | null>(null);
+  readonly localImages = input(false);
+  readonly offerLocalImages = input(false);
+  /** The user asked, from a blocked picture, to see the pictures beside the document. */
+  readonly showLocalImages = output<void>();
   readonly topLine = output<number>();
   /** The document's headings, from the same parse as the blocks; sent when a render is on the page. */
   readonly outline = output<OutlineHeading[]>();
@@ -67,6 +79,10 @@ export class MarkdownPreviewComponent {
   private readonly host: ElementRef<HTMLElement> = inject(ElementRef);
   private readonly content = viewChild.required<ElementRef<HTMLElement>>('content');
   private readonly language = toSignal(this.translate.onLangChange, { initialValue: null });
+  private readonly pictures = new LocalImages({
+    files: localImageFiles(inject(WorkspaceCommands)),
+    showLabel: () => this.translate.instant('preview.showLocalImages') as string,
+  });
 
   /** A render is waiting or running: the content is not yet the document's. */
   protected readonly busy = signal(true);
@@ -95,7 +111,16 @@ export class MarkdownPreviewComponent {
       this.followedLine = target.line;
       untracked(() => this.scrollToLine(target.line));
     });
-    inject(DestroyRef).onDestroy(() => this.cancelTimer());
+    effect(() => {
+      this.documentPath();
+      this.localImages();
+      this.offerLocalImages();
+      untracked(() => this.updatePictures());
+    });
+    inject(DestroyRef).onDestroy(() => {
+      this.cancelTimer();
+      this.pictures.dispose();
+    });
   }
 
   private schedule(source: string, theme: HighlightTheme): void {
@@ -141,8 +166,21 @@ export class MarkdownPreviewComponent {
     if (!result.mathWaiting && blocks.some((block) => block.html.includes('class="katex'))) this.mathStylesheet.ensure();
     const done = await this.paintQueue().paint(blocks, () => token === this.renderToken, () => this.keepFollowing());
     const content = this.content().nativeElement;
-    if (done) void this.diagrams.drawIn(content, theme, (svg) => this.renderer.toSvgNodes(svg));
+    if (done) {
+      void this.diagrams.drawIn(content, theme, (svg) => this.renderer.toSvgNodes(svg));
+      this.updatePictures();
+    }
     return done;
+  }
+
+  private updatePictures(): void {
+    // Nothing is on the page before the first paint, which updates them itself.
+    if (this.paints === null) return;
+    this.pictures.update(this.content().nativeElement, this.host.nativeElement, {
+      documentPath: this.documentPath(),
+      enabled: this.localImages(),
+      offer: this.offerLocalImages(),
+    });
   }
 
   /** While the editor leads, a paint that moved blocks puts its line back at the top. */
@@ -219,6 +257,12 @@ export class MarkdownPreviewComponent {
       void this.copyBlock(copyButton);
       return;
     }
+    if (target.closest(`[${SHOW_IMAGES_ATTRIBUTE}]`)) {
+      // The picture may sit inside a link, which must not be followed.
+      event.preventDefault();
+      this.showLocalImages.emit();
+      return;
+    }
     const link = target.closest('a');
     if (!link) return;
     // Links never navigate: not away from the editor, and not to a fragment,
@@ -254,4 +298,15 @@ export class MarkdownPreviewComponent {
     }
     this.copied.show(button, this.translate.instant('preview.copied') as string);
   }
+}
+
+/** The pictures' bytes and fingerprints, through the scoped workspace commands. */
+function localImageFiles(commands: WorkspaceCommands) {
+  return {
+    fingerprint: async (path: string) => {
+      const { size, hash } = await commands.statFile(path);
+      return `${size}:${hash}`;
+    },
+    read: (path: string) => commands.readFileBinary(path),
+  };
 }

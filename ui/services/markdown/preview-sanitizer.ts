@@ -29,6 +29,10 @@ const DOCUMENT: Config = { SANITIZE_NAMED_PROPS: true, ADD_TAGS: ['semantics', '
 /** A diagram: SVG only. Its ids stay as drawn, since its own markers and styles refer to them. */
 const DIAGRAM: Config = { USE_PROFILES: { svg: true, svgFilters: true }, RETURN_DOM_FRAGMENT: true };
 
+/** On a blocked image's note: the source and the alternative text the image had. */
+export const BLOCKED_SOURCE_ATTRIBUTE = 'data-ruvo-src';
+export const BLOCKED_ALT_ATTRIBUTE = 'data-ruvo-alt';
+
 /** The prefix the sanitiser gives the document's ids. */
 export const DOCUMENT_ID_PREFIX = 'user-content-';
 
@@ -36,7 +40,9 @@ export const DOCUMENT_ID_PREFIX = 'user-content-';
  * DOMPurify with its defaults plus one rule: an image is kept only when its
  * source is an inline `data:` address. Anything else (relative paths, local
  * files, web addresses) is replaced by a short note in HTML, and dropped from
- * a diagram's SVG, so the preview never fetches an image.
+ * a diagram's SVG, so the preview never fetches an image. The note keeps the
+ * source and the alternative text, for the user's own pictures, which the
+ * page may put back from bytes it read itself.
  */
 export function createPreviewSanitizer(blockedLabel: BlockedImageLabel): PreviewSanitizer {
   const purifier = DOMPurify(window);
@@ -53,6 +59,11 @@ export function createPreviewSanitizer(blockedLabel: BlockedImageLabel): Preview
     const span = node.ownerDocument.createElement('span');
     span.className = 'ruvo-blocked-image';
     span.textContent = blockedLabel(alt !== '' ? alt : src !== '' ? src : 'image');
+    // The page may later show the user's own picture in its place (local-images.ts).
+    if (src !== '') {
+      span.setAttribute(BLOCKED_SOURCE_ATTRIBUTE, src);
+      if (alt !== '') span.setAttribute(BLOCKED_ALT_ATTRIBUTE, alt);
+    }
     node.replaceWith(span);
   });
   const fragment = (html: string) =>

@@ -5,6 +5,10 @@ describe('settings normalisation', () => {
     expect(normalizeSettings(raw)).toEqual(DEFAULT_SETTINGS);
   });
 
+  it("keeps the user's pictures out of the preview unless asked", () => {
+    expect(DEFAULT_SETTINGS.previewLocalImages).toBe(false);
+  });
+
   it.each([
     ['theme', 'dark', 'dark'],
     ['theme', 'system', 'light'],
@@ -40,6 +44,8 @@ describe('settings normalisation', () => {
     ['restoreSession', 'no', true],
     ['autosave', true, true],
     ['autosave', 1, false],
+    ['previewLocalImages', true, true],
+    ['previewLocalImages', 'true', false],
     ['lastSession', { folder: '/w', file: '/w/a.md', line: 3, column: 7, scrollProgress: 0.5 }, { folder: '/w', file: '/w/a.md', line: 3, column: 7, scrollProgress: 0.5 }],
     ['lastSession', { folder: null, file: '/a.md' }, { folder: null, file: '/a.md', line: 1, column: 1, scrollProgress: 0 }],
     ['lastSession', { folder: '/w', file: 'a.md', line: 0, column: 2.5, scrollProgress: 7 }, { folder: '/w', file: null, line: 1, column: 1, scrollProgress: 1 }],

@@ -19,6 +19,8 @@ export interface SettingsRecord {
   readonly restoreSession: boolean;
   /** Save a named document 1 s after the last keystroke and when the window loses focus. */
   readonly autosave: boolean;
+  /** The preview shows pictures from the document's folder; off, every picture that is not inline stays out. */
+  readonly previewLocalImages: boolean;
   /** Where the session was when it was last seen, for `restoreSession`. */
   readonly lastSession: SessionPlace | null;
 }
@@ -51,6 +53,7 @@ export const DEFAULT_SETTINGS: SettingsRecord = {
   recentFolders: [],
   restoreSession: true,
   autosave: false,
+  previewLocalImages: false,
   lastSession: null,
 };
 
@@ -135,6 +138,7 @@ export function normalizeSettings(raw: unknown): SettingsRecord {
     recentFolders: recentList(r['recentFolders']),
     restoreSession: bool(r['restoreSession'], DEFAULT_SETTINGS.restoreSession),
     autosave: bool(r['autosave'], DEFAULT_SETTINGS.autosave),
+    previewLocalImages: bool(r['previewLocalImages'], DEFAULT_SETTINGS.previewLocalImages),
     lastSession: normalizeSessionPlace(r['lastSession']),
   };
 }

@@ -36,6 +36,7 @@ export class SettingsStore {
   readonly recentFolders = computed(() => this.record().recentFolders);
   readonly restoreSession = computed(() => this.record().restoreSession);
   readonly autosave = computed(() => this.record().autosave);
+  readonly previewLocalImages = computed(() => this.record().previewLocalImages);
   readonly lastSession = computed(() => this.record().lastSession);
 
   readonly initialized = this._initialized.asReadonly();
@@ -105,6 +106,10 @@ export class SettingsStore {
 
   setAutosave(autosave: boolean): void {
     this.update({ autosave });
+  }
+
+  setPreviewLocalImages(previewLocalImages: boolean): void {
+    this.update({ previewLocalImages });
   }
 
   /** Written only when the place changed, so a session that stands still costs no writes. */
