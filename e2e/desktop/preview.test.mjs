@@ -1,0 +1,165 @@
+// The preview in the real application under Xvfb: the user's own pictures (off by default, turned
+// on from a blocked picture, refused through a link out of the folder, fresh after a change on
+// disk), `#` links, and scrolling in step with the editor both ways.
+import assert from 'node:assert/strict';
+import { mkdirSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, describe, it } from 'node:test';
+import { makeFixture, png } from './fixtures.mjs';
+import { launchApp } from './webdriver.mjs';
+import { desktopBinary } from './binary.mjs';
+
+const binary = desktopBinary();
+const EDITOR = 'app-monaco-editor > div';
+const PREVIEW = 'app-markdown-preview';
+const APP_ID = 'dev.ruvo.Ruvo';
+
+const filler = Array.from({ length: 60 }, (_, i) => `Filler paragraph ${i}.`).join('\n\n');
+const PICTURES = `# Pictures
+
+![beside](pic.png)
+
+![below](img/small%20one.png)
+
+![leak](leak.png)
+
+![remote](https://example.com/remote.png)
+
+[to the end](#the-end)
+
+${filler}
+
+## The End
+
+${filler}
+`;
+
+/** What the preview shows for each picture: an image's natural width, or the note's text and offer. */
+const PICTURE_STATE = `
+  const host = document.querySelector('${PREVIEW}');
+  const out = {};
+  for (const el of host.querySelectorAll('img, span.ruvo-blocked-image')) {
+    const alt = el.tagName === 'IMG' ? el.alt : el.dataset.ruvoAlt;
+    out[alt] = el.tagName === 'IMG'
+      ? { src: el.getAttribute('src').slice(0, 5), width: el.complete ? el.naturalWidth : 0 }
+      : { offer: !!el.querySelector('button[data-ruvo-show-images]') };
+  }
+  return out;`;
+
+describe('the preview in the desktop application', { skip: binary.skip }, () => {
+  const fixture = makeFixture({ viewMode: 'split' });
+  const doc = join(fixture.docs, 'pictures.md');
+  const outside = join(fixture.home, 'outside');
+  mkdirSync(join(fixture.docs, 'img'));
+  mkdirSync(outside);
+  writeFileSync(join(fixture.docs, 'img', 'small one.png'), png(24));
+  writeFileSync(join(outside, 'secret.png'), png(32));
+  symlinkSync(join(outside, 'secret.png'), join(fixture.docs, 'leak.png'));
+  writeFileSync(doc, PICTURES);
+
+  let running;
+  let app;
+  after(() => running?.stop());
+  // The machine running these may be busy: rendering waits are generous.
+  const waitFor = (script, message, timeout = 30000) => app.waitFor(script, { message, timeout });
+  const pictures = () => app.execute(PICTURE_STATE);
+
+  it('opens a document by itself with its pictures blocked, each local one offering to show them', async () => {
+    running = await launchApp({
+      env: fixture.env,
+      binary: binary.path,
+      paths: [doc],
+      ready: 'return true',
+    });
+    app = running.app;
+    await waitFor(`return !!document.querySelector('${PREVIEW} h2')`, 'the document in the preview', 120000);
+    await waitFor(`return document.querySelectorAll('${PREVIEW} span.ruvo-blocked-image').length === 4`, 'four notes');
+    assert.deepEqual(await pictures(), {
+      beside: { offer: true },
+      below: { offer: true },
+      leak: { offer: true },
+      remote: { offer: false },
+    });
+  });
+
+  it('shows the pictures beside the document once asked, but not through a link out of its folder', async () => {
+    await app.execute(`document.querySelector('${PREVIEW} button[data-ruvo-show-images]').click()`);
+    await waitFor(
+      `const images = [...document.querySelectorAll('${PREVIEW} img')];
+       return images.length === 2 && images.every((image) => image.complete && image.naturalWidth > 0);`,
+      'two pictures shown',
+    );
+    assert.deepEqual(await pictures(), {
+      beside: { src: 'blob:', width: 48 },
+      below: { src: 'blob:', width: 24 },
+      leak: { offer: false },
+      remote: { offer: false },
+    });
+    // The choice is kept in the settings record, which is written a moment after a change.
+    const stored = () => JSON.parse(readFileSync(join(fixture.data, APP_ID, 'settings.json'), 'utf8'))['ruvo-settings'];
+    for (let i = 0; i < 50 && stored().previewLocalImages !== true; i++) await new Promise((r) => setTimeout(r, 100));
+    assert.equal(stored().previewLocalImages, true);
+  });
+
+  it('shows a picture changed on disk with its new bytes on the next render', async () => {
+    writeFileSync(join(fixture.docs, 'pic.png'), png(64, [200, 40, 40]));
+    await app.execute(
+      `const editor = document.querySelector('${EDITOR}').ruvoEditor;
+       editor.executeEdits('e2e', [{ range: { startLineNumber: 1, startColumn: 1, endLineNumber: 1, endColumn: 1 }, text: 'x' }]);`,
+    );
+    await waitFor(
+      `const image = [...document.querySelectorAll('${PREVIEW} img')].find((i) => i.alt === 'beside');
+       return image?.complete && image.naturalWidth === 64;`,
+      'the new picture',
+    );
+  });
+
+  it('scrolls to the heading of a # link without changing the route', async () => {
+    const route = await app.execute('return location.href');
+    await app.execute(`document.querySelector('${PREVIEW}').scrollTop = 0`);
+    await app.execute(`[...document.querySelectorAll('${PREVIEW} a')].find((a) => a.textContent === 'to the end').click()`);
+    await waitFor(
+      `const host = document.querySelector('${PREVIEW}');
+       const heading = document.getElementById('user-content-the-end');
+       return host.scrollTop > 0 && Math.abs(heading.getBoundingClientRect().top - host.getBoundingClientRect().top) < 2;`,
+      'heading at the top',
+    );
+    assert.equal(await app.execute('return location.href'), route);
+    assert.match(route, /#\/editor$/);
+  });
+
+  it('scrolls in step: the editor leads the preview to its top line, and the preview leads the editor', async () => {
+    const lines = Array.from({ length: 300 }, (_, i) => (i % 25 === 0 ? `## Section ${i}\n` : `Paragraph ${i}\n`)).join('\n');
+    await app.execute(
+      `const editor = document.querySelector('${EDITOR}').ruvoEditor;
+       editor.executeEdits('e2e', [{ range: editor.getModel().getFullModelRange(), text: arguments[0] }]);`,
+      lines,
+    );
+    await waitFor(`return [...document.querySelectorAll('${PREVIEW} p')].some((p) => p.textContent === 'Paragraph 299')`, 'long document painted');
+    // Editor to line 203, the "Paragraph 101" line: the preview shows that block at its top.
+    await app.execute(
+      `const editor = document.querySelector('${EDITOR}').ruvoEditor;
+       editor.setScrollTop(editor.getTopForLineNumber(203));`,
+    );
+    await waitFor(
+      `const host = document.querySelector('${PREVIEW}');
+       const top = host.getBoundingClientRect().top;
+       const block = [...host.querySelectorAll('.ruvo-preview > *')].find((el) => el.getBoundingClientRect().bottom > top + 1);
+       return host.scrollTop > 0 && block?.textContent === 'Paragraph 101';`,
+      'preview at Paragraph 101',
+    );
+    // Preview to "Section 200": the editor's top line becomes its line, 401.
+    await app.execute(
+      `const host = document.querySelector('${PREVIEW}');
+       const heading = [...host.querySelectorAll('h2')].find((h) => h.textContent === 'Section 200');
+       host.scrollTop += heading.getBoundingClientRect().top - host.getBoundingClientRect().top;`,
+    );
+    const topLine = `return document.querySelector('${EDITOR}').ruvoEditor.getVisibleRanges()[0].startLineNumber`;
+    await waitFor(`${topLine.replace('return ', 'return Math.abs(')} - 401) <= 1`, 'editor at line 401');
+    // Settled: neither pane moves the other any further.
+    const positions = `return [document.querySelector('${PREVIEW}').scrollTop, document.querySelector('${EDITOR}').ruvoEditor.getScrollTop()]`;
+    const settled = await app.execute(positions);
+    await new Promise((resolve) => setTimeout(resolve, 600));
+    assert.deepEqual(await app.execute(positions), settled);
+  });
+});
