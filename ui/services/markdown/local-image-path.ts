@@ -3,6 +3,11 @@ import { documentKind } from '../../session/file-types';
 /** A source with a scheme ("https:", "file:", "blob:") or a protocol-relative one ("//host/..."). */
 const REMOTE = /^(?:[a-z][a-z0-9+.-]*:|\/\/)/i;
 
+/** A source that is no file of the user's: empty, or an address with a scheme or a host. */
+export function isRemoteSource(src: string): boolean {
+  return src === '' || REMOTE.test(src);
+}
+
 /**
  * The file an image's source names on the user's disk, or null when it names
  * none the preview may show: a relative source is read against the folder of
@@ -14,7 +19,7 @@ const REMOTE = /^(?:[a-z][a-z0-9+.-]*:|\/\/)/i;
  * scope's decision, not this function's: the result only says which file to ask for.
  */
 export function localImagePath(src: string, documentPath: string | null): string | null {
-  if (src === '' || REMOTE.test(src)) return null;
+  if (isRemoteSource(src)) return null;
   // The parser escapes sources as URLs: "my image.png" arrives as "my%20image.png".
   const bare = src.replace(/[?#].*$/s, '');
   let decoded: string;

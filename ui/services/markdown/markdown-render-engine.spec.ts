@@ -197,13 +197,16 @@ describe('parser options', () => {
 });
 
 describe('image policy', () => {
-  const cases: { name: string; source: string; blocked: string | null }[] = [
-    { name: 'relative source with alt', source: '![logo](img/logo.png)', blocked: 'Image not loaded: logo' },
+  // `kept`: the source the note keeps for the page to show the user's own picture, if any.
+  const cases: { name: string; source: string; blocked: string | null; kept?: string }[] = [
+    { name: 'relative source with alt', source: '![logo](img/logo.png)', blocked: 'Image not loaded: logo', kept: 'img/logo.png' },
+    { name: 'absolute path', source: '![](/home/u/a%20b.png)', blocked: 'Image not loaded: /home/u/a%20b.png', kept: '/home/u/a%20b.png' },
     { name: 'web address without alt', source: '![](https://example.com/a.png)', blocked: 'Image not loaded: https://example.com/a.png' },
+    { name: 'protocol-relative address', source: '![x](//example.com/a.png)', blocked: 'Image not loaded: x' },
     { name: 'empty alt and empty source', source: '![]()', blocked: 'Image not loaded: image' },
     { name: 'PNG data address', source: `![dot](${PNG_DATA})`, blocked: null },
   ];
-  it.each(cases)('$name', async ({ source, blocked }) => {
+  it.each(cases)('$name', async ({ source, blocked, kept }) => {
     const root = dom((await shared.render(source, 'light')).html);
     if (blocked === null) {
       expect(root.querySelector('img')?.getAttribute('src')).toBe(PNG_DATA);
@@ -212,6 +215,7 @@ describe('image policy', () => {
     expect(root.querySelector('img')).toBeNull();
     const span = root.querySelector('span.ruvo-blocked-image');
     expect(span?.textContent).toBe(blocked);
+    expect(span?.getAttribute('data-ruvo-src')).toBe(kept ?? null);
   });
 });
 

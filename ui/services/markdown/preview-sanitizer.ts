@@ -1,4 +1,5 @@
 import DOMPurify, { Config } from 'dompurify';
+import { isRemoteSource } from './local-image-path';
 
 /** Text of a blocked image, given the alternative text to show. */
 export type BlockedImageLabel = (alt: string) => string;
@@ -40,9 +41,10 @@ export const DOCUMENT_ID_PREFIX = 'user-content-';
  * DOMPurify with its defaults plus one rule: an image is kept only when its
  * source is an inline `data:` address. Anything else (relative paths, local
  * files, web addresses) is replaced by a short note in HTML, and dropped from
- * a diagram's SVG, so the preview never fetches an image. The note keeps the
- * source and the alternative text, for the user's own pictures, which the
- * page may put back from bytes it read itself.
+ * a diagram's SVG, so the preview never fetches an image. The note of a
+ * source without a scheme or host keeps that source and the alternative text:
+ * it may be the user's own picture, which the page can put back from bytes it
+ * read itself.
  */
 export function createPreviewSanitizer(blockedLabel: BlockedImageLabel): PreviewSanitizer {
   const purifier = DOMPurify(window);
@@ -60,7 +62,7 @@ export function createPreviewSanitizer(blockedLabel: BlockedImageLabel): Preview
     span.className = 'ruvo-blocked-image';
     span.textContent = blockedLabel(alt !== '' ? alt : src !== '' ? src : 'image');
     // The page may later show the user's own picture in its place (local-images.ts).
-    if (src !== '') {
+    if (!isRemoteSource(src)) {
       span.setAttribute(BLOCKED_SOURCE_ATTRIBUTE, src);
       if (alt !== '') span.setAttribute(BLOCKED_ALT_ATTRIBUTE, alt);
     }
