@@ -44,16 +44,32 @@ describe('settings dialog', () => {
     await context.close();
   });
 
-  it('flips the theme from its switch and keeps it across a reload', async () => {
+  it('chooses the theme from its select and keeps it across a reload', async () => {
     const { page, context } = await session.openPage();
     await page.getByTestId('open-settings').click();
-    assert.equal(await page.getByTestId('settings-theme').isChecked(), true);
-    await page.getByTestId('settings-theme').click();
+    assert.equal(await page.getByTestId('settings-theme').inputValue(), 'light');
+    await page.getByTestId('settings-theme').selectOption('dark');
     assert.equal(await page.locator('html').getAttribute('data-theme'), 'ruvo-dark');
     await page.waitForFunction(() => JSON.parse(localStorage.getItem('ruvo-settings') ?? '{}').theme === 'dark');
     await page.reload();
     await page.locator('app-welcome').waitFor();
     assert.equal(await page.locator('html').getAttribute('data-theme'), 'ruvo-dark');
+    await context.close();
+  });
+
+  it('"System" follows the browser\'s colour scheme as it changes, without a reload', async () => {
+    const { page, context } = await session.openPage({ settings: { theme: 'system' } });
+    await page.emulateMedia({ colorScheme: 'light' });
+    await page.locator('app-welcome').waitFor();
+    assert.equal(await page.locator('html').getAttribute('data-theme'), 'ruvo-light');
+    await page.evaluate(() => (window.__ruvoSamePage = 1));
+    await page.emulateMedia({ colorScheme: 'dark' });
+    await page.waitForFunction(() => document.documentElement.getAttribute('data-theme') === 'ruvo-dark');
+    await page.emulateMedia({ colorScheme: 'light' });
+    await page.waitForFunction(() => document.documentElement.getAttribute('data-theme') === 'ruvo-light');
+    assert.equal(await page.evaluate(() => window.__ruvoSamePage), 1);
+    await page.getByTestId('open-settings').click();
+    assert.equal(await page.getByTestId('settings-theme').inputValue(), 'system');
     await context.close();
   });
 });

@@ -93,6 +93,14 @@ describe('native menu bar', { skip: binary.skip }, () => {
     await stop?.();
   });
 
+  it('shows the recent entries\' folders below $HOME as ~, though it is no /home/<name>', async () => {
+    await waitFor(`return document.querySelectorAll('[data-testid="recent-files"] button').length === 2`, 'recent files');
+    const folders = await app.execute(
+      `return [...document.querySelectorAll('[data-testid^="recent-"] button .font-mono')].map((e) => e.textContent.trim())`,
+    );
+    assert.deepEqual(folders, ['~/docs', '~/docs/notes', '~']);
+  });
+
   it('installs the six submenus with Open Recent built from the recent lists', async () => {
     await waitFor(
       `return window.__RUVO__.invoke('menu:get_app_menu', {}).then((m) => m && m.items.length === 6)`,

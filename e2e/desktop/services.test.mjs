@@ -1,6 +1,7 @@
 // The platform services of the desktop application, driven through WebKitWebDriver under Xvfb
 // with a window manager (maximizing needs one): the settings store on disk, window geometry across
-// runs, the autostart entry, the menu bar, the pickers, the clipboard, restart and refused calls.
+// runs, the autostart entry, the menu bar, the pickers (in the UI's language), the zoom kept across runs,
+// the clipboard, restart and refused calls.
 // scripts/test.d/71-desktop-services.sh runs this file with RUVO_E2E_WM set.
 import assert from 'node:assert/strict';
 import { execFile, execFileSync, spawn } from 'node:child_process';
@@ -361,6 +362,39 @@ describe('platform services', { skip }, () => {
     });
   });
 
+  describe('in Spanish', () => {
+    let fixture;
+    let run;
+    before(async () => {
+      fixture = makeFixture({ language: 'es' });
+      run = await launch(fixture);
+    });
+    after(async () => run?.stop());
+
+    it('titles the folder picker and labels its button in the UI\'s language', async () => {
+      await run.app.waitFor('return !!document.querySelector(\'[data-testid="welcome-openFolder"]\')');
+      // The click's answer waits for the modal picker, so it is collected after the picker is answered.
+      const clicking = (await run.app.find('[data-testid="welcome-openFolder"]')).click();
+      // The picker is found by its title, so a title left in English never matches.
+      const { stdout } = await execFileAsync('timeout', ['20', 'xdotool', 'search', '--sync', '--onlyvisible', '--name', '^Abrir carpeta$']);
+      const id = stdout.trim().split('\n')[0];
+      await execFileAsync('xdotool', ['windowactivate', '--sync', id]);
+      await delay(300);
+      // From the recent list (where nothing can be opened) to the home folder, then the path.
+      await execFileAsync('xdotool', ['key', 'alt+Home']);
+      await delay(300);
+      await execFileAsync('xdotool', ['key', 'ctrl+l']);
+      await execFileAsync('xdotool', ['type', '--delay', '20', fixture.docs]);
+      await delay(200);
+      // Alt+A is the mnemonic of "_Abrir": only a button labelled in Spanish answers it.
+      await execFileAsync('xdotool', ['key', 'alt+a']);
+      await clicking;
+      await run.app.waitFor(
+        'return [...document.querySelectorAll(\'app-file-tree button[role="treeitem"]\')].some((b) => b.textContent.trim() === "a.md")',
+      );
+    });
+  });
+
   describe('across runs', () => {
     it('saves a change made just before quitting, and reads a damaged file as empty', async () => {
       const fixture = makeFixture();
@@ -392,6 +426,39 @@ describe('platform services', { skip }, () => {
       const after = readFileSync(settingsFile(fixture), 'utf8');
       const parsed = JSON.parse(after);
       assert.ok(after === before || parsed.big.length === 4 << 20, 'the file is the old one or the new one');
+    });
+
+    it('keeps a zoom set by keys for the next run, in the editor and the preview', async () => {
+      const fixture = makeFixture();
+      let run = await launch(fixture);
+      try {
+        await run.app.waitFor('return !!document.querySelector("app-welcome")');
+        xkey(run.pid(), 'ctrl+equal', 'ctrl+equal', 'ctrl+equal');
+        await run.app.waitFor(
+          `return window.__RUVO__.invoke('store:get', { path: 'settings.json', key: 'ruvo-settings' }).then((r) => r.zoom === 1.3)`,
+        );
+      } finally {
+        await quit(run);
+      }
+      assert.equal(readJson(settingsFile(fixture))['ruvo-settings'].zoom, 1.3);
+
+      run = await launch(fixture);
+      try {
+        await (await run.app.find('[data-testid="recent-folders"] button')).click();
+        await run.app.waitFor(
+          `const row = [...document.querySelectorAll('app-file-tree button[role="treeitem"]')].find((b) => b.textContent.trim() === 'a.md');
+           row?.click();
+           return !!row`,
+        );
+        await run.app.waitFor(`return !!document.querySelector('app-monaco-editor > div')?.ruvoEditor && !!document.querySelector('.ruvo-preview')`, { timeout: 30000 });
+        const [editorSize, zoomVariable] = await run.app.execute(
+          `return [document.querySelector('app-monaco-editor > div').ruvoEditor.getRawOptions().fontSize,
+                   getComputedStyle(document.documentElement).getPropertyValue('--ruvo-zoom').trim()]`,
+        );
+        assert.deepEqual([editorSize, zoomVariable], [17, '1.3']);
+      } finally {
+        await run.stop();
+      }
     });
 
     it('restores size, position and maximized state before the window is shown', async () => {

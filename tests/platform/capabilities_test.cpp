@@ -27,7 +27,7 @@ TEST(Capabilities, ShippedFileAllowsTheContractAndRefusesTheRest) {
         "window:theme", "window_state:filename", "window_state:save", "window_state:restore", "autostart:enable",
         "autostart:disable", "autostart:is_enabled", "process:restart", "updater:check",
         "updater:download_and_install", "updater:download", "updater:install", "drafts:write", "drafts:list",
-        "drafts:read", "drafts:remove", "app:version", "app:name",
+        "drafts:read", "drafts:remove", "appearance:color_scheme", "app:version", "app:name",
         "app:identifier", "event:listen", "event:unlisten"})
     EXPECT_TRUE(caps.allows("main", allowed)) << allowed;
   for (const char* refused :

@@ -7,6 +7,7 @@ import {
 } from '@angular/core';
 import { provideRouter, withHashLocation } from '@angular/router';
 import { TranslateLoader, provideTranslateService } from '@ngx-translate/core';
+import { HomeFolder } from '../bridge/home-folder';
 import { FALLBACK_LANGUAGE } from '../services/settings/languages';
 import { LanguageService } from '../services/language.service';
 import { SettingsStore } from '../services/settings/settings-store';
@@ -24,7 +25,9 @@ export async function startUp(): Promise<void> {
   const settings = inject(SettingsStore);
   const theme = inject(ThemeService);
   const language = inject(LanguageService);
-  await settings.initialize();
+  const home = inject(HomeFolder);
+  await Promise.all([settings.initialize(), home.load()]);
+  await theme.ready();
   theme.apply();
   await language.activate();
 }

@@ -73,14 +73,26 @@ describe('name rules', () => {
 
 describe('withTildeHome', () => {
   it.each([
-    ['/home/ana/notes/a.md', '~/notes/a.md'],
-    ['/home/ana', '~'],
-    ['/Users/ana/Documents', '~/Documents'],
-    ['/home', '/home'],
-    ['/homes/ana/x', '/homes/ana/x'],
-    ['/srv/home/ana', '/srv/home/ana'],
-    ['/home/ana.b/x', '~/x'],
-  ])('%s shows as %s', (path, expected) => {
-    expect(withTildeHome(path)).toBe(expected);
+    // Without a known home (browser mode) the usual home folders stand in for it.
+    ['/home/ana/notes/a.md', null, '~/notes/a.md'],
+    ['/home/ana', null, '~'],
+    ['/Users/ana/Documents', null, '~/Documents'],
+    ['/home', null, '/home'],
+    ['/homes/ana/x', null, '/homes/ana/x'],
+    ['/srv/home/ana', null, '/srv/home/ana'],
+    ['/home/ana.b/x', null, '~/x'],
+    // With the real home, only that folder is "~", wherever it lives.
+    ['/var/lib/ana/notes/a.md', '/var/lib/ana', '~/notes/a.md'],
+    ['/var/lib/ana', '/var/lib/ana/', '~'],
+    ['/var/lib/anabel/x', '/var/lib/ana', '/var/lib/anabel/x'],
+    ['/home/bob/x.md', '/home/ana', '/home/bob/x.md'],
+    ['/home/ana/x.md', '/home/ana', '~/x.md'],
+    ['/srv/x.md', '/srv/x.md/', '~'],
+    // A home of "/" (or an unusable one) shortens nothing of its own: the patterns apply.
+    ['/etc/hosts', '/', '/etc/hosts'],
+    ['/home/ana/x', '', '~/x'],
+    ['/home/ana/x', 'relative', '~/x'],
+  ])('%s with home %j shows as %s', (path, home, expected) => {
+    expect(withTildeHome(path, home)).toBe(expected);
   });
 });

@@ -108,7 +108,20 @@ export function parentDir(path: string): string {
 /** A home folder as the file managers name it: `/home/<name>` on Linux, `/Users/<name>` on macOS. */
 const HOME_PREFIX = /^\/(?:home|Users)\/[^/]+(?=\/|$)/;
 
-/** `path` with a leading home folder written "~", as file managers and shells show it. */
-export function withTildeHome(path: string): string {
-  return path.replace(/\\/g, '/').replace(HOME_PREFIX, '~');
+/**
+ * `path` with a leading home folder written "~", as file managers and shells show it. `home` is the
+ * user's real home folder when the page knows it, and then only that folder is shortened; without
+ * it (browser mode) any `/home/<name>` or `/Users/<name>` stands in for it.
+ */
+export function withTildeHome(path: string, home: string | null = null): string {
+  const normalized = path.replace(/\\/g, '/');
+  const root = home?.replace(/\/+$/, '') ?? '';
+  // "/" (or nothing) names no home of its own: shortening it would turn every path into "~".
+  if (!root.startsWith('/')) {
+    return normalized.replace(HOME_PREFIX, '~');
+  }
+  if (normalized === root) {
+    return '~';
+  }
+  return normalized.startsWith(`${root}/`) ? `~${normalized.slice(root.length)}` : normalized;
 }

@@ -1,4 +1,6 @@
+import { signal } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
+import { HomeFolder } from '../bridge/home-folder';
 import { EditorStore } from './editor-store';
 import { WorkspaceStore } from './workspace-store';
 
@@ -18,6 +20,19 @@ describe('WorkspaceStore', () => {
   ])('breadcrumbs for %s', (_, arrange, expected) => {
     arrange(store);
     expect(store.breadcrumbs()).toEqual(expected);
+  });
+
+  it.each([
+    ['/srv/users/ana', ['~', 'a.md']],
+    ['/srv/users/ana/', ['~', 'a.md']],
+    ['/srv/users', ['ana', 'a.md']],
+  ])('with the home folder %s, the folder /srv/users/ana shows as %j', (home, expected) => {
+    TestBed.resetTestingModule();
+    TestBed.configureTestingModule({ providers: [{ provide: HomeFolder, useValue: { path: signal(home) } }] });
+    const withHome = TestBed.inject(WorkspaceStore);
+    withHome.openFolderWorkspace('/srv/users/ana', []);
+    withHome.setActiveFile('/srv/users/ana/a.md');
+    expect(withHome.breadcrumbs()).toEqual(expected);
   });
 
   it('derives the session flags and resets fields as each operation says', () => {

@@ -1,4 +1,5 @@
-import { Injectable, computed, signal } from '@angular/core';
+import { Injectable, computed, inject, signal } from '@angular/core';
+import { HomeFolder } from '../bridge/home-folder';
 import { FileNode } from '../bridge/wire-records';
 import { documentKind, editorLanguage, isPreviewable, typeLabel } from './file-types';
 import { baseName, withTildeHome } from './names';
@@ -14,6 +15,7 @@ export interface ClipboardEntry {
 /** What is open: folder, tree, active document, sidebar selection, in-app clipboard and error. */
 @Injectable({ providedIn: 'root' })
 export class WorkspaceStore {
+  private readonly home = inject(HomeFolder);
   private readonly _rootPath = signal<string | null>(null);
   private readonly _tree = signal<readonly FileNode[]>([]);
   private readonly _activePath = signal<string | null>(null);
@@ -58,7 +60,7 @@ export class WorkspaceStore {
     const path = this._activePath();
     const root = this._rootPath();
     // The home folder opened as the workspace shows as "~", the way file managers name it.
-    const folder = root !== null && withTildeHome(root.replace(/\/+$/, '')) === '~' ? '~' : this.folderName();
+    const folder = root !== null && withTildeHome(root.replace(/\/+$/, ''), this.home.path()) === '~' ? '~' : this.folderName();
     if (path === null) {
       if (this._isUntitled()) {
         return [UNTITLED_NAME];

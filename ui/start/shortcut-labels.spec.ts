@@ -42,4 +42,12 @@ describe('folder beside a recent entry', () => {
   ])('%s shows %s', (path, folder) => {
     expect(recentEntryFolder(path)).toBe(folder);
   });
+
+  it.each([
+    ['/data/ana/notes/plan.md', '~/notes'],
+    ['/data/ana/top.md', '~'],
+    ['/home/ana/top.md', '/home/ana'],
+  ])('%s shows %s when the home folder is /data/ana', (path, folder) => {
+    expect(recentEntryFolder(path, '/data/ana')).toBe(folder);
+  });
 });

@@ -34,11 +34,11 @@ export function currentPlatform(): string {
 
 /**
  * The folder shown beside a recent entry: the text before the last "/", with the home folder
- * shortened to "~".
+ * (`home`, when the page knows it) shortened to "~".
  */
-export function recentEntryFolder(path: string): string {
+export function recentEntryFolder(path: string, home: string | null = null): string {
   const normalized = path.replace(/\\/g, '/');
   const slash = normalized.lastIndexOf('/');
   const folder = slash <= 0 ? '' : normalized.slice(0, slash);
-  return withTildeHome(folder);
+  return withTildeHome(folder, home);
 }

@@ -1,6 +1,7 @@
 import { ChangeDetectionStrategy, Component, inject } from '@angular/core';
 import { TranslatePipe } from '@ngx-translate/core';
 import { FilePlus, FileText, Folder, FolderOpen, LucideAngularModule, Settings } from 'lucide-angular';
+import { HomeFolder } from '../bridge/home-folder';
 import { NativeBridge } from '../bridge/native-bridge';
 import { baseName } from '../session/names';
 import { WorkspaceCoordinator } from '../session/workspace-coordinator';
@@ -33,7 +34,8 @@ export class WelcomePageComponent {
   ];
 
   protected readonly baseName = baseName;
-  protected readonly folderOf = recentEntryFolder;
+  private readonly home = inject(HomeFolder);
+  protected readonly folderOf = (path: string) => recentEntryFolder(path, this.home.path());
 
   protected run(action: StartAction): void {
     if (action === 'newFile') void this.coordinator.newDocument();

@@ -18,6 +18,7 @@ import { EditorStore } from '../session/editor-store';
 import { WorkspaceCoordinator } from '../session/workspace-coordinator';
 import { WorkspaceStore } from '../session/workspace-store';
 import { SettingsStore } from '../services/settings/settings-store';
+import { ThemeService } from '../services/theme.service';
 import { LANGUAGES, LanguageSetting } from '../services/settings/languages';
 
 type ViewMode = 'editor' | 'split' | 'preview';
@@ -44,6 +45,7 @@ export class HeaderComponent {
   protected readonly workspace = inject(WorkspaceStore);
   protected readonly editor = inject(EditorStore);
   protected readonly settings = inject(SettingsStore);
+  protected readonly theme = inject(ThemeService);
   private readonly coordinator = inject(WorkspaceCoordinator);
 
   protected readonly icons = { Columns2, Eye, Languages, Moon, PanelLeft, Pencil, Save, SaveAll, Settings, Sun, X };
@@ -74,7 +76,8 @@ export class HeaderComponent {
     this.languageMenuOpen.set(false);
     void this.coordinator.changeLanguage(code);
   }
+  /** The switch shows what is on screen; flipping it picks the other one for good, leaving "system". */
   protected toggleTheme(): void {
-    this.settings.setTheme(this.settings.theme() === 'light' ? 'dark' : 'light');
+    this.settings.setTheme(this.theme.resolvedTheme() === 'light' ? 'dark' : 'light');
   }
 }

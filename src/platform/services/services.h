@@ -1,6 +1,6 @@
 #pragma once
 // The platform services of the window shell: clipboard, dialogs, settings store, menus, window
-// state, launch at login, process restart and drafts of unsaved edits.
+// state, launch at login, process restart, drafts of unsaved edits and the desktop's colour scheme.
 //
 // Each service adds its "<service>:<op>" commands as ordinary rows of the command registry (free
 // JSON values use ArgType::Any). The bridge applies the capability check to every name that

@@ -1,13 +1,20 @@
 import { ChangeDetectionStrategy, Component, inject, signal } from '@angular/core';
 import { TranslatePipe } from '@ngx-translate/core';
-import { LucideAngularModule, Moon, RefreshCw, Settings, Sun, X } from 'lucide-angular';
+import { LucideAngularModule, RefreshCw, Settings, X } from 'lucide-angular';
 import { NativeBridge } from '../../bridge/native-bridge';
 import { WorkspaceCoordinator } from '../../session/workspace-coordinator';
 import { LANGUAGES, LanguageSetting } from '../settings/languages';
+import { ThemeSetting } from '../settings/settings-record';
 import { SettingsStore } from '../settings/settings-store';
 import { ModalFrameComponent } from './modal-frame.component';
 
 export type SettingsCategory = 'general' | 'updates';
+
+const THEME_CHOICES: readonly { readonly value: ThemeSetting; readonly label: string }[] = [
+  { value: 'light', label: 'settings.themeLight' },
+  { value: 'dark', label: 'settings.themeDark' },
+  { value: 'system', label: 'settings.themeSystem' },
+];
 
 /** Preferences in two sections; Escape, the close button and the backdrop close it. */
 @Component({
@@ -22,8 +29,9 @@ export class SettingsDialogComponent {
   protected readonly desktop = inject(NativeBridge).isDesktop;
   private readonly coordinator = inject(WorkspaceCoordinator);
 
-  protected readonly icons = { Moon, RefreshCw, Settings, Sun, X };
+  protected readonly icons = { RefreshCw, Settings, X };
   protected readonly languages = LANGUAGES;
+  protected readonly themes = THEME_CHOICES;
   /** Survives closing, so the dialog reopens on the section last chosen. */
   protected readonly category = signal<SettingsCategory>('general');
 
@@ -43,8 +51,8 @@ export class SettingsDialogComponent {
     select.value = this.settings.language();
   }
 
-  protected flipTheme(): void {
-    this.settings.setTheme(this.settings.theme() === 'light' ? 'dark' : 'light');
+  protected chooseTheme(value: ThemeSetting): void {
+    this.settings.setTheme(value);
   }
 
   /** The switch shows the state read back from the system, which a failed change leaves as it was. */

@@ -11,7 +11,8 @@ describe('settings normalisation', () => {
 
   it.each([
     ['theme', 'dark', 'dark'],
-    ['theme', 'system', 'light'],
+    ['theme', 'system', 'system'],
+    ['theme', 'System', 'light'],
     ['theme', 1, 'light'],
     ['viewMode', 'preview', 'preview'],
     ['viewMode', 'PREVIEW', 'split'],

@@ -1,6 +1,9 @@
 import { LanguageSetting, isLanguageCode } from './languages';
 
-export type ThemeSetting = 'light' | 'dark';
+/** "system" follows the desktop's light or dark preference as it changes. */
+export type ThemeSetting = 'light' | 'dark' | 'system';
+/** What a theme setting shows at one moment. */
+export type ResolvedTheme = 'light' | 'dark';
 export type ViewMode = 'editor' | 'split' | 'preview';
 
 /** The stored preferences; member order is the order they are written in. */
@@ -127,7 +130,7 @@ export function normalizeSettings(raw: unknown): SettingsRecord {
   const r = (raw !== null && typeof raw === 'object' && !Array.isArray(raw) ? raw : {}) as Record<string, unknown>;
   const language = r['language'];
   return {
-    theme: oneOf(r['theme'], ['light', 'dark'], DEFAULT_SETTINGS.theme),
+    theme: oneOf(r['theme'], ['light', 'dark', 'system'], DEFAULT_SETTINGS.theme),
     viewMode: oneOf(r['viewMode'], ['editor', 'split', 'preview'], DEFAULT_SETTINGS.viewMode),
     sidebarVisible: bool(r['sidebarVisible'], DEFAULT_SETTINGS.sidebarVisible),
     sidebarWidth: clampSidebarWidth(r['sidebarWidth']),
