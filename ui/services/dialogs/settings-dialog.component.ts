@@ -1,10 +1,11 @@
-import { ChangeDetectionStrategy, Component, inject, signal } from '@angular/core';
+import { ChangeDetectionStrategy, Component, computed, inject, signal } from '@angular/core';
 import { TranslatePipe } from '@ngx-translate/core';
 import { LucideAngularModule, Moon, RefreshCw, Settings, Sun, X } from 'lucide-angular';
 import { NativeBridge } from '../../bridge/native-bridge';
 import { WorkspaceCoordinator } from '../../session/workspace-coordinator';
 import { LANGUAGES, LanguageSetting } from '../settings/languages';
 import { SettingsStore } from '../settings/settings-store';
+import { SpellChecking } from '../spell/spell-checking.service';
 import { ModalFrameComponent } from './modal-frame.component';
 
 export type SettingsCategory = 'general' | 'updates';
@@ -21,6 +22,17 @@ export class SettingsDialogComponent {
   protected readonly settings = inject(SettingsStore);
   protected readonly desktop = inject(NativeBridge).isDesktop;
   private readonly coordinator = inject(WorkspaceCoordinator);
+  private readonly spelling = inject(SpellChecking);
+  /** The installed dictionaries, and a stored choice that is not installed (any more) so it still shows. */
+  protected readonly spellLanguages = computed(() => {
+    const tags = this.spelling.installed();
+    const chosen = this.settings.spellLanguage();
+    return chosen === 'auto' || chosen === 'off' || tags.includes(chosen) ? tags : [chosen, ...tags];
+  });
+
+  constructor() {
+    void this.spelling.loadLanguages();
+  }
 
   protected readonly icons = { Moon, RefreshCw, Settings, Sun, X };
   protected readonly languages = LANGUAGES;

@@ -8,9 +8,11 @@ import {
   SettingsRecord,
   ThemeSetting,
   SessionPlace,
+  SpellLanguageSetting,
   ViewMode,
   clampSidebarWidth,
   clampZoom,
+  normalizeSpellLanguage,
   pushRecent,
 } from './settings-record';
 
@@ -37,6 +39,7 @@ export class SettingsStore {
   readonly restoreSession = computed(() => this.record().restoreSession);
   readonly autosave = computed(() => this.record().autosave);
   readonly lastSession = computed(() => this.record().lastSession);
+  readonly spellLanguage = computed(() => this.record().spellLanguage);
 
   readonly initialized = this._initialized.asReadonly();
   readonly dialogOpen = this._dialogOpen.asReadonly();
@@ -58,6 +61,10 @@ export class SettingsStore {
 
   setTheme(theme: ThemeSetting): void {
     this.update({ theme });
+  }
+
+  setSpellLanguage(spellLanguage: SpellLanguageSetting): void {
+    this.update({ spellLanguage: normalizeSpellLanguage(spellLanguage) });
   }
 
   setViewMode(viewMode: ViewMode): void {
