@@ -16,7 +16,6 @@ const IGNORE_COMMAND = 'ruvo.spell.ignore';
 class BlockWorker {
   private readonly worker = new Worker(new URL('./spell.worker', import.meta.url), { type: 'module', name: 'ruvo-spell' });
   private readonly waiting = new Map<string, (reply: SpellReply) => void>();
-  private sessions = 0;
 
   constructor() {
     this.worker.addEventListener('message', (event: MessageEvent<SpellReply>) => {
@@ -24,10 +23,6 @@ class BlockWorker {
       this.waiting.get(key)?.(event.data);
       this.waiting.delete(key);
     });
-  }
-
-  newSession(): number {
-    return ++this.sessions;
   }
 
   blocks(request: SpellRequest): Promise<SpellReply> {
@@ -58,7 +53,9 @@ export class SpellChecking {
   private readonly installedTags = signal<readonly string[]>([]);
   private readonly ignoredWords = signal<ReadonlySet<string>>(new Set());
   private listing: Promise<void> | null = null;
+  /** Started by the first check, so a page that never checks (off, no dictionary, JSON only) has none. */
   private worker: BlockWorker | null = null;
+  private sessions = 0;
   private readonly registered = new WeakSet<object>();
 
   /** Installed dictionaries; empty in browser mode or until listed. */
@@ -84,13 +81,12 @@ export class SpellChecking {
     if (!this.bridge.isDesktop || typeof Worker === 'undefined') return null;
     void this.loadLanguages();
     this.registerQuickFixes(monaco);
-    this.worker ??= new BlockWorker();
-    const worker = this.worker;
-    const session = worker.newSession();
+    const worker = (): BlockWorker => (this.worker ??= new BlockWorker());
+    const session = ++this.sessions;
     const backend: SpellBackend = {
-      blocks: (request) => worker.blocks({ ...request, session }),
-      resetBlocks: () => worker.control({ session, control: 'reset' }),
-      end: () => worker.control({ session, control: 'end' }),
+      blocks: (request) => worker().blocks({ ...request, session }),
+      resetBlocks: () => this.worker?.control({ session, control: 'reset' }),
+      end: () => this.worker?.control({ session, control: 'end' }),
       check: (text, language) => this.commands.check(text, language, false),
       message: (word) => this.translate.instant('spell.unknownWord', { word }) as string,
     };
