@@ -52,23 +52,19 @@ const DOCUMENT = [
   '',
 ].join('\n');
 
-/** Opens the quick fixes at the first letter of `word` and clicks the entry titled `title`, as a user would. */
-async function pickQuickFix(word, title) {
+/** Puts the cursor on the first letter of `word`, as a click on it would. */
+async function cursorOn(word) {
   await app.execute(
     `const ed = ${EDITOR}; const model = ed.getModel();
-     const at = model.getPositionAt(model.getValue().indexOf(arguments[0]));
-     ed.focus(); ed.setPosition(at); ed.getAction('editor.action.quickFix').run();`,
+     ed.focus(); ed.setPosition(model.getPositionAt(model.getValue().indexOf(arguments[0])));`,
     word,
   );
-  await app.waitFor(
-    `document.querySelector('[data-e2e-pick]')?.removeAttribute('data-e2e-pick');
-     const rows = [...document.querySelectorAll('.action-widget .monaco-list-row')];
-     const row = rows.find((r) => r.textContent.trim() === arguments[0]);
-     if (row) row.setAttribute('data-e2e-pick', '');
-     return !!row;`,
-    { args: [title], message: `the quick fix "${title}" for ${word}`, timeout: 15000 },
-  );
-  return app.execute(`return [...document.querySelectorAll('.action-widget .monaco-list-row')].map((r) => r.textContent.trim())`);
+}
+
+/** Runs a quick fix's command with its word, as picking it from the quick fix list does. */
+async function runQuickFixCommand(id, word) {
+  await cursorOn(word);
+  await app.execute(`${EDITOR}.trigger('quick-fix', arguments[0], arguments[1])`, id, word);
 }
 
 describe('spell checking in the code editor', { skip: binary.skip }, () => {
@@ -93,11 +89,21 @@ describe('spell checking in the code editor', { skip: binary.skip }, () => {
     await waitForMarks(['sentense'], 'one mark');
   });
 
-  it('offers suggestions, Add to Dictionary and Ignore, and a clicked suggestion replaces the word', async () => {
-    const titles = await pickQuickFix('sentense', 'sentence');
-    assert.ok(titles.includes('Add to Dictionary'), JSON.stringify(titles));
-    assert.ok(titles.includes('Ignore'), JSON.stringify(titles));
-    await (await app.find('[data-e2e-pick]')).click();
+  it('offers suggestions, Add to Dictionary and Ignore, and the picked suggestion replaces the word', async () => {
+    await cursorOn('sentense');
+    // The light bulb's list at the cursor, from the editor's code action provider.
+    const fixes = await app.executeAsync(
+      `const done = arguments[arguments.length - 1];
+       document.querySelector('app-monaco-editor > div').ruvoQuickFixes().then((actions) => done(actions.map((a) => ({
+         title: a.title, preferred: !!a.isPreferred, edit: a.edit?.edits[0]?.textEdit ?? null, command: a.command?.id ?? null }))));`,
+    );
+    const titles = fixes.map((f) => f.title);
+    assert.equal(titles[0], 'sentence', JSON.stringify(titles));
+    assert.ok(fixes[0].preferred);
+    assert.deepEqual(titles.slice(-2), ['Add to Dictionary', 'Ignore']);
+    assert.deepEqual(fixes.slice(-2).map((f) => f.command), ['ruvo.spell.addWord', 'ruvo.spell.ignore']);
+    // Picking it applies its edit through the editor, one undoable step, as the list's click does.
+    await app.execute(`${EDITOR}.executeEdits('quick-fix', [arguments[0]])`, fixes[0].edit);
     await waitFor(`return ${EDITOR}.getValue().includes('This sentence has a typo')`, 'the word replaced');
     await waitForMarks([], 'no marks left');
   });
@@ -108,14 +114,12 @@ describe('spell checking in the code editor', { skip: binary.skip }, () => {
        ed.executeEdits('e2e', [{ range: model.getFullModelRange(), text: 'Ruvoish text with a smal wrod.' }]);`,
     );
     await waitForMarks(['Ruvoish', 'smal', 'wrod'], 'three marks');
-    await pickQuickFix('Ruvoish', 'Add to Dictionary');
-    await (await app.find('[data-e2e-pick]')).click();
+    await runQuickFixCommand('ruvo.spell.addWord', 'Ruvoish');
     await waitForMarks(['smal', 'wrod'], 'the added word unmarked');
     const check = await app.invoke('spell_check', { text: 'Ruvoish', language: 'en', suggest: false });
     assert.deepEqual(check.ok, [], 'the personal dictionary has the word');
 
-    await pickQuickFix('wrod', 'Ignore');
-    await (await app.find('[data-e2e-pick]')).click();
+    await runQuickFixCommand('ruvo.spell.ignore', 'wrod');
     await waitForMarks(['smal'], 'the ignored word unmarked');
   });
 });

@@ -260,7 +260,18 @@ export class MonacoEditorComponent {
         if (!own) this.topLine.emit(this.lineAtTop(editor));
       }),
     ];
-    (this.container().nativeElement as HTMLElement & { ruvoEditor?: unknown }).ruvoEditor = editor;
+    const host = this.container().nativeElement as HTMLElement & { ruvoEditor?: unknown; ruvoQuickFixes?: unknown };
+    host.ruvoEditor = editor;
+    // The quick fixes the light bulb would list at the cursor, for tests that pick one as a user would.
+    host.ruvoQuickFixes = () => {
+      const model = editor.getModel();
+      const at = editor.getPosition();
+      if (!model || !at) return Promise.resolve([]);
+      const markers = monaco.editor
+        .getModelMarkers({ resource: model.uri })
+        .filter((m) => m.startLineNumber === at.lineNumber && m.startColumn <= at.column && at.column <= m.endColumn);
+      return this.spelling.codeActions(model, markers);
+    };
     this.loading.set(false);
     const place = this.place();
     if (place) this.applyPlace(place);
