@@ -32,4 +32,6 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION editors)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://ruvo.dev/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The spell checker's dictionaries are read at run time, which dpkg-shlibdeps cannot see.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "hunspell-en-us, hunspell-es")
 include(CPack)

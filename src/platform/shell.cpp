@@ -108,6 +108,10 @@ Result<void> Shell::start() {
   WebKitWebContext* web = webkit_web_context_get_default();
   // One document, served from memory: nothing is worth caching.
   webkit_web_context_set_cache_model(web, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  // Text fields and text areas get WebKit's own spell checking, in the languages of the user's
+  // locale (WebKit's default when none are set); the code editor turns it off for itself and
+  // checks its prose through spell_check instead.
+  webkit_web_context_set_spell_checking_enabled(web, TRUE);
   bridge_->attach(web);
   content_.reset(webkit_user_content_manager_new());
   Bridge::install_script(content_.get());

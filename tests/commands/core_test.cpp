@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pty/pty_manager.h"
+#include "spell/spell_service.h"
 #include "watcher/watch_manager.h"
 #include "workspace/ruvo_state.h"
 
@@ -24,19 +25,21 @@ Command row(std::string name) {
   return {std::move(name), {}, [](const Args&, Host&) { return Answer::null(); }};
 }
 
-TEST(InstallCore, ManagesTheThreeStatesAndAnswersEveryCoreCommand) {
+TEST(InstallCore, ManagesTheFourStatesAndAnswersEveryCoreCommand) {
   Registry registry;
   ManagedState state;
   ASSERT_TRUE(install_core(registry, state).ok());
   EXPECT_NE(state.find<PtyManager>(), nullptr);
   EXPECT_NE(state.find<WatchManager>(), nullptr);
   EXPECT_NE(state.find<workspace::RuvoState>(), nullptr);
+  EXPECT_NE(state.find<spell::SpellService>(), nullptr);
   for (const char* name :
        {"greet", "app_info", "quit_app", "set_root_dir", "list_tree", "clear_workspace", "open_file",
         "open_file_binary", "read_file", "read_file_binary", "write_file", "save_file_as", "close_file",
         "take_pending_open_paths", "create_file", "create_dir", "delete_entry", "move_entry", "copy_entry",
         "fs_home_dir", "fs_list_dir", "fs_read_file", "fs_write_file", "watch_start", "watch_stop",
-        "pty_create", "pty_write", "pty_resize", "pty_kill", "pty_list"})
+        "pty_create", "pty_write", "pty_resize", "pty_kill", "pty_list", "spell_check", "spell_languages",
+        "spell_add_word"})
     EXPECT_TRUE(registry.contains(name)) << name;
 }
 

@@ -16,6 +16,8 @@ import type * as Monaco from 'monaco-editor';
 import { CodeEditorLoader } from '../services/code-editor/code-editor-loader';
 import { EditorRequestKind, EditorRequests } from '../services/code-editor/editor-requests';
 import type { LineTarget } from '../services/markdown/scroll-sync';
+import { SpellChecking } from '../services/spell/spell-checking.service';
+import type { SpellEditorSession } from '../services/spell/spell-editor-session';
 import type { ViewPlace } from '../session/editor-store';
 import { middleEdit } from './middle-edit';
 
@@ -88,6 +90,9 @@ export class MonacoEditorComponent {
 
   private readonly loader = inject(CodeEditorLoader);
   private readonly requests = inject(EditorRequests);
+  private readonly spelling = inject(SpellChecking);
+  /** Spell checking of this editor's prose; null in browser mode. */
+  private spell: SpellEditorSession | null = null;
   /** The request that was current when this editor came, which it leaves alone. */
   private readonly requestAtStart = this.requests.latest()?.serial ?? 0;
   /** True until the editor exists (or could not be loaded). */
@@ -128,6 +133,15 @@ export class MonacoEditorComponent {
       const model = this.editor?.getModel();
       if (this.monaco && model) this.monaco.editor.setModelLanguage(model, language);
       this.editor?.updateOptions({ unicodeHighlight: unicodeHighlightFor(language) });
+      this.spell?.refresh();
+    });
+    effect(() => {
+      const language = this.spelling.language();
+      this.spell?.setLanguage(language);
+    });
+    effect(() => {
+      const ignored = this.spelling.ignored();
+      this.spell?.setIgnored(ignored);
     });
     effect(() => {
       const target = this.followLine();
@@ -222,6 +236,9 @@ export class MonacoEditorComponent {
     });
     this.editor = editor;
     this.shownDocument = this.documentId();
+    this.spell = this.spelling.attach(monaco, editor);
+    this.spell?.setIgnored(this.spelling.ignored());
+    this.spell?.setLanguage(this.spelling.language());
     this.subscriptions = [
       editor.onDidChangeModelContent(() => {
         const text = editor.getValue();
@@ -243,7 +260,18 @@ export class MonacoEditorComponent {
         if (!own) this.topLine.emit(this.lineAtTop(editor));
       }),
     ];
-    (this.container().nativeElement as HTMLElement & { ruvoEditor?: unknown }).ruvoEditor = editor;
+    const host = this.container().nativeElement as HTMLElement & { ruvoEditor?: unknown; ruvoQuickFixes?: unknown };
+    host.ruvoEditor = editor;
+    // The quick fixes the light bulb would list at the cursor, for tests that pick one as a user would.
+    host.ruvoQuickFixes = () => {
+      const model = editor.getModel();
+      const at = editor.getPosition();
+      if (!model || !at) return Promise.resolve([]);
+      const markers = monaco.editor
+        .getModelMarkers({ resource: model.uri })
+        .filter((m) => m.startLineNumber === at.lineNumber && m.startColumn <= at.column && at.column <= m.endColumn);
+      return this.spelling.codeActions(model, markers);
+    };
     this.loading.set(false);
     const place = this.place();
     if (place) this.applyPlace(place);
@@ -292,6 +320,8 @@ export class MonacoEditorComponent {
     if (this.selectionTimer !== null) clearTimeout(this.selectionTimer);
     for (const subscription of this.subscriptions) subscription.dispose();
     this.subscriptions = [];
+    this.spell?.dispose();
+    this.spell = null;
     const model = this.editor?.getModel();
     this.editor?.dispose();
     model?.dispose();

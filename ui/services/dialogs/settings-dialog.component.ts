@@ -1,4 +1,4 @@
-import { ChangeDetectionStrategy, Component, inject, signal } from '@angular/core';
+import { ChangeDetectionStrategy, Component, computed, inject, signal } from '@angular/core';
 import { TranslatePipe } from '@ngx-translate/core';
 import { LucideAngularModule, RefreshCw, Settings, X } from 'lucide-angular';
 import { NativeBridge } from '../../bridge/native-bridge';
@@ -6,6 +6,7 @@ import { WorkspaceCoordinator } from '../../session/workspace-coordinator';
 import { LANGUAGES, LanguageSetting } from '../settings/languages';
 import { ThemeSetting } from '../settings/settings-record';
 import { SettingsStore } from '../settings/settings-store';
+import { SpellChecking } from '../spell/spell-checking.service';
 import { ModalFrameComponent } from './modal-frame.component';
 
 export type SettingsCategory = 'general' | 'updates';
@@ -28,6 +29,17 @@ export class SettingsDialogComponent {
   protected readonly settings = inject(SettingsStore);
   protected readonly desktop = inject(NativeBridge).isDesktop;
   private readonly coordinator = inject(WorkspaceCoordinator);
+  private readonly spelling = inject(SpellChecking);
+  /** The installed dictionaries, and a stored choice that is not installed (any more) so it still shows. */
+  protected readonly spellLanguages = computed(() => {
+    const tags = this.spelling.installed();
+    const chosen = this.settings.spellLanguage();
+    return chosen === 'auto' || chosen === 'off' || tags.includes(chosen) ? tags : [chosen, ...tags];
+  });
+
+  constructor() {
+    void this.spelling.loadLanguages();
+  }
 
   protected readonly icons = { RefreshCw, Settings, X };
   protected readonly languages = LANGUAGES;

@@ -52,6 +52,12 @@ describe('settings normalisation', () => {
     ['lastSession', { folder: '/w', file: 'a.md', line: 0, column: 2.5, scrollProgress: 7 }, { folder: '/w', file: null, line: 1, column: 1, scrollProgress: 1 }],
     ['lastSession', { folder: 'w', file: null }, null],
     ['lastSession', ['/w'], null],
+    ['spellLanguage', 'off', 'off'],
+    ['spellLanguage', 'es_ES', 'es_ES'],
+    ['spellLanguage', 'en', 'en'],
+    ['spellLanguage', '../en', 'auto'],
+    ['spellLanguage', 'EN_us', 'auto'],
+    ['spellLanguage', 3, 'auto'],
   ])('%s stored as %j loads as %j, the other members as defaults', (key, stored, loaded) => {
     expect(normalizeSettings({ [key]: stored })).toEqual({ ...DEFAULT_SETTINGS, [key]: loaded });
   });

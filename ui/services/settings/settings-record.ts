@@ -26,6 +26,21 @@ export interface SettingsRecord {
   readonly previewLocalImages: boolean;
   /** Where the session was when it was last seen, for `restoreSession`. */
   readonly lastSession: SessionPlace | null;
+  /** The code editor's spell checking: "auto", "off", or a dictionary tag such as "es_ES". */
+  readonly spellLanguage: SpellLanguageSetting;
+}
+
+/**
+ * "auto" follows the interface language when a dictionary for it is installed (and is off when
+ * none is); "off" turns checking off; anything else names a dictionary.
+ */
+export type SpellLanguageSetting = 'auto' | 'off' | string;
+
+const SPELL_TAG = /^[a-z]{2,3}(?:[_-][A-Za-z0-9]{2,8})?$/;
+
+/** "auto", "off" or something shaped like a dictionary tag; anything else is "auto". */
+export function normalizeSpellLanguage(value: unknown): SpellLanguageSetting {
+  return value === 'off' || (typeof value === 'string' && SPELL_TAG.test(value)) ? value : 'auto';
 }
 
 /** The folder or single file of the last session, its active document, and the view in it. */
@@ -58,6 +73,7 @@ export const DEFAULT_SETTINGS: SettingsRecord = {
   autosave: false,
   previewLocalImages: false,
   lastSession: null,
+  spellLanguage: 'auto',
 };
 
 export function clampSidebarWidth(width: unknown): number {
@@ -143,6 +159,7 @@ export function normalizeSettings(raw: unknown): SettingsRecord {
     autosave: bool(r['autosave'], DEFAULT_SETTINGS.autosave),
     previewLocalImages: bool(r['previewLocalImages'], DEFAULT_SETTINGS.previewLocalImages),
     lastSession: normalizeSessionPlace(r['lastSession']),
+    spellLanguage: normalizeSpellLanguage(r['spellLanguage']),
   };
 }
 

@@ -8,9 +8,11 @@ import {
   SettingsRecord,
   ThemeSetting,
   SessionPlace,
+  SpellLanguageSetting,
   ViewMode,
   clampSidebarWidth,
   clampZoom,
+  normalizeSpellLanguage,
   pushRecent,
 } from './settings-record';
 
@@ -38,6 +40,7 @@ export class SettingsStore {
   readonly autosave = computed(() => this.record().autosave);
   readonly previewLocalImages = computed(() => this.record().previewLocalImages);
   readonly lastSession = computed(() => this.record().lastSession);
+  readonly spellLanguage = computed(() => this.record().spellLanguage);
 
   readonly initialized = this._initialized.asReadonly();
   readonly dialogOpen = this._dialogOpen.asReadonly();
@@ -59,6 +62,10 @@ export class SettingsStore {
 
   setTheme(theme: ThemeSetting): void {
     this.update({ theme });
+  }
+
+  setSpellLanguage(spellLanguage: SpellLanguageSetting): void {
+    this.update({ spellLanguage: normalizeSpellLanguage(spellLanguage) });
   }
 
   setViewMode(viewMode: ViewMode): void {
