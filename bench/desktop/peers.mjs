@@ -13,6 +13,7 @@
 //             ruvo_screen_ink, the same way for every program;
 //   ownMs     ruvo and the floor only: the page's own timestamp (document-shown for ruvo with a
 //             document, first-paint otherwise), which needs no screen polling;
+//   readyMs   ruvo with a document: the page's timestamp for the code editor holding the text;
 //   pssMb     PSS summed over the program's process tree (WebKit's and Qt WebEngine's helper
 //             processes are its children) 3 s after the screen settled; D-Bus itself not counted.
 // `--ruvo=main=/path/to/ruvo` adds another ruvo binary (e.g. a build of main) to the same run;
@@ -207,6 +208,8 @@ async function measure(name, scene, files) {
   const shown = ink.samples.find((s) => s.at >= startedAt && s.ink >= final * 0.9);
   const report = program.own?.(doc);
   const own = report ? new RegExp(`${report} ([\\d.]+)`).exec(stderr) : null;
+  const ready = program.own && doc ? /editor-ready ([\d.]+)/.exec(stderr) : null;
+  if (report && !own) console.error(`${name} ${scene}: no ${report} report in: ${stderr.slice(-400)}`);
   if (process.env.PEERS_DEBUG) {
     console.error(name, scene, ink.samples.map((s) => `${s.at - startedAt}:${s.ink}`).join(' '));
   }
@@ -214,6 +217,7 @@ async function measure(name, scene, files) {
     ok,
     textMs: shown ? shown.at - startedAt : null,
     ownMs: own ? Math.round(Number(own[1]) - startedAt) : null,
+    readyMs: ready ? Math.round(Number(ready[1]) - startedAt) : null,
     pssMb,
     byProcess,
   };
@@ -251,6 +255,7 @@ for (const [name, byScene] of Object.entries(results)) {
     (summary[name] ??= {})[scene] = {
       textMs: median(list.map((r) => r.textMs)),
       ownMs: median(list.map((r) => r.ownMs)),
+      readyMs: median(list.map((r) => r.readyMs)),
       pssMb: Math.round(median(list.map((r) => r.pssMb))),
       processes: Object.fromEntries(
         names.map((n) => [
@@ -267,12 +272,12 @@ if (args.includes('--json')) {
   console.log(JSON.stringify({ runs, load, summary }, null, 2));
 } else {
   console.log(`runs ${runs}, load ${load}`);
-  console.log('| program | scene | text on screen (ms) | own timestamp (ms) | PSS (MB) | by process (MB) |');
-  console.log('|---|---|---|---|---|---|');
+  console.log('| program | scene | text on screen (ms) | own timestamp (ms) | editor ready (ms) | PSS (MB) | by process (MB) |');
+  console.log('|---|---|---|---|---|---|---|');
   for (const [name, byScene] of Object.entries(summary)) {
     for (const [scene, s] of Object.entries(byScene)) {
       const parts = Object.entries(s.processes).map(([n, mb]) => `${n} ${mb}`).join(', ');
-      console.log(`| ${name} | ${scene} | ${s.textMs ?? '-'} | ${s.ownMs ?? '-'} | ${s.pssMb} | ${parts} |`);
+      console.log(`| ${name} | ${scene} | ${s.textMs ?? '-'} | ${s.ownMs ?? '-'} | ${s.readyMs ?? '-'} | ${s.pssMb} | ${parts} |`);
     }
   }
 }
