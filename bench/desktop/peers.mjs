@@ -15,7 +15,9 @@
 //             document, first-paint otherwise), which needs no screen polling;
 //   readyMs   ruvo with a document: the page's timestamp for the code editor holding the text;
 //   pssMb     PSS summed over the program's process tree (WebKit's and Qt WebEngine's helper
-//             processes are its children) 3 s after the screen settled; D-Bus itself not counted.
+//             processes are its children) 3 s after the screen settled; D-Bus itself not counted;
+//   anonMb    the anonymous part of that PSS (heaps): unlike the libraries' share, it does not
+//             fall when other programs on the machine map the same libraries.
 // `--ruvo=main=/path/to/ruvo` adds another ruvo binary (e.g. a build of main) to the same run;
 // `--ruvo=name=/path/to/ruvo,VAR=value,...` runs it with extra environment (WebKit's knobs).
 // The peers (Apostrophe, ghostwriter) are installed with apt-get when missing.
@@ -95,11 +97,15 @@ function tree(pid) {
   return all.map((p) => ({ pid: p, name: table.get(p)?.name ?? '?' }));
 }
 
+/** PSS and its anonymous part (kB). Shared libraries' pages are split among every process on the
+ *  machine that maps them, so PSS drops while other WebKit programs run; the anonymous part does not. */
 function pssKb(pid) {
   try {
-    return Number(/^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))?.[1] ?? 0);
+    const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+    const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm').exec(rollup)?.[1] ?? 0);
+    return { pss: field('Pss'), anon: field('Pss_Anon') };
   } catch {
-    return 0;
+    return { pss: 0, anon: 0 };
   }
 }
 
@@ -115,7 +121,7 @@ function killTree(pids) {
 
 /** An Xvfb of our own on a free display number, which it picks and reports itself. */
 async function startXvfb() {
-  const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x800x24', '-nolisten', 'tcp', '-extension', 'GLX'], {
+  const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'], {
     stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
   });
   const display = await new Promise((resolve, reject) => {
@@ -198,8 +204,12 @@ async function measure(name, scene, files) {
   const ok = await settled(ink.samples, startedAt, doc && name !== 'floor' ? SCREENFUL_OF_TEXT : 500);
   await delay(3000);
   const processes = tree(session.pid).filter((p) => p.pid !== session.pid && p.name !== 'dbus-daemon');
-  const byProcess = processes.map((p) => ({ name: p.name, pssMb: pssKb(p.pid) / 1024 }));
+  const byProcess = processes.map((p) => {
+    const { pss, anon } = pssKb(p.pid);
+    return { name: p.name, pssMb: pss / 1024, anonMb: anon / 1024 };
+  });
   const pssMb = byProcess.reduce((sum, p) => sum + p.pssMb, 0);
+  const anonMb = byProcess.reduce((sum, p) => sum + p.anonMb, 0);
   ink.stop();
   killTree(tree(session.pid).map((p) => p.pid));
   x.stop();
@@ -219,6 +229,7 @@ async function measure(name, scene, files) {
     ownMs: own ? Math.round(Number(own[1]) - startedAt) : null,
     readyMs: ready ? Math.round(Number(ready[1]) - startedAt) : null,
     pssMb,
+    anonMb,
     byProcess,
   };
 }
@@ -257,6 +268,7 @@ for (const [name, byScene] of Object.entries(results)) {
       ownMs: median(list.map((r) => r.ownMs)),
       readyMs: median(list.map((r) => r.readyMs)),
       pssMb: Math.round(median(list.map((r) => r.pssMb))),
+      anonMb: Math.round(median(list.map((r) => r.anonMb))),
       processes: Object.fromEntries(
         names.map((n) => [
           n,
@@ -272,12 +284,12 @@ if (args.includes('--json')) {
   console.log(JSON.stringify({ runs, load, summary }, null, 2));
 } else {
   console.log(`runs ${runs}, load ${load}`);
-  console.log('| program | scene | text on screen (ms) | own timestamp (ms) | editor ready (ms) | PSS (MB) | by process (MB) |');
-  console.log('|---|---|---|---|---|---|---|');
+  console.log('| program | scene | text on screen (ms) | own timestamp (ms) | editor ready (ms) | PSS (MB) | of it anonymous (MB) | PSS by process (MB) |');
+  console.log('|---|---|---|---|---|---|---|---|');
   for (const [name, byScene] of Object.entries(summary)) {
     for (const [scene, s] of Object.entries(byScene)) {
       const parts = Object.entries(s.processes).map(([n, mb]) => `${n} ${mb}`).join(', ');
-      console.log(`| ${name} | ${scene} | ${s.textMs ?? '-'} | ${s.ownMs ?? '-'} | ${s.readyMs ?? '-'} | ${s.pssMb} | ${parts} |`);
+      console.log(`| ${name} | ${scene} | ${s.textMs ?? '-'} | ${s.ownMs ?? '-'} | ${s.readyMs ?? '-'} | ${s.pssMb} | ${s.anonMb} | ${parts} |`);
     }
   }
 }
