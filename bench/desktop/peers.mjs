@@ -42,6 +42,7 @@ const programs = {
   ruvo: {
     start: (doc) => [process.env.RUVO_BINARY ?? join(build, 'src', 'platform', 'ruvo'), doc ? [doc] : []],
     own: (doc) => (doc ? 'document-shown' : 'first-paint'),
+    marks: true,
   },
   // Apostrophe imports chardet, which Debian only recommends.
   apostrophe: { start: (doc, tiny) => ['apostrophe', [doc ?? tiny]], apt: ['apostrophe', 'python3-chardet'] },
@@ -52,7 +53,8 @@ for (const extra of args.filter((a) => a.startsWith('--ruvo='))) {
   const [name, binary, ...vars] = extra.slice(7).split(/[=,]/);
   const env = {};
   for (let i = 0; i + 1 < vars.length; i += 2) env[vars[i]] = vars[i + 1];
-  programs[`ruvo ${name}`] = { ...programs.ruvo, env, start: (doc) => [binary, doc ? [doc] : []] };
+  // Another build may predate the page's marks: it is timed by the screen alone.
+  programs[`ruvo ${name}`] = { ...programs.ruvo, marks: false, env, start: (doc) => [binary, doc ? [doc] : []] };
 }
 for (const name of Object.keys(programs)) if (only && !only.includes(name)) delete programs[name];
 
@@ -201,6 +203,12 @@ async function measure(name, scene, files) {
   const session = spawn('dbus-run-session', ['--', binary, ...argv], { env, stdio: ['ignore', 'ignore', 'pipe'], cwd: home });
   let stderr = '';
   session.stderr.on('data', (d) => (stderr += d));
+  // A build that marks the editor holding the text is waited for: the welcome page that comes
+  // first can sit still for seconds on a loaded machine.
+  if (doc && program.marks) {
+    const limit = Date.now() + 90000;
+    while (!stderr.includes('editor-ready') && Date.now() < limit) await delay(100);
+  }
   const ok = await settled(ink.samples, startedAt, doc && name !== 'floor' ? SCREENFUL_OF_TEXT : 500);
   await delay(3000);
   const processes = tree(session.pid).filter((p) => p.pid !== session.pid && p.name !== 'dbus-daemon');
@@ -234,8 +242,9 @@ async function measure(name, scene, files) {
   };
 }
 
-/** Edges of a window full of text: the chapter shows 20,000-60,000 in every editor. */
-const SCREENFUL_OF_TEXT = 10000;
+/** Edges of a window full of text: the chapter shows 25,000-60,000 in every editor, ruvo's
+ *  welcome page about 7,000. */
+const SCREENFUL_OF_TEXT = 15000;
 
 const median = (xs) => {
   const known = xs.filter((x) => x !== null && x !== undefined);

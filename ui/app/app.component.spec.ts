@@ -2,7 +2,6 @@ import { Component } from '@angular/core';
 import { TestBed } from '@angular/core/testing';
 import { Router, provideRouter } from '@angular/router';
 import { NativeBridge } from '../bridge/native-bridge';
-import { CodeEditorLoader } from '../services/code-editor/code-editor-loader';
 import { SettingsPersistence } from '../services/settings/settings-persistence';
 import { DEFAULT_SETTINGS } from '../services/settings/settings-record';
 import { SettingsStore } from '../services/settings/settings-store';
@@ -19,22 +18,11 @@ const blankRoutes = routes.map(function blank(r): typeof r {
   return { ...r, ...(r.loadComponent ? { loadComponent: () => Blank } : {}), ...(r.children ? { children: r.children.map(blank) } : {}) };
 });
 
-/** Stands in for the code editor's loader: counts the loads, never fetches the library. */
-class LoaderStub {
-  loads = 0;
-  setUiLocale(): void {}
-  load(): Promise<never> {
-    this.loads++;
-    return new Promise(() => {});
-  }
-}
-
-async function mount(fake: FakeNativeBridge, loader = new LoaderStub()) {
+async function mount(fake: FakeNativeBridge) {
   TestBed.configureTestingModule({
     imports: [AppComponent],
     providers: [
       provideRouter(blankRoutes),
-      { provide: CodeEditorLoader, useValue: loader },
       provideEnglishTexts(),
       { provide: NativeBridge, useValue: fake },
       { provide: SettingsPersistence, useValue: { load: async () => DEFAULT_SETTINGS, persist: async () => {} } },
@@ -124,21 +112,6 @@ describe('app-root in the desktop app', () => {
     fixture.destroy();
     expect(fake.listenerCount('ruvo://close-requested')).toBe(0);
     expect(fake.listenerCount('ruvo://open-request')).toBe(0);
-  });
-
-  it.each([
-    ['/docs/a.md', 1],
-    ['/docs/settings.JSON', 1],
-    ['/docs/picture.png', 0],
-    ['/docs/paper.pdf', 0],
-    ['/docs/folder', 0],
-  ])('launched with %s, starts loading the code editor %i time(s) before the editor page asks', async (path, loads) => {
-    const fake = desktopBridge([path]);
-    fake.on('open_file', (a) => ({ path: a['path'], content: '' }));
-    const loader = new LoaderStub();
-    await mount(fake, loader);
-    await flush();
-    expect(loader.loads).toBe(loads);
   });
 
   it('suppresses the web view’s own context menu and ignores the browser shortcuts', async () => {

@@ -11,10 +11,8 @@ import { OverwriteDialogComponent } from '../services/dialogs/overwrite-dialog.c
 import { UnsavedDialogComponent } from '../services/dialogs/unsaved-dialog.component';
 import { UpdateDialogComponent } from '../services/dialogs/update-dialog.component';
 import { wireMenuBar } from '../services/menu/menu-bar-wiring';
-import { CodeEditorLoader } from '../services/code-editor/code-editor-loader';
 import { SettingsStore } from '../services/settings/settings-store';
 import { UpdateStore } from '../services/update/update-store';
-import { fileExtension, TEXT_EXTENSIONS } from '../session/file-types';
 import { WorkspaceCoordinator } from '../session/workspace-coordinator';
 import { WorkspaceStore } from '../session/workspace-store';
 import { browserShortcut } from './browser-shortcuts';
@@ -74,7 +72,6 @@ export class AppComponent implements OnInit {
   private readonly router = inject(Router);
   private readonly settings = inject(SettingsStore);
   private readonly updates = inject(UpdateStore);
-  private readonly editorLoader = inject(CodeEditorLoader);
   protected readonly composition = new CompositionGuard();
   private readonly removers: UnlistenFn[] = [];
   private destroyed = false;
@@ -130,28 +127,12 @@ export class AppComponent implements OnInit {
     try {
       this.keep(await this.window.installCloseGuard(() => this.coordinator.handleWindowCloseRequest()));
       await this.coordinator.restoreSession();
-      this.keep(
-        await this.systemOpen.install((path) => {
-          this.prefetchEditorFor(path);
-          void this.coordinator.openRequestedPath(path);
-        }),
-      );
+      this.keep(await this.systemOpen.install((path) => void this.coordinator.openRequestedPath(path)));
     } catch (err) {
       console.warn('ruvo: failed to install window hooks', err);
     }
     if (this.settings.checkUpdatesEnabled() && !this.destroyed) {
       void this.updates.checkOnStartup();
-    }
-  }
-
-  /**
-   * A text file asked for at launch will need the code editor, the largest piece of the page: its
-   * fetch and parse then run while the file is read and the editor page is built, not after.
-   * Folders, images and PDF files never load it here.
-   */
-  private prefetchEditorFor(path: string): void {
-    if (TEXT_EXTENSIONS.includes(fileExtension(path))) {
-      this.editorLoader.load().catch(() => undefined); // the editor host reports a failure itself
     }
   }
 
