@@ -31,6 +31,43 @@ GObjectPtr<WebKitSettings> make_settings(bool development) {
   return settings;
 }
 
+struct MemoryPressureSettingsFree {
+  void operator()(WebKitMemoryPressureSettings* s) const { webkit_memory_pressure_settings_free(s); }
+};
+using MemoryPressureSettingsPtr = std::unique_ptr<WebKitMemoryPressureSettings, MemoryPressureSettingsFree>;
+
+// WebKit only answers memory pressure near its limit (a third of the machine's memory), so a
+// page that has loaded the code editor and the preview keeps every cache and every piece of
+// start-up garbage for the whole session. These thresholds make the web and network processes
+// give back what they can once their footprint passes what one open document needs; nothing is
+// ever killed for its size (kill threshold 0).
+constexpr guint kMemoryLimitMb = 1024;
+constexpr double kConservativeMb = 64;
+constexpr double kStrictMb = 96;
+constexpr double kPressurePollS = 2;
+
+MemoryPressureSettingsPtr make_memory_pressure_settings() {
+  MemoryPressureSettingsPtr settings(webkit_memory_pressure_settings_new());
+  webkit_memory_pressure_settings_set_memory_limit(settings.get(), kMemoryLimitMb);
+  webkit_memory_pressure_settings_set_conservative_threshold(settings.get(), kConservativeMb / kMemoryLimitMb);
+  webkit_memory_pressure_settings_set_strict_threshold(settings.get(), kStrictMb / kMemoryLimitMb);
+  webkit_memory_pressure_settings_set_kill_threshold(settings.get(), 0);
+  webkit_memory_pressure_settings_set_poll_interval(settings.get(), kPressurePollS);
+  return settings;
+}
+
+// The web context of the one window. Memory-pressure settings are fixed when a context (web
+// processes) or the first data manager (the network process) is made, so this runs first.
+GObjectPtr<WebKitWebContext> make_web_context() {
+  MemoryPressureSettingsPtr pressure = make_memory_pressure_settings();
+  webkit_website_data_manager_set_memory_pressure_settings(pressure.get());
+  GObjectPtr<WebKitWebContext> web(
+      WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", pressure.get(), nullptr)));
+  // One document, served from memory: nothing is worth caching.
+  webkit_web_context_set_cache_model(web.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  return web;
+}
+
 }  // namespace
 
 Shell::Shell(AppConfig config, Capabilities capabilities, EmbeddedAssets assets, ShellOptions options,
@@ -105,9 +142,8 @@ Result<void> Shell::start() {
   RUVO_TRY(register_event_commands(registry_, *bridge_));
   if (extra_) RUVO_TRY(extra_(registry_));
 
-  WebKitWebContext* web = webkit_web_context_get_default();
-  // One document, served from memory: nothing is worth caching.
-  webkit_web_context_set_cache_model(web, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  web_ = make_web_context();
+  WebKitWebContext* web = web_.get();
   // Text fields and text areas get WebKit's own spell checking, in the languages of the user's
   // locale (WebKit's default when none are set); the code editor turns it off for itself and
   // checks its prose through spell_check instead.
@@ -179,7 +215,7 @@ WebKitWebView* Shell::open_main_window(bool automation) {
   const WindowConfig* config = config_.window("main");
   if (!config) return nullptr;
 
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webkit_web_context_get_default(),
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_.get(),
                                             "user-content-manager", content_.get(), "settings", settings_.get(),
                                             "is-controlled-by-automation", automation, nullptr));
   GtkWidget* widget = gtk_application_window_new(app_.get());

@@ -77,6 +77,8 @@ class Shell {
   GObjectPtr<GtkApplication> app_;
   std::unique_ptr<Bridge> bridge_;
   std::unique_ptr<ShellContext> context_;
+  // Declared before the content manager and settings, so it is released after them.
+  GObjectPtr<WebKitWebContext> web_;
   GObjectPtr<WebKitUserContentManager> content_;
   GObjectPtr<WebKitSettings> settings_;
 

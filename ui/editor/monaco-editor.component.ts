@@ -2,6 +2,7 @@ import {
   afterNextRender,
   ChangeDetectionStrategy,
   Component,
+  computed,
   DestroyRef,
   effect,
   ElementRef,
@@ -19,6 +20,7 @@ import type { LineTarget } from '../services/markdown/scroll-sync';
 import { SpellChecking } from '../services/spell/spell-checking.service';
 import type { SpellEditorSession } from '../services/spell/spell-editor-session';
 import type { ViewPlace } from '../session/editor-store';
+import { leadingLines } from './leading-lines';
 import { middleEdit } from './middle-edit';
 
 export interface CursorPosition {
@@ -36,6 +38,23 @@ function unicodeHighlightFor(language: string): Monaco.editor.IUnicodeHighlightO
 }
 
 const SELECTION_SETTLE_MS = 120;
+
+/** Marks the start-up benchmark waits for: the first document's text is on screen; the editor holds it. */
+const DOCUMENT_SHOWN_MARK = 'ruvo-document-shown';
+const EDITOR_READY_MARK = 'ruvo-editor-ready';
+
+/** Sets a mark once per page, in the frame after the next one: the change has been painted by then. */
+function markAfterPaint(name: string): void {
+  if (performance.getEntriesByName(name).length > 0) return;
+  requestAnimationFrame(() =>
+    requestAnimationFrame(() => {
+      if (performance.getEntriesByName(name).length === 0) performance.mark(name);
+    }),
+  );
+}
+
+/** Lines of the stand-in text: more than a window holds at the editor's font size. */
+const STAND_IN_LINES = 150;
 
 /** The editor's own actions behind the menu's Find and Replace. */
 const REQUEST_ACTIONS: Readonly<Record<EditorRequestKind, string>> = {
@@ -60,9 +79,26 @@ const BASE_OPTIONS: Monaco.editor.IStandaloneEditorConstructionOptions = {
  */
 @Component({
   selector: 'app-monaco-editor',
-  template: '<div #container class="h-full w-full"></div>',
+  // Until the library has loaded, the text stands in plain, where the editor will show it: a
+  // document opened at launch is on screen at once instead of after the editor's largest chunk.
+  template: `@if (loading() && standIn()) {
+      <pre class="ruvo-editor-stand-in" aria-hidden="true">{{ standIn() }}</pre>
+    }
+    <div #container class="h-full w-full"></div>`,
+  styles: `
+    .ruvo-editor-stand-in {
+      position: absolute;
+      inset: 0;
+      margin: 0;
+      padding: 0 0 0 64px;
+      overflow: hidden;
+      white-space: pre;
+      font: 13px / 18px 'Droid Sans Mono', monospace;
+      pointer-events: none;
+    }
+  `,
   host: {
-    class: 'block h-full min-h-0 w-full min-w-0 overflow-hidden',
+    class: 'relative block h-full min-h-0 w-full min-w-0 overflow-hidden',
     '[attr.aria-busy]': 'loading()',
   },
   changeDetection: ChangeDetectionStrategy.OnPush,
@@ -97,6 +133,8 @@ export class MonacoEditorComponent {
   private readonly requestAtStart = this.requests.latest()?.serial ?? 0;
   /** True until the editor exists (or could not be loaded). */
   protected readonly loading = signal(true);
+  /** The top of the text while the editor loads. */
+  protected readonly standIn = computed(() => leadingLines(this.value(), STAND_IN_LINES));
   private readonly container = viewChild.required<ElementRef<HTMLElement>>('container');
   private monaco: typeof Monaco | null = null;
   private editor: Monaco.editor.IStandaloneCodeEditor | null = null;
@@ -112,6 +150,9 @@ export class MonacoEditorComponent {
 
   constructor() {
     afterNextRender(() => void this.create());
+    effect(() => {
+      if (this.loading() && this.standIn()) markAfterPaint(DOCUMENT_SHOWN_MARK);
+    });
     inject(DestroyRef).onDestroy(() => this.dispose());
 
     effect(() => {
@@ -121,6 +162,10 @@ export class MonacoEditorComponent {
         const sameDocument = documentId === this.shownDocument;
         this.shownDocument = documentId;
         this.replaceText(value, sameDocument);
+        if (value) {
+          markAfterPaint(DOCUMENT_SHOWN_MARK);
+          markAfterPaint(EDITOR_READY_MARK);
+        }
       }
       this.shownDocument = documentId;
     });
@@ -273,6 +318,10 @@ export class MonacoEditorComponent {
       return this.spelling.codeActions(model, markers);
     };
     this.loading.set(false);
+    if (this.editorText) {
+      markAfterPaint(DOCUMENT_SHOWN_MARK);
+      markAfterPaint(EDITOR_READY_MARK);
+    }
     const place = this.place();
     if (place) this.applyPlace(place);
   }
