@@ -23,6 +23,7 @@ import type { BlockRender, OutlineHeading, PreviewBlock } from './markdown-rende
 import { MarkdownRenderer } from './markdown-renderer';
 import { MathStylesheet } from './math-stylesheet';
 import { MermaidDiagrams } from './mermaid-diagrams';
+import { DeferredBlocks, scrollViewport } from './deferred-blocks';
 import { DOCUMENT_ID_PREFIX } from './preview-sanitizer';
 import { LineAnchor, lineForOffset, LineTarget, offsetForLine } from './scroll-sync';
 
@@ -76,6 +77,11 @@ export class MarkdownPreviewComponent {
   private renderToken = 0;
   /** Keeps the content element equal to the latest blocks, changing only what changed. */
   private paints: PaintQueue | null = null;
+  /** Blocks of a long document wait unsanitised until they come near the view; null where that cannot be followed. */
+  private deferred: DeferredBlocks | null = null;
+  private resizes: ResizeObserver | null = null;
+  /** The theme of the latest paint, for diagrams that come into view later. */
+  private paintedTheme: HighlightTheme | null = null;
   private timer: ReturnType<typeof setTimeout> | null = null;
   /** The scroll offset this component set last, until its scroll event has been seen. */
   private ownScrollTop: number | null = null;
@@ -95,7 +101,10 @@ export class MarkdownPreviewComponent {
       this.followedLine = target.line;
       untracked(() => this.scrollToLine(target.line));
     });
-    inject(DestroyRef).onDestroy(() => this.cancelTimer());
+    inject(DestroyRef).onDestroy(() => {
+      this.cancelTimer();
+      this.resizes?.disconnect();
+    });
   }
 
   private schedule(source: string, theme: HighlightTheme): void {
@@ -139,10 +148,37 @@ export class MarkdownPreviewComponent {
   private async apply(result: BlockRender, theme: HighlightTheme, token: number): Promise<boolean> {
     const { blocks } = result;
     if (!result.mathWaiting && blocks.some((block) => block.html.includes('class="katex'))) this.mathStylesheet.ensure();
-    const done = await this.paintQueue().paint(blocks, () => token === this.renderToken, () => this.keepFollowing());
-    const content = this.content().nativeElement;
-    if (done) void this.diagrams.drawIn(content, theme, (svg) => this.renderer.toSvgNodes(svg));
+    const done = await this.paintQueue().paint(blocks, () => token === this.renderToken);
+    this.paintedTheme = theme;
+    if (done) this.drawDiagrams();
     return done;
+  }
+
+  private drawDiagrams(): void {
+    if (this.paintedTheme === null) return;
+    void this.diagrams.drawIn(this.content().nativeElement, this.paintedTheme, (svg) => this.renderer.toSvgNodes(svg));
+  }
+
+  /**
+   * Puts the blocks near the view on the page, after a paint, a scroll or a
+   * resize, before the frame is drawn; while the editor leads, its line is put
+   * back at the top as often as real blocks move it.
+   */
+  private revealNear(): void {
+    const deferred = this.deferred;
+    if (!deferred) {
+      this.keepFollowing();
+      return;
+    }
+    let shown = deferred.reveal();
+    this.keepFollowing();
+    for (let round = 0; round < 4 && shown > 0 && this.followedLine !== null; round++) {
+      const more = deferred.reveal();
+      if (more === 0) break;
+      shown += more;
+      this.keepFollowing();
+    }
+    if (shown > 0) this.drawDiagrams();
   }
 
   /** While the editor leads, a paint that moved blocks puts its line back at the top. */
@@ -160,6 +196,7 @@ export class MarkdownPreviewComponent {
   }
 
   protected onScroll(): void {
+    this.revealNear();
     const element = this.host.nativeElement;
     if (this.ownScrollTop !== null && Math.abs(element.scrollTop - this.ownScrollTop) <= 1) {
       this.ownScrollTop = null;
@@ -194,12 +231,33 @@ export class MarkdownPreviewComponent {
   }
 
   private paintQueue(): PaintQueue {
-    this.paints ??= new PaintQueue(
-      new BlockPainter(this.content().nativeElement, (htmls) => this.renderer.toNodes(htmls), {
+    if (this.paints) return this.paints;
+    const content = this.content().nativeElement;
+    const host = this.host.nativeElement;
+    const sanitise = (htmls: readonly string[]) => this.renderer.toNodes(htmls);
+    // Without a way to hear of size changes a block could stay a stand-in in view: sanitise at once there.
+    if (typeof ResizeObserver !== 'undefined') {
+      const viewport = scrollViewport(host, content, (top) => {
+        host.scrollTop = top;
+        this.ownScrollTop = host.scrollTop;
+      });
+      this.deferred = new DeferredBlocks(content, sanitise, viewport);
+      // Runs after layout and before paint: a wider or taller pane shows no stand-in.
+      this.resizes = new ResizeObserver(() => {
+        this.deferred?.resized();
+        this.revealNear();
+      });
+      this.resizes.observe(host);
+      // The content changes size with the zoom, and with diagrams drawn in.
+      this.resizes.observe(content);
+    }
+    this.paints = new PaintQueue(
+      new BlockPainter(content, this.deferred?.toNodes ?? sanitise, {
         sliceMs: PAINT_SLICE_MS,
         batchChars: PAINT_BATCH_CHARS,
         yieldTask: yieldToEventLoop,
         now: () => performance.now(),
+        afterSlice: () => this.revealNear(),
       }),
     );
     return this.paints;
@@ -238,7 +296,15 @@ export class MarkdownPreviewComponent {
     }
     if (name === '') return;
     const id = name.startsWith(DOCUMENT_ID_PREFIX) ? name : DOCUMENT_ID_PREFIX + name;
-    const found = this.content().nativeElement.querySelector(`[id="${CSS.escape(id)}"]`);
+    const find = () => this.content().nativeElement.querySelector(`[id="${CSS.escape(id)}"]`);
+    let found = find();
+    if (!found && this.deferred && this.deferred.pending > 0) {
+      // The target may still wait unsanitised: its block, or failing a match on its markup, all of them.
+      const bare = id.slice(DOCUMENT_ID_PREFIX.length);
+      if (this.deferred.revealWhere((html) => html.includes(`id="${bare}"`)) > 0) found = find();
+      if (!found && this.deferred.revealAll() > 0) found = find();
+      this.drawDiagrams();
+    }
     if (!found) return;
     const host = this.host.nativeElement;
     host.scrollTop += found.getBoundingClientRect().top - host.getBoundingClientRect().top;
