@@ -140,7 +140,7 @@ async function floor(source: string): Promise<number[]> {
       firstScreenMs = performance.now() - t0;
     };
     const current = () => true;
-    const streamTop = paints.streamTop(current);
+    const streamTop = paints.streamTop(current, () => (deferred?.pending ?? 0) > 0);
     const onRun =
       streamTop &&
       ((run: PreviewBlock[]) => {

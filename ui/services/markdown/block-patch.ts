@@ -163,12 +163,15 @@ export class PaintQueue {
   /**
    * On an empty page, a receiver for the runs of a render still in progress
    * that shows the document's top as it grows; nothing otherwise, where
-   * painting a part would take down blocks that stay.
+   * painting a part would take down blocks that stay. Once `full` says the
+   * view has all it can show, later runs wait for the whole render: painting
+   * them now would only take time from the render.
    */
-  streamTop(current: () => boolean): OnBlockRun | undefined {
+  streamTop(current: () => boolean, full: () => boolean = () => false): OnBlockRun | undefined {
     if (!this.empty) return undefined;
     const top: PreviewBlock[] = [];
     return (run) => {
+      if (top.length > 0 && full()) return;
       for (const block of run) top.push(block);
       this.showTop([...top], current);
     };

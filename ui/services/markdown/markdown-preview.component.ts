@@ -87,6 +87,8 @@ export class MarkdownPreviewComponent {
   private ownScrollTop: number | null = null;
   /** The line the editor asked for, kept while the editor leads so paints can put it back in place. */
   private followedLine: number | null = null;
+  /** The heading or note a link went to, kept at the top the same way until the user scrolls. */
+  private followedElement: Element | null = null;
 
   constructor() {
     effect(() => {
@@ -99,6 +101,7 @@ export class MarkdownPreviewComponent {
       const target = this.followLine();
       if (target === null) return;
       this.followedLine = target.line;
+      this.followedElement = null;
       untracked(() => this.scrollToLine(target.line));
     });
     inject(DestroyRef).onDestroy(() => {
@@ -129,7 +132,9 @@ export class MarkdownPreviewComponent {
     const token = ++this.renderToken;
     const current = () => token === this.renderToken;
     // An empty page shows a long document's top while the rest is still being rendered.
-    let result = await this.renderer.renderBlocks(source, theme, this.paintQueue().streamTop(current));
+    const paints = this.paintQueue();
+    // Stand-ins waiting below the view mean the view is full.
+    let result = await this.renderer.renderBlocks(source, theme, paints.streamTop(current, () => (this.deferred?.pending ?? 0) > 0));
     if (token !== this.renderToken) return;
     this.renderedIn.set(this.renderer.renderedIn);
     this.codes = result.codes;
@@ -172,7 +177,7 @@ export class MarkdownPreviewComponent {
     }
     let shown = deferred.reveal();
     this.keepFollowing();
-    for (let round = 0; round < 4 && shown > 0 && this.followedLine !== null; round++) {
+    for (let round = 0; round < 4 && shown > 0 && (this.followedLine !== null || this.followedElement !== null); round++) {
       const more = deferred.reveal();
       if (more === 0) break;
       shown += more;
@@ -181,9 +186,22 @@ export class MarkdownPreviewComponent {
     if (shown > 0) this.drawDiagrams();
   }
 
-  /** While the editor leads, a paint that moved blocks puts its line back at the top. */
+  /** While the editor (or a followed link) leads, a paint that moved blocks puts its line back at the top. */
   private keepFollowing(): void {
     if (this.followedLine !== null) this.scrollToLine(this.followedLine);
+    else if (this.followedElement !== null) this.scrollToElement(this.followedElement);
+  }
+
+  private scrollToElement(target: Element): void {
+    const element = this.host.nativeElement;
+    if (!target.isConnected) {
+      this.followedElement = null;
+      return;
+    }
+    const delta = target.getBoundingClientRect().top - element.getBoundingClientRect().top;
+    if (Math.abs(delta) < 1) return;
+    element.scrollTop += delta;
+    this.ownScrollTop = element.scrollTop;
   }
 
   private scrollToLine(line: number): void {
@@ -196,15 +214,16 @@ export class MarkdownPreviewComponent {
   }
 
   protected onScroll(): void {
-    this.revealNear();
     const element = this.host.nativeElement;
-    if (this.ownScrollTop !== null && Math.abs(element.scrollTop - this.ownScrollTop) <= 1) {
-      this.ownScrollTop = null;
-      return;
-    }
+    const own = this.ownScrollTop !== null && Math.abs(element.scrollTop - this.ownScrollTop) <= 1;
     this.ownScrollTop = null;
     // The user scrolls here: this pane leads until the editor asks for a line again.
-    this.followedLine = null;
+    if (!own) {
+      this.followedLine = null;
+      this.followedElement = null;
+    }
+    this.revealNear();
+    if (own) return;
     this.topLine.emit(lineForOffset(this.anchors(), element.scrollTop));
   }
 
@@ -306,8 +325,11 @@ export class MarkdownPreviewComponent {
       this.drawDiagrams();
     }
     if (!found) return;
-    const host = this.host.nativeElement;
-    host.scrollTop += found.getBoundingClientRect().top - host.getBoundingClientRect().top;
+    // The blocks around it may still be stand-ins: it is kept at the top while they come in.
+    this.followedLine = null;
+    this.followedElement = found;
+    this.scrollToElement(found);
+    this.revealNear();
   }
 
   private async copyBlock(button: HTMLElement): Promise<void> {
