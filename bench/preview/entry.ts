@@ -4,6 +4,7 @@
 import MarkdownItFactory from 'markdown-it';
 import { loadShikiHighlighter } from '../../ui/services/markdown/code-highlighter';
 import { BlockPainter, PaintQueue } from '../../ui/services/markdown/block-patch';
+import { DeferredBlocks, scrollViewport } from '../../ui/services/markdown/deferred-blocks';
 import { yieldToEventLoop } from '../../ui/services/markdown/yield';
 import type { PreviewBlock } from '../../ui/services/markdown/markdown-render-engine';
 import { MarkdownRenderEngine } from '../../ui/services/markdown/markdown-render-engine';
@@ -13,8 +14,16 @@ import { PAINT_BATCH_CHARS, PAINT_SLICE_MS } from '../../ui/services/markdown/pa
 export interface Paint {
   /** Source change to the first slice laid out: the top of the document shows. */
   firstScreenMs: number;
-  /** Source change to the whole document laid out. */
+  /**
+   * Source change to the whole document applied: every block on the page,
+   * sanitised, or as a stand-in that is sanitised before it can come into view
+   * (the blocks within a screen of the view are real).
+   */
   wholeMs: number;
+  /** Blocks left as stand-ins then. */
+  deferred: number;
+  /** Sanitising those stand-ins too, all at once, after `wholeMs`: every block real. */
+  restMs: number;
   renderMs: number;
   sanitizeMs: number;
   slices: number;
@@ -74,11 +83,13 @@ async function floor(source: string): Promise<number[]> {
   return times;
 }
 
-(window as unknown as { runBench(source: string, inWorker: boolean): Promise<Figures> }).runBench = async (
+(window as unknown as { runBench(source: string, inWorker: boolean, defer: boolean): Promise<Figures> }).runBench = async (
   source: string,
   inWorker: boolean,
+  defer: boolean,
 ) => {
   const target = document.getElementById('out')!;
+  const host = target.parentElement!;
   const coldFloorSamples = await coldFloor(source);
   const floorSamples = await floor(source);
   const engine = new MarkdownRenderEngine({
@@ -88,14 +99,17 @@ async function floor(source: string): Promise<number[]> {
     blocks: inWorker ? new WorkerBlockSource(new Worker('./markdown.worker.js', { type: 'module' })) : undefined,
   });
   let sanitizeMs = 0;
+  const sanitise = (htmls: readonly string[]) => {
+    const s0 = performance.now();
+    const nodes = engine.toNodes(htmls);
+    sanitizeMs += performance.now() - s0;
+    return nodes;
+  };
+  // As the preview sets it up: stand-ins, revealed after every slice.
+  const deferred = defer ? new DeferredBlocks(target, sanitise, scrollViewport(host, target)) : null;
   const paints = new PaintQueue(new BlockPainter(
     target,
-    (htmls) => {
-      const s0 = performance.now();
-      const nodes = engine.toNodes(htmls);
-      sanitizeMs += performance.now() - s0;
-      return nodes;
-    },
+    deferred?.toNodes ?? sanitise,
     {
       sliceMs: PAINT_SLICE_MS,
       batchChars: PAINT_BATCH_CHARS,
@@ -105,6 +119,7 @@ async function floor(source: string): Promise<number[]> {
         await yieldToEventLoop();
       },
       now: () => performance.now(),
+      afterSlice: () => void deferred?.reveal(),
     },
   ));
 
@@ -113,7 +128,7 @@ async function floor(source: string): Promise<number[]> {
    * the top of the document as the worker hands it over), then paint them
    * slice by slice.
    */
-  async function renderAndPaint(text: string) {
+  async function renderAndPaint(text: string, revealRest = false) {
     sanitizeMs = 0;
     longTasks.length = 0;
     const t0 = performance.now();
@@ -125,7 +140,7 @@ async function floor(source: string): Promise<number[]> {
       firstScreenMs = performance.now() - t0;
     };
     const current = () => true;
-    const streamTop = paints.streamTop(current);
+    const streamTop = paints.streamTop(current, () => (deferred?.pending ?? 0) > 0);
     const onRun =
       streamTop &&
       ((run: PreviewBlock[]) => {
@@ -141,22 +156,42 @@ async function floor(source: string): Promise<number[]> {
     });
     void target.offsetHeight;
     const end = performance.now();
+    const waiting = deferred?.pending ?? 0;
+    const paintSanitizeMs = sanitizeMs;
     // Let the observer report the last task.
     await new Promise((ok) => setTimeout(ok, 0));
     const browserLongTasksMs = longTasks.map((ms) => Math.round(ms));
-    const paint: Paint = { firstScreenMs, wholeMs: end - t0, renderMs, sanitizeMs, slices, browserLongTasksMs };
+    // Sanitising what still waits, for the figure only: the preview does it as blocks come near the view.
+    let restMs = 0;
+    if (revealRest && deferred) {
+      const r0 = performance.now();
+      deferred.revealAll();
+      void target.offsetHeight;
+      restMs = performance.now() - r0;
+      host.scrollTop = 0;
+    }
+    const paint: Paint = {
+      firstScreenMs,
+      wholeMs: end - t0,
+      deferred: waiting,
+      restMs,
+      renderMs,
+      sanitizeMs: paintSanitizeMs,
+      slices,
+      browserLongTasksMs,
+    };
     return { paint, result };
   }
 
   // The preview's first render comes after its 300 ms pause; the worker starts with the preview.
   await new Promise((ok) => setTimeout(ok, 300));
-  const first = await renderAndPaint(source);
+  const first = await renderAndPaint(source, true);
   await settle();
   // Highlighting follows in the background, one block per task; then only the highlighted blocks are painted again.
   const h0 = performance.now();
   await engine.highlightPending(first.result.pending);
   const highlightMs = performance.now() - h0;
-  const highlight = { ...(await renderAndPaint(source)).paint, highlightMs };
+  const highlight = { ...(await renderAndPaint(source, true)).paint, highlightMs };
   await settle();
   const later: Paint[] = [];
   for (let i = 0; i < 5; i++) {

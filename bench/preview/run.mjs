@@ -40,18 +40,30 @@ try {
   await page.goto(server.url);
   await page.waitForFunction(() => 'runBench' in window);
   const source = makeDocument();
-  for (const inWorker of [true, false]) {
+  const runs = [
+    { inWorker: true, defer: true, title: 'parse, render and highlight in the worker; blocks sanitised as they come near the view (as the application does)' },
+    { inWorker: true, defer: false, title: 'the same, every block sanitised at once (before: how the preview painted until blocks waited for the view)' },
+    { inWorker: false, defer: true, title: 'everything on the page (the fallback without workers), blocks sanitised near the view' },
+  ];
+  for (const { inWorker, defer, title } of runs) {
     await page.reload();
     await page.waitForFunction(() => 'runBench' in window);
-    const figures = await page.evaluate(([text, worker]) => window.runBench(text, worker), [source, inWorker]);
-    console.log(inWorker ? '== parse, render and highlight in the worker (as the application does)' : '== everything on the page (the fallback without workers)');
+    const figures = await page.evaluate(([text, worker, lazy]) => window.runBench(text, worker, lazy), [source, inWorker, defer]);
+    console.log(`== ${title}`);
     const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
     const f = (ms) => `${ms.toFixed(1)} ms`.padStart(10);
     const show = (label, p, floorMs = figures.floorMs) => {
       const x = (ms) => `${(ms / floorMs).toFixed(2)} x floor`;
       console.log(`${label}`);
       console.log(`  top of the page shown:          ${f(p.firstScreenMs)}  (${x(p.firstScreenMs)})`);
-      console.log(`  whole document on the page:     ${f(p.wholeMs)}  (${x(p.wholeMs)}, ${p.slices} slices)`);
+      console.log(`  whole document applied:         ${f(p.wholeMs)}  (${x(p.wholeMs)}, ${p.slices} slices)`);
+      if (p.deferred > 0 || p.restMs > 0) {
+        console.log(`    of its blocks, ${p.deferred} wait as stand-ins, sanitised before they come within a screen of the view`);
+        if (p.restMs > 0) {
+          const all = p.wholeMs + p.restMs;
+          console.log(`  every block sanitised (the rest at once, for this figure): ${f(all)}  (${x(all)}; the rest took ${p.restMs.toFixed(1)} ms)`);
+        }
+      }
       const longest = Math.max(0, ...p.browserLongTasksMs);
       console.log(
         `  longest main-thread task:       ${longest ? `${f(longest)}  (${x(longest)})` : '  < 50 ms  (the browser saw no long task)'}`,

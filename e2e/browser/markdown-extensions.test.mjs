@@ -49,7 +49,9 @@ describe('Markdown people write', () => {
     const { page, context } = await openEditor();
     const filler = Array.from({ length: 80 }, (_, i) => `Filler paragraph ${i}.`).join('\n\n');
     await setEditorText(page, `[to the end](#the-end) and a note[^n]\n\n${filler}\n\n## The End\n\n${filler}\n\n[^n]: The note.\n`);
-    await preview(page).locator('h2#user-content-the-end').waitFor();
+    // The heading is far below the view: it may still wait unsanitised when the link is followed.
+    await preview(page).locator('a', { hasText: 'to the end' }).waitFor();
+    await page.locator('app-markdown-preview[aria-busy="false"]').waitFor();
     const url = page.url();
     const host = page.locator('app-markdown-preview');
     await preview(page).locator('a', { hasText: 'to the end' }).click();
@@ -109,7 +111,8 @@ describe('scrolling in step', () => {
   it('shows the editor top line at the top of the preview, and the other way round, without chasing', async () => {
     const { page, context } = await openEditor();
     await setEditorText(page, lines);
-    await preview(page).locator('p', { hasText: 'Paragraph 299' }).waitFor();
+    await page.locator('app-markdown-preview[aria-busy="false"]').waitFor();
+    await preview(page).locator('p', { hasText: 'Paragraph 1' }).first().waitFor();
     // Editor to line 203 (zero-based 202, the "Paragraph 101" line).
     await page.evaluate(() => {
       const editor = document.querySelector('app-monaco-editor > div').ruvoEditor;
@@ -119,10 +122,16 @@ describe('scrolling in step', () => {
     await page.waitForTimeout(300);
     assert.equal(await previewTop(page), 'Paragraph 101');
 
-    // Preview to "Section 200": the editor follows to its line (401).
-    await page.evaluate(() => {
+    // Preview to "Section 200": the editor follows to its line (401). The preview is scrolled down
+    // a screen at a time until the heading has come near enough to be on the page.
+    await page.evaluate(async () => {
       const host = document.querySelector('app-markdown-preview');
-      const heading = [...host.querySelectorAll('h2')].find((h) => h.textContent === 'Section 200');
+      const find = () => [...host.querySelectorAll('h2')].find((h) => h.textContent === 'Section 200');
+      while (!find() && host.scrollTop + host.clientHeight < host.scrollHeight) {
+        host.scrollTop += host.clientHeight;
+        await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+      }
+      const heading = find();
       host.scrollTop += heading.getBoundingClientRect().top - host.getBoundingClientRect().top;
     });
     await page.waitForFunction(() => {

@@ -54,7 +54,7 @@ describe('view modes', () => {
 });
 
 describe('long documents', () => {
-  it('shows the top of a long document early and ends with every block once, in order, then edits in place', async () => {
+  it('shows the top of a long document early, ends with every block once, in order, sanitised as it comes near the view, then edits in place', async () => {
     const { page, context } = await openEditor();
     const blocks = 12000;
     const text = Array.from({ length: blocks }, (_, i) => (i % 50 === 0 ? `## Part ${i}\n` : `Paragraph ${i} with *some* \`code\` and a [link](https://example.com/${i}).\n`)).join('\n');
@@ -69,20 +69,37 @@ describe('long documents', () => {
     await setEditorText(page, text);
     const host = page.locator('app-markdown-preview');
     await page.waitForFunction((n) => document.querySelector('app-markdown-preview .ruvo-preview').childElementCount === n && document.querySelector('app-markdown-preview').getAttribute('aria-busy') === 'false', blocks, { timeout: 60000 });
-    const texts = await host.locator('.ruvo-preview > *').evaluateAll((nodes) => nodes.map((node) => node.textContent));
+    const expected = (i) => (i % 50 === 0 ? `Part ${i}` : `Paragraph ${i} `);
+    // Every block is on the page: sanitised, or, away from the view, an empty stand-in for it.
+    const shown = () =>
+      host.locator('.ruvo-preview > *').evaluateAll((nodes) => nodes.map((node) => (node.classList.contains('ruvo-deferred') ? null : node.textContent)));
+    let texts = await shown();
     assert.equal(texts.length, blocks);
-    texts.forEach((content, i) => assert.equal(content.startsWith(i % 50 === 0 ? `Part ${i}` : `Paragraph ${i} `), true, `block ${i}: ${content}`));
+    texts.forEach((content, i) => assert.equal(content === null || content.startsWith(expected(i)), true, `block ${i}: ${content}`));
+    assert.equal(texts[0], 'Part 0');
+    assert.ok(texts.filter((content) => content === null).length > blocks / 2, 'blocks far from the view wait');
+    assert.equal(await host.locator('.ruvo-preview > .ruvo-deferred').evaluateAll((nodes) => nodes.every((node) => node.childNodes.length === 0)), true);
+    // Scrolled to the end, the last blocks are sanitised and in place.
+    await host.evaluate((el) => (el.scrollTop = el.scrollHeight));
+    await page.waitForFunction(() => !document.querySelector('app-markdown-preview .ruvo-preview > :last-child').classList.contains('ruvo-deferred'));
+    texts = await shown();
+    assert.equal(texts.length, blocks);
+    assert.equal(texts[blocks - 1].startsWith(expected(blocks - 1)), true);
+    texts.forEach((content, i) => assert.equal(content === null || content.startsWith(expected(i)), true, `block ${i}: ${content}`));
+    await host.evaluate((el) => (el.scrollTop = 0));
     // The page grew in steps rather than all at once.
     const counts = await page.evaluate(() => window.__counts);
     assert.ok(counts.some((count) => count > 0 && count < blocks), `counts: ${counts.slice(0, 10).join(', ')}`);
 
-    // An edit in the middle replaces that block only.
-    const before = await host.locator('.ruvo-preview > *').nth(6002).evaluate((node) => ((node.__kept = true), node.textContent));
+    // An edit in the middle replaces that block only; it shows once scrolled to.
+    for (const at of [6001, 6002]) await host.locator('.ruvo-preview > *').nth(at).evaluate((node) => (node.__kept = true));
     await setEditorText(page, text.replace('Paragraph 6001 ', 'Paragraph 6001 edited '));
-    await host.locator('.ruvo-preview > *').nth(6001).filter({ hasText: 'edited' }).waitFor({ state: 'attached' });
+    await page.waitForFunction(() => !document.querySelector('app-markdown-preview .ruvo-preview').children[6001].__kept);
     assert.equal(await host.locator('.ruvo-preview > *').nth(6002).evaluate((node) => node.__kept === true), true);
-    assert.match(before, /^Paragraph 6002 /);
     assert.equal(await host.locator('.ruvo-preview > *').count(), blocks);
+    await host.locator('.ruvo-preview > *').nth(6001).evaluate((node) => node.scrollIntoView());
+    await host.locator('.ruvo-preview > *').nth(6001).filter({ hasText: 'Paragraph 6001 edited' }).waitFor();
+    assert.match(await host.locator('.ruvo-preview > *').nth(6002).textContent(), /^Paragraph 6002 /);
     await context.close();
   });
 });

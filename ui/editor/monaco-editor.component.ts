@@ -11,6 +11,7 @@ import {
   model,
   output,
   signal,
+  untracked,
   viewChild,
 } from '@angular/core';
 import type * as Monaco from 'monaco-editor';
@@ -20,6 +21,7 @@ import type { LineTarget } from '../services/markdown/scroll-sync';
 import { SpellChecking } from '../services/spell/spell-checking.service';
 import type { SpellEditorSession } from '../services/spell/spell-editor-session';
 import type { ViewPlace } from '../session/editor-store';
+import { yieldToEventLoop } from '../services/markdown/yield';
 import { leadingLines } from './leading-lines';
 import { middleEdit } from './middle-edit';
 
@@ -38,6 +40,8 @@ function unicodeHighlightFor(language: string): Monaco.editor.IUnicodeHighlightO
 }
 
 const SELECTION_SETTLE_MS = 120;
+/** The longest a change waits to be read back when no frame comes (a hidden window draws none). */
+const TEXT_READ_MAX_MS = 100;
 
 /** Marks the start-up benchmark waits for: the first document's text is on screen; the editor holds it. */
 const DOCUMENT_SHOWN_MARK = 'ruvo-document-shown';
@@ -115,6 +119,11 @@ export class MonacoEditorComponent {
   readonly placeApplied = output<void>();
   readonly cursorPosition = output<CursorPosition>();
   readonly scrollProgress = output<number>();
+  /**
+   * The editor holds text that `value` does not show yet: it is read back after
+   * the frame that draws the change. The function reads it at once.
+   */
+  readonly textPending = output<() => void>();
   /** The selected text after the selection settles; null when it is empty. */
   readonly selectedText = output<string | null>();
   /** The source line at the top after the user scrolled: zero-based, fractional. */
@@ -147,6 +156,9 @@ export class MonacoEditorComponent {
   /** Reading the selection waits for it to settle: a drag changes it on every mouse move. */
   private selectionTimer: ReturnType<typeof setTimeout> | null = null;
   private shownDocument = 0;
+  /** A change is waiting to be read back into `value`. */
+  private textWaiting = false;
+  private readTimer: ReturnType<typeof setTimeout> | null = null;
 
   constructor() {
     afterNextRender(() => void this.create());
@@ -158,6 +170,8 @@ export class MonacoEditorComponent {
     effect(() => {
       const value = this.value();
       const documentId = this.documentId();
+      // Text from outside replaces what the editor really holds, keys not read back included.
+      if (this.textWaiting) untracked(() => this.readText(false));
       if (this.editor && value !== this.editorText) {
         const sameDocument = documentId === this.shownDocument;
         this.shownDocument = documentId;
@@ -285,13 +299,7 @@ export class MonacoEditorComponent {
     this.spell?.setIgnored(this.spelling.ignored());
     this.spell?.setLanguage(this.spelling.language());
     this.subscriptions = [
-      editor.onDidChangeModelContent(() => {
-        const text = editor.getValue();
-        if (text !== this.editorText) {
-          this.editorText = text;
-          this.value.set(text);
-        }
-      }),
+      editor.onDidChangeModelContent(() => this.textChanged()),
       editor.onDidChangeCursorPosition((event) =>
         this.cursorPosition.emit({ line: event.position.lineNumber, column: event.position.column }),
       ),
@@ -324,6 +332,37 @@ export class MonacoEditorComponent {
     }
     const place = this.place();
     if (place) this.applyPlace(place);
+  }
+
+  /**
+   * Reading a long document back costs milliseconds, and what listens to the
+   * text (dirty flag, preview, counts, drafts) costs more: that waits until the
+   * frame showing the key has been drawn, and several keys in one frame are read
+   * once. Whoever must see every key (a save, a question about unsaved text)
+   * reads it at once through `textPending`.
+   */
+  private textChanged(): void {
+    if (this.textWaiting) return;
+    this.textWaiting = true;
+    this.textPending.emit(() => this.readText());
+    const read = () => this.readText();
+    if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => void yieldToEventLoop().then(read));
+    this.readTimer = setTimeout(read, TEXT_READ_MAX_MS);
+  }
+
+  /** Reads the editor's text back; into `value` too when `emit`. */
+  private readText(emit = true): void {
+    if (!this.textWaiting) return;
+    this.textWaiting = false;
+    if (this.readTimer !== null) clearTimeout(this.readTimer);
+    this.readTimer = null;
+    const editor = this.editor;
+    if (!editor) return;
+    const text = editor.getValue();
+    if (text !== this.editorText) {
+      this.editorText = text;
+      if (emit) this.value.set(text);
+    }
   }
 
   private selectionChanged(editor: Monaco.editor.IStandaloneCodeEditor): void {
@@ -365,6 +404,8 @@ export class MonacoEditorComponent {
   }
 
   private dispose(): void {
+    // Keys not read back yet still count.
+    this.readText();
     this.removed = true;
     if (this.selectionTimer !== null) clearTimeout(this.selectionTimer);
     for (const subscription of this.subscriptions) subscription.dispose();

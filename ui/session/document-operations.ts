@@ -176,6 +176,7 @@ export class DocumentOperations {
     store: (snapshot: string) => Promise<T>,
     afterSaved: (stored: T) => Promise<void> | void = () => undefined,
   ): Promise<boolean> {
+    this.editor.sync();
     const snapshot = this.editor.content();
     this.external.saving();
     this.editor.setSaving(true);

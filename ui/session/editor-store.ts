@@ -20,6 +20,8 @@ export class EditorStore {
   private readonly _detached = signal(false);
   private readonly _documentId = signal(0);
   private readonly _place = signal<ViewPlace | null>(null);
+  /** Reads the editor's text into `content` when the editor holds keys not read yet. */
+  private pendingText: (() => void) | null = null;
 
   readonly content = this._content.asReadonly();
   readonly savedContent = this._savedContent.asReadonly();
@@ -47,7 +49,24 @@ export class EditorStore {
   readonly lineCount = computed(() => this._content().split('\n').length);
 
   setContent(text: string): void {
+    this.pendingText = null;
     this._content.set(text);
+  }
+
+  /**
+   * The editor has text newer than `content` and reads it after the frame that
+   * shows the key (reading a long document back costs milliseconds a key);
+   * `read` brings `content` up to date at once.
+   */
+  setPendingText(read: () => void): void {
+    this.pendingText = read;
+  }
+
+  /** Brings `content` up to the editor's text now: for a write or a decision that must see every key. */
+  sync(): void {
+    const read = this.pendingText;
+    this.pendingText = null;
+    read?.();
   }
 
   loadDocument(text: string): void {

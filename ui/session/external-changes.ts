@@ -182,6 +182,7 @@ export class ExternalChanges {
       this.known = now;
       return;
     }
+    this.editor.sync();
     if (this.editor.isDirty()) {
       this._conflict.set(true);
       return;
@@ -193,6 +194,7 @@ export class ExternalChanges {
   private async reloadClean(path: string, seen: Fingerprint): Promise<void> {
     const epoch = this.epoch;
     const text = await this.commands.readFile(path).catch(() => null);
+    this.editor.sync();
     if (text === null || path !== this.path || epoch !== this.epoch || this.editor.isDirty()) {
       this.recheck = text !== null && path === this.path;
       return;

@@ -50,6 +50,7 @@ export class SessionGate {
 
   /** Yields true when the active document may be replaced or dropped. */
   async canLeaveActiveDocument(): Promise<boolean> {
+    this.editor.sync();
     if (!this.workspace.hasDocument() || !this.editor.isDirty()) {
       return true;
     }

@@ -114,6 +114,20 @@ describe('PaintQueue', () => {
     return { container, queue: new PaintQueue(painter), calls, sanitised };
   }
 
+  it('shows the top of a streamed render until the view is full, then waits for the whole', async () => {
+    const { queue, calls } = queued();
+    let full = false;
+    const onRun = queue.streamTop(() => true, () => full)!;
+    onRun(blocks('a'));
+    await queue.paint([], () => false);
+    full = true;
+    onRun(blocks('b'));
+    await queue.paint([], () => false);
+    expect(calls).toEqual(['a']);
+    // A page that shows something already takes no stream: the whole render replaces it.
+    expect(queue.streamTop(() => true)).toBeUndefined();
+  });
+
   it('starts a paint only once the one before has finished', async () => {
     const { container, queue, calls } = queued();
     const seen: string[] = [];

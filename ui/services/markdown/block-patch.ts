@@ -8,7 +8,11 @@ export interface ShownBlock {
   readonly endLine: number;
 }
 
-/** Sanitised nodes for each of several pieces of HTML. */
+/**
+ * Sanitised nodes for each of several pieces of HTML. A group may start as a
+ * stand-in that its maker later swaps, in the page and in the array itself,
+ * for the real nodes; the painter only ever reads a group's current contents.
+ */
 export type ToNodes = (htmls: readonly string[]) => Node[][];
 
 export interface PainterOptions {
@@ -19,6 +23,8 @@ export interface PainterOptions {
   /** Gives the event loop a turn; resolves when the painter may go on. */
   readonly yieldTask: () => Promise<void>;
   readonly now: () => number;
+  /** Runs after every slice of every paint, before the task yields: what the view shows must be complete. */
+  readonly afterSlice?: () => void;
 }
 
 /**
@@ -77,7 +83,7 @@ export class BlockPainter {
     current: () => boolean,
     onSlice?: (index: number) => void,
   ): Promise<boolean> {
-    const { sliceMs, batchChars, yieldTask, now } = this.options;
+    const { sliceMs, batchChars, yieldTask, now, afterSlice } = this.options;
     const old = this.shownBlocks;
     const match = matchBlocks(old, blocks);
     const kept = new Set(match);
@@ -119,6 +125,7 @@ export class BlockPainter {
       next = end;
       if (next < blocks.length && now() - sliceStart >= sliceMs) {
         sync();
+        afterSlice?.();
         onSlice?.(slice++);
         await yieldTask();
         if (!current()) return false;
@@ -126,6 +133,7 @@ export class BlockPainter {
       }
     }
     this.shownBlocks = done;
+    afterSlice?.();
     onSlice?.(slice);
     return true;
   }
@@ -155,12 +163,15 @@ export class PaintQueue {
   /**
    * On an empty page, a receiver for the runs of a render still in progress
    * that shows the document's top as it grows; nothing otherwise, where
-   * painting a part would take down blocks that stay.
+   * painting a part would take down blocks that stay. Once `full` says the
+   * view has all it can show, later runs wait for the whole render: painting
+   * them now would only take time from the render.
    */
-  streamTop(current: () => boolean): OnBlockRun | undefined {
+  streamTop(current: () => boolean, full: () => boolean = () => false): OnBlockRun | undefined {
     if (!this.empty) return undefined;
     const top: PreviewBlock[] = [];
     return (run) => {
+      if (top.length > 0 && full()) return;
       for (const block of run) top.push(block);
       this.showTop([...top], current);
     };

@@ -24,6 +24,7 @@ import type { BlockRender, OutlineHeading, PreviewBlock } from './markdown-rende
 import { MarkdownRenderer } from './markdown-renderer';
 import { MathStylesheet } from './math-stylesheet';
 import { MermaidDiagrams } from './mermaid-diagrams';
+import { DeferredBlocks, scrollViewport } from './deferred-blocks';
 import { DOCUMENT_ID_PREFIX } from './preview-sanitizer';
 import { LocalImages, SHOW_IMAGES_ATTRIBUTE } from './local-images';
 import { LineAnchor, lineForOffset, LineTarget, offsetForLine } from './scroll-sync';
@@ -92,11 +93,18 @@ export class MarkdownPreviewComponent {
   private renderToken = 0;
   /** Keeps the content element equal to the latest blocks, changing only what changed. */
   private paints: PaintQueue | null = null;
+  /** Blocks of a long document wait unsanitised until they come near the view; null where that cannot be followed. */
+  private deferred: DeferredBlocks | null = null;
+  private resizes: ResizeObserver | null = null;
+  /** The theme of the latest paint, for diagrams that come into view later. */
+  private paintedTheme: HighlightTheme | null = null;
   private timer: ReturnType<typeof setTimeout> | null = null;
   /** The scroll offset this component set last, until its scroll event has been seen. */
   private ownScrollTop: number | null = null;
   /** The line the editor asked for, kept while the editor leads so paints can put it back in place. */
   private followedLine: number | null = null;
+  /** The heading or note a link went to, kept at the top the same way until the user scrolls. */
+  private followedElement: Element | null = null;
 
   constructor() {
     effect(() => {
@@ -109,6 +117,7 @@ export class MarkdownPreviewComponent {
       const target = this.followLine();
       if (target === null) return;
       this.followedLine = target.line;
+      this.followedElement = null;
       untracked(() => this.scrollToLine(target.line));
     });
     effect(() => {
@@ -120,6 +129,7 @@ export class MarkdownPreviewComponent {
     inject(DestroyRef).onDestroy(() => {
       this.cancelTimer();
       this.pictures.dispose();
+      this.resizes?.disconnect();
     });
   }
 
@@ -145,7 +155,9 @@ export class MarkdownPreviewComponent {
     const token = ++this.renderToken;
     const current = () => token === this.renderToken;
     // An empty page shows a long document's top while the rest is still being rendered.
-    let result = await this.renderer.renderBlocks(source, theme, this.paintQueue().streamTop(current));
+    const paints = this.paintQueue();
+    // Stand-ins waiting below the view mean the view is full.
+    let result = await this.renderer.renderBlocks(source, theme, paints.streamTop(current, () => (this.deferred?.pending ?? 0) > 0));
     if (token !== this.renderToken) return;
     this.renderedIn.set(this.renderer.renderedIn);
     this.codes = result.codes;
@@ -164,13 +176,18 @@ export class MarkdownPreviewComponent {
   private async apply(result: BlockRender, theme: HighlightTheme, token: number): Promise<boolean> {
     const { blocks } = result;
     if (!result.mathWaiting && blocks.some((block) => block.html.includes('class="katex'))) this.mathStylesheet.ensure();
-    const done = await this.paintQueue().paint(blocks, () => token === this.renderToken, () => this.keepFollowing());
-    const content = this.content().nativeElement;
+    const done = await this.paintQueue().paint(blocks, () => token === this.renderToken);
+    this.paintedTheme = theme;
     if (done) {
-      void this.diagrams.drawIn(content, theme, (svg) => this.renderer.toSvgNodes(svg));
+      this.drawDiagrams();
       this.updatePictures();
     }
     return done;
+  }
+
+  private drawDiagrams(): void {
+    if (this.paintedTheme === null) return;
+    void this.diagrams.drawIn(this.content().nativeElement, this.paintedTheme, (svg) => this.renderer.toSvgNodes(svg));
   }
 
   private updatePictures(): void {
@@ -183,9 +200,48 @@ export class MarkdownPreviewComponent {
     });
   }
 
-  /** While the editor leads, a paint that moved blocks puts its line back at the top. */
+  /**
+   * Puts the blocks near the view on the page, after a paint, a scroll or a
+   * resize, before the frame is drawn; while the editor leads, its line is put
+   * back at the top as often as real blocks move it. Blocks that arrive bring
+   * their diagrams and pictures with them.
+   */
+  private revealNear(): void {
+    const deferred = this.deferred;
+    if (!deferred) {
+      this.keepFollowing();
+      return;
+    }
+    let shown = deferred.reveal();
+    this.keepFollowing();
+    for (let round = 0; round < 4 && shown > 0 && (this.followedLine !== null || this.followedElement !== null); round++) {
+      const more = deferred.reveal();
+      if (more === 0) break;
+      shown += more;
+      this.keepFollowing();
+    }
+    if (shown > 0) {
+      this.drawDiagrams();
+      this.updatePictures();
+    }
+  }
+
+  /** While the editor (or a followed link) leads, a paint that moved blocks puts its line back at the top. */
   private keepFollowing(): void {
     if (this.followedLine !== null) this.scrollToLine(this.followedLine);
+    else if (this.followedElement !== null) this.scrollToElement(this.followedElement);
+  }
+
+  private scrollToElement(target: Element): void {
+    const element = this.host.nativeElement;
+    if (!target.isConnected) {
+      this.followedElement = null;
+      return;
+    }
+    const delta = target.getBoundingClientRect().top - element.getBoundingClientRect().top;
+    if (Math.abs(delta) < 1) return;
+    element.scrollTop += delta;
+    this.ownScrollTop = element.scrollTop;
   }
 
   private scrollToLine(line: number): void {
@@ -199,13 +255,15 @@ export class MarkdownPreviewComponent {
 
   protected onScroll(): void {
     const element = this.host.nativeElement;
-    if (this.ownScrollTop !== null && Math.abs(element.scrollTop - this.ownScrollTop) <= 1) {
-      this.ownScrollTop = null;
-      return;
-    }
+    const own = this.ownScrollTop !== null && Math.abs(element.scrollTop - this.ownScrollTop) <= 1;
     this.ownScrollTop = null;
     // The user scrolls here: this pane leads until the editor asks for a line again.
-    this.followedLine = null;
+    if (!own) {
+      this.followedLine = null;
+      this.followedElement = null;
+    }
+    this.revealNear();
+    if (own) return;
     this.topLine.emit(lineForOffset(this.anchors(), element.scrollTop));
   }
 
@@ -232,12 +290,33 @@ export class MarkdownPreviewComponent {
   }
 
   private paintQueue(): PaintQueue {
-    this.paints ??= new PaintQueue(
-      new BlockPainter(this.content().nativeElement, (htmls) => this.renderer.toNodes(htmls), {
+    if (this.paints) return this.paints;
+    const content = this.content().nativeElement;
+    const host = this.host.nativeElement;
+    const sanitise = (htmls: readonly string[]) => this.renderer.toNodes(htmls);
+    // Without a way to hear of size changes a block could stay a stand-in in view: sanitise at once there.
+    if (typeof ResizeObserver !== 'undefined') {
+      const viewport = scrollViewport(host, content, (top) => {
+        host.scrollTop = top;
+        this.ownScrollTop = host.scrollTop;
+      });
+      this.deferred = new DeferredBlocks(content, sanitise, viewport);
+      // Runs after layout and before paint: a wider or taller pane shows no stand-in.
+      this.resizes = new ResizeObserver(() => {
+        this.deferred?.resized();
+        this.revealNear();
+      });
+      this.resizes.observe(host);
+      // The content changes size with the zoom, and with diagrams drawn in.
+      this.resizes.observe(content);
+    }
+    this.paints = new PaintQueue(
+      new BlockPainter(content, this.deferred?.toNodes ?? sanitise, {
         sliceMs: PAINT_SLICE_MS,
         batchChars: PAINT_BATCH_CHARS,
         yieldTask: yieldToEventLoop,
         now: () => performance.now(),
+        afterSlice: () => this.revealNear(),
       }),
     );
     return this.paints;
@@ -282,10 +361,21 @@ export class MarkdownPreviewComponent {
     }
     if (name === '') return;
     const id = name.startsWith(DOCUMENT_ID_PREFIX) ? name : DOCUMENT_ID_PREFIX + name;
-    const found = this.content().nativeElement.querySelector(`[id="${CSS.escape(id)}"]`);
+    const find = () => this.content().nativeElement.querySelector(`[id="${CSS.escape(id)}"]`);
+    let found = find();
+    if (!found && this.deferred && this.deferred.pending > 0) {
+      // The target may still wait unsanitised: its block, or failing a match on its markup, all of them.
+      const bare = id.slice(DOCUMENT_ID_PREFIX.length);
+      if (this.deferred.revealWhere((html) => html.includes(`id="${bare}"`)) > 0) found = find();
+      if (!found && this.deferred.revealAll() > 0) found = find();
+      this.drawDiagrams();
+    }
     if (!found) return;
-    const host = this.host.nativeElement;
-    host.scrollTop += found.getBoundingClientRect().top - host.getBoundingClientRect().top;
+    // The blocks around it may still be stand-ins: it is kept at the top while they come in.
+    this.followedLine = null;
+    this.followedElement = found;
+    this.scrollToElement(found);
+    this.revealNear();
   }
 
   private async copyBlock(button: HTMLElement): Promise<void> {
