@@ -1,5 +1,5 @@
 // The window shell itself, driven through WebKitWebDriver under Xvfb: the command bridge (JSON, raw
-// bytes, errors, bad requests), the capability check, channels from two threads, asset lookup,
+// bytes, errors, bad requests, a slow command beside cheap ones), the capability check, channels from two threads, asset lookup,
 // open requests from a second launch, the close protocol, start-up failure and --screenshot.
 // Most cases run the shell's test program (tests/platform: the real shell serving a fixture page,
 // plus a channel flood and a raw-byte command); start-up and the picture also run `ruvo` itself.
@@ -84,6 +84,24 @@ describe('window shell', { skip }, () => {
     assert.deepEqual(await app.invoke('open_file', {}), { error: 'command open_file missing required key path' });
     assert.deepEqual(await app.invoke('no_such_thing'), { error: 'Command no_such_thing not found' });
     assert.match((await app.invoke('pty_resize', { id: 1, cols: 70000, rows: 1 })).error, /^invalid args `cols` for command `pty_resize`/);
+  });
+
+  it('answers cheap commands while a slow one runs on a worker, and the slow one still answers', async () => {
+    // Completion order, not times: every cheap call (main thread and worker rows alike) settles
+    // while the slow row still sleeps; then the slow row answers its own value.
+    const order = await inPage(
+      run.app,
+      `const { invoke } = window.__RUVO__;
+       const order = [];
+       const slow = invoke('fixture_sleep', { ms: 3000 }).then((v) => order.push('slow:' + v));
+       await invoke('app_info').then(() => order.push('app_info'));
+       await invoke('greet', { name: 'x' }).then(() => order.push('greet'));
+       await invoke('fixture_bytes', { size: 10 }).then(() => order.push('bytes'));
+       await Promise.all([invoke('fixture_sleep', { ms: 1 }), invoke('app_info')]).then(() => order.push('short sleep'));
+       await slow;
+       return order;`,
+    );
+    assert.deepEqual(order, ['app_info', 'greet', 'bytes', 'short sleep', 'slow:3000']);
   });
 
   it('answers malformed requests with a status and a text, and keeps serving', async () => {

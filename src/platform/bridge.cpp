@@ -1,6 +1,8 @@
 #include "platform/bridge.h"
 
 #include <cstdio>
+#include <optional>
+#include <gio/gio.h>
 
 #include <libsoup/soup.h>
 
@@ -89,6 +91,18 @@ std::string read_body(WebKitURISchemeRequest* request) {
   return body;
 }
 
+void respond_answer(WebKitURISchemeRequest* request, Answer answer) {
+  if (answer.is_error())
+    respond_text(request, 400, answer.error_text());
+  else if (answer.is_bytes())
+    respond(request, 200, "application/octet-stream", bytes_held_by(std::move(answer)));
+  else if (answer.is_json_text())
+    respond(request, 200, "application/json", bytes_held_by(std::move(answer)));
+  else
+    respond(request, 200, "application/json",
+            bytes_of(answer.json().dump(-1, ' ', false, Json::error_handler_t::replace)));
+}
+
 // Percent-decoded; nothing for a malformed escape or an embedded NUL.
 std::optional<std::string> unescape(std::string_view text) {
   GCharPtr decoded(g_uri_unescape_segment(text.data(), text.data() + text.size(), nullptr));
@@ -129,14 +143,20 @@ Bridge::Bridge(const Registry& registry, ManagedState& state, const Capabilities
       assets_(assets),
       origins_(std::move(origins)),
       request_quit_(std::move(request_quit)),
-      delivery_(std::make_shared<Delivery>()) {
+      delivery_(std::make_shared<Delivery>()),
+      in_flight_(std::make_shared<InFlight>()) {
   std::weak_ptr<Delivery> weak = delivery_;
   delivery_->queue = std::make_shared<PageQueue>([weak] {
     if (auto delivery = weak.lock()) Delivery::wake(delivery);
   });
 }
 
-Bridge::~Bridge() { set_main_view(nullptr); }
+Bridge::~Bridge() {
+  set_main_view(nullptr);
+  // Commands on worker threads use the state and the registry, which end after the bridge; a save
+  // or a read finishes first (an update check ends at its own timeout).
+  in_flight_->wait_idle();
+}
 
 void Bridge::attach(WebKitWebContext* context) {
   webkit_web_context_register_uri_scheme(context, "ruvo", &Bridge::on_request, this, nullptr);
@@ -272,22 +292,65 @@ void Bridge::serve_command(WebKitURISchemeRequest* request, std::string_view raw
   }
   const Json& args = parsed.value();
 
+  if (registry_.affinity(*name) == Affinity::AnyThread) {
+    run_on_worker(request, std::move(*name), std::move(parsed).value());
+    return;
+  }
+
   // The request stays alive while a command spins a nested loop (a modal dialog).
   GObjectPtr<WebKitURISchemeRequest> hold = ref_object(request);
   running_command_ = true;
   Host host{state_, channels_, *this, request_quit_};
   Answer answer = registry_.dispatch(*name, args, host);
   running_command_ = false;
+  respond_answer(request, std::move(answer));
+}
 
-  if (answer.is_error())
-    respond_text(request, 400, answer.error_text());
-  else if (answer.is_bytes())
-    respond(request, 200, "application/octet-stream", bytes_held_by(std::move(answer)));
-  else if (answer.is_json_text())
-    respond(request, 200, "application/json", bytes_held_by(std::move(answer)));
-  else
-    respond(request, 200, "application/json",
-            bytes_of(answer.json().dump(-1, ' ', false, Json::error_handler_t::replace)));
+// One command on a worker thread. The answer goes back to the main thread, the only one where
+// WebKit takes it; the completion needs nothing of the bridge, which may be gone by then.
+struct Bridge::WorkerCall {
+  GObjectPtr<WebKitURISchemeRequest> request;
+  std::string name;
+  Json args;
+  Host host;
+  const Registry* registry;
+  std::shared_ptr<InFlight> in_flight;
+  std::optional<Answer> answer;
+};
+
+void Bridge::InFlight::finish() {
+  std::lock_guard lock(mutex);
+  if (--count == 0) idle.notify_all();
+}
+
+void Bridge::InFlight::wait_idle() {
+  std::unique_lock lock(mutex);
+  idle.wait(lock, [this] { return count == 0; });
+}
+
+void Bridge::run_on_worker(WebKitURISchemeRequest* request, std::string name, Json args) {
+  {
+    std::lock_guard lock(in_flight_->mutex);
+    ++in_flight_->count;
+  }
+  auto* call = new WorkerCall{ref_object(request), std::move(name), std::move(args),
+                              Host{state_, channels_, *this, request_quit_}, &registry_, in_flight_,
+                              std::nullopt};
+  GTask* task = g_task_new(nullptr, nullptr, [](GObject*, GAsyncResult* result, gpointer) {
+    auto* done = static_cast<WorkerCall*>(g_task_get_task_data(G_TASK(result)));
+    // The request is let go here, on the main thread; the task itself may end on the worker.
+    GObjectPtr<WebKitURISchemeRequest> request = std::move(done->request);
+    respond_answer(request.get(), std::move(*done->answer));
+  }, nullptr);
+  g_task_set_task_data(task, call, [](gpointer p) { delete static_cast<WorkerCall*>(p); });
+  g_task_run_in_thread(task, [](GTask* t, gpointer, gpointer data, GCancellable*) {
+    auto* work = static_cast<WorkerCall*>(data);
+    work->answer.emplace(work->registry->dispatch(work->name, work->args, work->host));
+    // From here on the call touches no state: a bridge waiting to go may go.
+    work->in_flight->finish();
+    g_task_return_boolean(t, TRUE);
+  });
+  g_object_unref(task);
 }
 
 }  // namespace ruvo::platform

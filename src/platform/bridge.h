@@ -5,11 +5,14 @@
 //   POST ruvo://localhost/__ipc/<command>  body: the JSON argument object; answer 200 JSON,
 //                                          200 octet-stream (raw bytes) or 4xx with the error text
 //
-// Commands run on the main thread one at a time: a call that arrives while another runs (a modal
-// dialog spins a nested loop) waits its turn. "<service>:<op>" commands pass the capability check
+// Rows marked Affinity::AnyThread run on worker threads and answer when they are done, whatever
+// else runs. The others run on the main thread one at a time: a call that arrives while another
+// runs (a modal dialog spins a nested loop) waits its turn. "<service>:<op>" commands pass the capability check
 // first. Channel messages and named events travel back through the page queue.
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <deque>
 #include <functional>
 #include <map>
@@ -62,6 +65,7 @@ class Bridge : public EventSink {
   // The calling page is the main view showing one of the application's own pages.
   bool from_own_page(WebKitURISchemeRequest* request) const;
   void run_queued_commands();
+  void run_on_worker(WebKitURISchemeRequest* request, std::string name, Json args);
   void new_page();
 
   const Registry& registry_;
@@ -76,6 +80,17 @@ class Bridge : public EventSink {
   std::shared_ptr<ChannelSink> channels_;  // sink of the page load now shown
   std::uint64_t last_page_ = 0;
   std::map<std::string, int, std::less<>> listeners_;
+
+  // Commands running on worker threads; the destructor waits for none to be left.
+  struct InFlight {
+    std::mutex mutex;
+    std::condition_variable idle;
+    int count = 0;
+    void finish();
+    void wait_idle();
+  };
+  struct WorkerCall;
+  std::shared_ptr<InFlight> in_flight_;
 
   bool running_command_ = false;
   std::deque<GObjectPtr<WebKitURISchemeRequest>> waiting_;
