@@ -45,6 +45,19 @@ class Bridge : public EventSink {
   void attach(WebKitWebContext* context);
   // The bridge script, injected at document start into every page of views using `manager`.
   static void install_script(WebKitUserContentManager* manager);
+  // The "ruvo" script message handler of `manager` (the main view's), the second way in for rows
+  // that run on worker threads:
+  //
+  //   window.webkit.messageHandlers.ruvo.postMessage({cmd, args: JSON text})
+  //     resolves with {base64: the raw bytes} or {json: the answer's JSON text},
+  //     rejects with the error text
+  //
+  // WebKit reads a scheme answer in 8 KiB pieces, one main-loop turn each, so 50 MiB take
+  // seconds that way; a reply goes over in one message. A reply cannot carry an ArrayBuffer, so
+  // the bytes are Base64 text, encoded on the worker and decoded natively by the page
+  // (bench/desktop/README.md has the routes measured). The checks are the scheme's: the main view
+  // must show an own page, platform rows pass the capability check.
+  void attach_messages(WebKitUserContentManager* manager);
 
   // The web view of the window labelled "main"; null when it is gone.
   void set_main_view(WebKitWebView* view);
@@ -65,7 +78,15 @@ class Bridge : public EventSink {
   // The calling page is the main view showing one of the application's own pages.
   bool from_own_page(WebKitURISchemeRequest* request) const;
   void run_queued_commands();
-  void run_on_worker(WebKitURISchemeRequest* request, std::string name, Json args);
+  // Where a command's answer goes: called once, on the main thread.
+  using AnswerTo = std::function<void(Answer)>;
+  // `prepare`, when given, turns the answer into what `answer_to` sends, still on the worker.
+  void run_on_worker(std::string name, Json args, AnswerTo answer_to, Answer (*prepare)(Answer) = nullptr);
+  bool runs_on_worker(std::string_view raw_name) const;
+  // The main view shows one of the application's own pages.
+  bool own_page_shown() const;
+  static gboolean on_message(WebKitUserContentManager* manager, JSCValue* message, WebKitScriptMessageReply* reply,
+                             gpointer self);
   void new_page();
 
   const Registry& registry_;
