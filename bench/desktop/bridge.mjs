@@ -1,7 +1,6 @@
 // The command bridge of `ruvo`, measured inside its page (driven through WebKitWebDriver):
-// round trips of a small command, and read_file_binary of a 50 MiB file into an ArrayBuffer, both
-// as the page's invoke sends it and as a scheme answer, against `cat` of the same file.
-// RUVO_BINARY picks the program, so two builds can be measured in one run:
+// round trips of a small command, and read_file_binary of a 50 MiB file into an ArrayBuffer
+// against `cat` of the same file.
 //
 //   xvfb-run -a node bench/desktop/bridge.mjs
 import { execFileSync } from 'node:child_process';
@@ -43,22 +42,14 @@ const roundTrip = await inPage(
    return { median: q(times, 0.5), p99: q(times, 0.99), assetMedian: q(asset, 0.5), assetP99: q(asset, 0.99) };`,
 );
 
-// The page's own invoke (a script message reply where the program has one), then the same
-// command as a scheme answer read by fetch, alternating.
 const read = await inPage(
   `const { invoke } = window.__RUVO__;
    await invoke('open_file_binary', { path: args[0] });
-   const byScheme = async () => {
-     const r = await fetch('ruvo://localhost/__ipc/read_file_binary', { method: 'POST', body: JSON.stringify({ path: args[0] }) });
-     return r.arrayBuffer();
-   };
-   const runs = { invoke: [], scheme: [] };
+   const runs = [];
    for (let i = 0; i < 5; i++) {
-     for (const [name, read] of [['invoke', () => invoke('read_file_binary', { path: args[0] })], ['scheme', byScheme]]) {
-       const t = performance.now();
-       const buffer = await read();
-       runs[name].push({ ms: performance.now() - t, bytes: buffer.byteLength });
-     }
+     const t = performance.now();
+     const buffer = await invoke('read_file_binary', { path: args[0] });
+     runs.push({ ms: performance.now() - t, bytes: buffer.byteLength });
    }
    return runs;`,
   file,
@@ -74,19 +65,14 @@ for (let i = 0; i < 5; i++) {
 }
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 if (read.error) throw new Error(read.error);
+const readMs = median(read.map((r) => r.ms));
 const mb = size / 1e6;
-const figures = (runs) => {
-  const ms = median(runs.map((r) => r.ms));
-  return { bytes: runs[0].bytes, medianMs: Math.round(ms), mbPerS: Math.round(mb / (ms / 1000)) };
-};
 console.log(
   JSON.stringify(
     {
       load: execFileSync('cat', ['/proc/loadavg']).toString().trim(),
       roundTripMs: roundTrip,
-      binary,
-      readFileBinary: figures(read.invoke),
-      readFileBinaryByScheme: figures(read.scheme),
+      readFileBinary: { bytes: read[0].bytes, medianMs: Math.round(readMs), mbPerS: Math.round(mb / (readMs / 1000)) },
       cat: { medianMs: Math.round(median(cat)), mbPerS: Math.round(mb / (median(cat) / 1000)) },
     },
     null,

@@ -1,6 +1,5 @@
 // The window shell itself, driven through WebKitWebDriver under Xvfb: the command bridge (JSON, raw
-// bytes, errors, bad requests, a slow command beside cheap ones, byte answers by script message,
-// a reload with commands in flight), the capability check, channels from two threads, asset lookup,
+// bytes, errors, bad requests, a slow command beside cheap ones, a reload with commands in flight), the capability check, channels from two threads, asset lookup,
 // open requests from a second launch, the close protocol, start-up failure and --screenshot.
 // Most cases run the shell's test program (tests/platform: the real shell serving a fixture page,
 // plus a channel flood and a raw-byte command); start-up and the picture also run `ruvo` itself.
@@ -105,100 +104,12 @@ describe('window shell', { skip }, () => {
     assert.deepEqual(order, ['app_info', 'greet', 'bytes', 'short sleep', 'slow:3000']);
   });
 
-  it('hands file bytes over in one script message reply, with the same checks and answers as the scheme', async () => {
-    const dir = join(fixture.docs, 'bytes');
-    mkdirSync(join(dir, 'folder.pdf'), { recursive: true });
-    const big = Buffer.alloc(3 * 1024 * 1024 + 7);
-    for (let i = 0; i < big.length; i++) big[i] = (i * 7 + (i >> 12)) & 0xff;
-    writeFileSync(join(dir, 'big.pdf'), big);
-    writeFileSync(join(dir, 'empty.png'), '');
-    writeFileSync(join(dir, 'notes.md'), '# text\n');
-    writeFileSync(join(fixture.base, 'outside.pdf'), 'x');
-    const digest = (bytes) => {
-      let h = 0;
-      for (const b of bytes) h = (Math.imul(h, 31) + b) >>> 0;
-      return [bytes.length, h];
-    };
-    // [path, what both ways answer: [length, digest] or an error's first words]
-    const cases = [
-      [join(dir, 'big.pdf'), digest(big)],
-      [join(dir, 'empty.png'), [0, 0]],
-      [join(dir, 'folder.pdf'), /^isDirectory/],
-      [join(dir, 'missing.pdf'), /^notFound/],
-      [join(dir, 'notes.md'), /^unsupported/],
-      [join(fixture.base, 'outside.pdf'), /^outside/],
-      [join(dir, '..', '..', 'outside.pdf'), /^outside/],
-    ];
-    const answers = await inPage(
-      run.app,
-      `const [root, paths] = args;
-       const { invoke } = window.__RUVO__;
-       await invoke('set_root_dir', { path: root });
-       const digest = (buffer) => {
-         const bytes = new Uint8Array(buffer);
-         let h = 0;
-         for (let i = 0; i < bytes.length; i++) h = (Math.imul(h, 31) + bytes[i]) >>> 0;
-         return [bytes.length, h];
-       };
-       const byMessage = (path) => invoke('read_file_binary', { path }).then(
-         (b) => (b instanceof ArrayBuffer ? digest(b) : 'not an ArrayBuffer'), (e) => String(e));
-       const byScheme = async (path) => {
-         const r = await fetch('ruvo://localhost/__ipc/read_file_binary', { method: 'POST', body: JSON.stringify({ path }) });
-         return r.ok ? digest(await r.arrayBuffer()) : await r.text();
-       };
-       const out = [];
-       for (const path of paths) out.push([await byMessage(path), await byScheme(path)]);
-       await invoke('clear_workspace');
-       return out;`,
-      dir,
-      cases.map(([path]) => path),
-    );
-    cases.forEach(([path, expected], i) => {
-      const [message, scheme] = answers[i];
-      assert.deepEqual(message, scheme, path);
-      if (expected instanceof RegExp) assert.match(message, expected, path);
-      else assert.deepEqual(message, expected, path);
-    });
-  });
-
-  it('refuses script messages that are malformed, not allowed, or for rows that keep the ordered path', async () => {
-    const answers = await inPage(
-      run.app,
-      `const post = (m) => window.webkit.messageHandlers.ruvo.postMessage(m).then(
-         (v) => ['ok', v], (e) => ['error', String(e?.message ?? e)]);
-       return [
-         await post({ cmd: 'fixture_sleep', args: '{"ms":1}' }),
-         await post({ cmd: 'fixture_sleep', args: '' }),
-         await post({ cmd: 'app_info', args: '{}' }),
-         await post({ cmd: 'write_file', args: '{"path":"/tmp/x.md","content":""}' }),
-         await post({ cmd: 'process:exit', args: '{}' }),
-         await post({ cmd: 'read_file_binary', args: '{"unclosed' }),
-         await post({ cmd: 'read_file_binary', args: { path: '/etc/passwd' } }),
-         await post('read_file_binary'),
-         await post({ cmd: 'no_such_thing', args: '{}' }),
-       ];`,
-    );
-    const expected = [
-      ['ok', { json: '1' }],
-      ['error', 'command fixture_sleep missing required key ms'],
-      ['error', 'command app_info is answered only at /__ipc/'],
-      ['error', 'command write_file is answered only at /__ipc/'],
-      ['error', 'process:exit not allowed'],
-      ['error', 'command read_file_binary: the argument body is not JSON'],
-      ['error', 'a command message is {cmd, args} with the arguments as JSON text'],
-      ['error', 'a command message is {cmd, args} with the arguments as JSON text'],
-      ['error', 'Command no_such_thing not found'],
-    ];
-    assert.deepEqual(answers, expected);
-    assert.deepEqual(await run.app.invoke('app:version'), { ok: '0.2.0' });
-  });
-
   it('lets a page reload while commands of the old page still run on workers, and serves the new page', async () => {
     const { app } = run;
     await app.execute(
       `window.oldPage = true;
        window.__RUVO__.invoke('fixture_sleep', { ms: 1500 });
-       window.webkit.messageHandlers.ruvo.postMessage({ cmd: 'fixture_sleep', args: '{"ms":1500}' });
+       window.__RUVO__.invoke('read_file_binary', { path: '/nowhere.pdf' });
        location.reload();`,
     );
     await app.waitFor('return window.__RUVO__ && document.readyState === "complete" && !window.oldPage');

@@ -17,8 +17,6 @@ namespace ruvo::platform {
 namespace {
 
 constexpr std::string_view kIpcPrefix = "/__ipc/";
-// window.webkit.messageHandlers.<name> in the page: commands whose answers run to megabytes.
-constexpr const char* kMessageHandler = "ruvo";
 // A batch of page calls stays below this much script text; the rest follows in the next batch.
 constexpr std::size_t kBatchBytes = 4u << 20;
 
@@ -104,44 +102,6 @@ void respond_answer(WebKitURISchemeRequest* request, Answer answer) {
     respond(request, 200, "application/json",
             bytes_of(answer.json().dump(-1, ' ', false, Json::error_handler_t::replace)));
 }
-
-// Raw bytes as Base64 text, on the worker that read them. A reply carries strings, numbers,
-// arrays and plain objects, not an ArrayBuffer (one arrives as an empty object), so the bytes
-// travel as text and the page decodes them natively (Uint8Array.fromBase64).
-Answer bytes_as_base64(Answer answer) {
-  if (!answer.is_bytes()) return answer;
-  const std::string& bytes = answer.bytes_data();
-  std::string text((bytes.size() / 3 + 2) * 4 + 4, '\0');
-  gint state = 0;
-  gint save = 0;
-  auto* data = reinterpret_cast<const guchar*>(bytes.data());
-  gsize written = g_base64_encode_step(data, bytes.size(), FALSE, text.data(), &state, &save);
-  written += g_base64_encode_close(FALSE, text.data() + written, &state, &save);
-  text.resize(written);
-  return Answer::bytes(std::move(text));
-}
-
-// An answer as the script message's reply: {base64} for raw bytes (already encoded by
-// bytes_as_base64), {json} with the JSON text, or the promise's rejection with the error text.
-void reply_answer(JSCContext* context, WebKitScriptMessageReply* reply, Answer answer) {
-  if (answer.is_error()) {
-    webkit_script_message_reply_return_error_message(reply, answer.error_text().c_str());
-    return;
-  }
-  const char* key = answer.is_bytes() ? "base64" : "json";
-  const std::string text = answer.is_bytes()       ? answer.bytes_data()
-                           : answer.is_json_text() ? answer.json_text()
-                                                   : answer.json().dump(-1, ' ', false, Json::error_handler_t::replace);
-  // Neither text holds a NUL: JSON writes one inside a string as an escape.
-  GObjectPtr<JSCValue> value(jsc_value_new_string(context, text.c_str()));
-  GObjectPtr<JSCValue> wrapped(jsc_value_new_object(context, nullptr, nullptr));
-  jsc_value_object_set_property(wrapped.get(), key, value.get());
-  webkit_script_message_reply_return_value(reply, wrapped.get());
-}
-
-struct ScriptReplyUnref {
-  void operator()(WebKitScriptMessageReply* reply) const { webkit_script_message_reply_unref(reply); }
-};
 
 // Percent-decoded; nothing for a malformed escape or an embedded NUL.
 std::optional<std::string> unescape(std::string_view text) {
@@ -301,11 +261,6 @@ bool Bridge::runs_on_worker(std::string_view raw_name) const {
   return name && registry_.affinity(*name) == Affinity::AnyThread;
 }
 
-bool Bridge::own_page_shown() const {
-  const char* page = delivery_->view ? webkit_web_view_get_uri(delivery_->view) : nullptr;
-  return page && origins_.is_own(page);
-}
-
 bool Bridge::from_own_page(WebKitURISchemeRequest* request) const {
   WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
   if (!view || view != delivery_->view) return false;
@@ -368,7 +323,6 @@ struct Bridge::WorkerCall {
   const Registry* registry;
   std::shared_ptr<InFlight> in_flight;
   AnswerTo answer_to;
-  Answer (*prepare)(Answer);
   std::optional<Answer> answer;
 };
 
@@ -382,13 +336,13 @@ void Bridge::InFlight::wait_idle() {
   idle.wait(lock, [this] { return count == 0; });
 }
 
-void Bridge::run_on_worker(std::string name, Json args, AnswerTo answer_to, Answer (*prepare)(Answer)) {
+void Bridge::run_on_worker(std::string name, Json args, AnswerTo answer_to) {
   {
     std::lock_guard lock(in_flight_->mutex);
     ++in_flight_->count;
   }
   auto* call = new WorkerCall{std::move(name), std::move(args), Host{state_, channels_, *this, request_quit_},
-                              &registry_, in_flight_, std::move(answer_to), prepare, std::nullopt};
+                              &registry_, in_flight_, std::move(answer_to), std::nullopt};
   GTask* task = g_task_new(nullptr, nullptr, [](GObject*, GAsyncResult* result, gpointer) {
     auto* done = static_cast<WorkerCall*>(g_task_get_task_data(G_TASK(result)));
     // Moved out so that the request or reply it holds is let go here, on the main thread; the
@@ -399,52 +353,12 @@ void Bridge::run_on_worker(std::string name, Json args, AnswerTo answer_to, Answ
   g_task_set_task_data(task, call, [](gpointer p) { delete static_cast<WorkerCall*>(p); });
   g_task_run_in_thread(task, [](GTask* t, gpointer, gpointer data, GCancellable*) {
     auto* work = static_cast<WorkerCall*>(data);
-    Answer answer = work->registry->dispatch(work->name, work->args, work->host);
-    work->answer.emplace(work->prepare ? work->prepare(std::move(answer)) : std::move(answer));
+    work->answer.emplace(work->registry->dispatch(work->name, work->args, work->host));
     // From here on the call touches no state: a bridge waiting to go may go.
     work->in_flight->finish();
     g_task_return_boolean(t, TRUE);
   });
   g_object_unref(task);
-}
-
-void Bridge::attach_messages(WebKitUserContentManager* manager) {
-  webkit_user_content_manager_register_script_message_handler_with_reply(manager, kMessageHandler, nullptr);
-  g_signal_connect(manager, "script-message-with-reply-received::ruvo", G_CALLBACK(&Bridge::on_message), this);
-}
-
-gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
-                            gpointer data) {
-  auto* self = static_cast<Bridge*>(data);
-  const auto refuse = [reply](const std::string& text) {
-    webkit_script_message_reply_return_error_message(reply, text.c_str());
-    return TRUE;
-  };
-  // The handler is the main view's: it serves the application's own page and nothing it navigated to.
-  if (!self->own_page_shown()) return refuse("commands are answered only for the application's own pages");
-  GObjectPtr<JSCValue> cmd(jsc_value_is_object(message) ? jsc_value_object_get_property(message, "cmd") : nullptr);
-  GObjectPtr<JSCValue> body(jsc_value_is_object(message) ? jsc_value_object_get_property(message, "args") : nullptr);
-  if (!cmd || !body || !jsc_value_is_string(cmd.get()) || !jsc_value_is_string(body.get()))
-    return refuse("a command message is {cmd, args} with the arguments as JSON text");
-  const std::string name = GCharPtr(jsc_value_to_string(cmd.get())).get();
-  if (Capabilities::is_platform_command(name) && !self->capabilities_.allows("main", name))
-    return refuse(not_allowed(name));
-  // Only rows that run beside the others answer here; the rest keep the one ordered path.
-  if (self->registry_.contains(name) && self->registry_.affinity(name) != Affinity::AnyThread)
-    return refuse("command " + name + " is answered only at " + std::string(kIpcPrefix));
-  const std::string text = GCharPtr(jsc_value_to_string(body.get())).get();
-  auto parsed = text.empty() ? Result<Json>(Json::object()) : text::parse_json(text);
-  if (!parsed.ok()) return refuse("command " + name + ": the argument body is not JSON");
-
-  // The context the message came in, kept for the reply's value; both live until the answer.
-  std::shared_ptr<JSCContext> context(static_cast<JSCContext*>(g_object_ref(jsc_value_get_context(message))),
-                                      GObjectUnref());
-  std::shared_ptr<WebKitScriptMessageReply> held(webkit_script_message_reply_ref(reply), ScriptReplyUnref());
-  self->run_on_worker(
-      name, std::move(parsed).value(),
-      [context, held](Answer answer) { reply_answer(context.get(), held.get(), std::move(answer)); },
-      &bytes_as_base64);
-  return TRUE;
 }
 
 }  // namespace ruvo::platform

@@ -5,10 +5,16 @@
 //   POST ruvo://localhost/__ipc/<command>  body: the JSON argument object; answer 200 JSON,
 //                                          200 octet-stream (raw bytes) or 4xx with the error text
 //
-// Rows marked Affinity::AnyThread run on worker threads and answer when they are done, whatever
-// else runs. The others run on the main thread one at a time: a call that arrives while another
-// runs (a modal dialog spins a nested loop) waits its turn. "<service>:<op>" commands pass the capability check
-// first. Channel messages and named events travel back through the page queue.
+// Rows marked Affinity::AnyThread run on worker threads and answer on the main thread when they
+// are done, whatever else runs. The others run on the main thread one at a time, in arrival order:
+// a call that arrives while another runs (a modal dialog spins a nested loop) waits its turn.
+// "<service>:<op>" commands pass the capability check first. Channel messages and named events
+// travel back through the page queue.
+//
+// Every answer, raw bytes too, reaches the page through the scheme, which WebKit reads in 8 KiB
+// pieces with one main-loop turn each: about 2 CPU-seconds for 50 MiB across the processes. A
+// script message reply was measured as the other way (bench/desktop/README.md): it carries no
+// ArrayBuffer, and the Base64 text it can carry costs more CPU than the scheme.
 
 #include <condition_variable>
 #include <cstdint>
@@ -45,19 +51,6 @@ class Bridge : public EventSink {
   void attach(WebKitWebContext* context);
   // The bridge script, injected at document start into every page of views using `manager`.
   static void install_script(WebKitUserContentManager* manager);
-  // The "ruvo" script message handler of `manager` (the main view's), the second way in for rows
-  // that run on worker threads:
-  //
-  //   window.webkit.messageHandlers.ruvo.postMessage({cmd, args: JSON text})
-  //     resolves with {base64: the raw bytes} or {json: the answer's JSON text},
-  //     rejects with the error text
-  //
-  // WebKit reads a scheme answer in 8 KiB pieces, one main-loop turn each, so 50 MiB take
-  // seconds that way; a reply goes over in one message. A reply cannot carry an ArrayBuffer, so
-  // the bytes are Base64 text, encoded on the worker and decoded natively by the page
-  // (bench/desktop/README.md has the routes measured). The checks are the scheme's: the main view
-  // must show an own page, platform rows pass the capability check.
-  void attach_messages(WebKitUserContentManager* manager);
 
   // The web view of the window labelled "main"; null when it is gone.
   void set_main_view(WebKitWebView* view);
@@ -80,13 +73,8 @@ class Bridge : public EventSink {
   void run_queued_commands();
   // Where a command's answer goes: called once, on the main thread.
   using AnswerTo = std::function<void(Answer)>;
-  // `prepare`, when given, turns the answer into what `answer_to` sends, still on the worker.
-  void run_on_worker(std::string name, Json args, AnswerTo answer_to, Answer (*prepare)(Answer) = nullptr);
+  void run_on_worker(std::string name, Json args, AnswerTo answer_to);
   bool runs_on_worker(std::string_view raw_name) const;
-  // The main view shows one of the application's own pages.
-  bool own_page_shown() const;
-  static gboolean on_message(WebKitUserContentManager* manager, JSCValue* message, WebKitScriptMessageReply* reply,
-                             gpointer self);
   void new_page();
 
   const Registry& registry_;

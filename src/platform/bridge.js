@@ -1,6 +1,6 @@
 // Injected into the main window's page before any page script runs. It is the page's only path
 // to the native side: commands are POSTed to ruvo://localhost/__ipc/<name> and answered with
-// JSON, raw bytes or an error text (big byte answers come as a script message reply instead); channel messages and named events come back through
+// JSON, raw bytes or an error text; channel messages and named events come back through
 // __channel and __event, which the shell evaluates in the order they were sent.
 (() => {
   if (window.__RUVO__) return;
@@ -22,22 +22,9 @@
     }
   }
 
-  // Rows whose answers run to megabytes come back as one script message reply instead: a scheme
-  // answer reaches the page in 8 KiB pieces, one main-loop turn each. Taken now, before any page
-  // script could replace it.
-  const messages = typeof Uint8Array.fromBase64 === 'function' ? window.webkit?.messageHandlers?.ruvo : undefined;
-  const BY_MESSAGE = new Set(['read_file_binary']);
-
-  // The reply is {base64} for raw bytes (a reply cannot carry an ArrayBuffer) or {json}.
-  async function invokeByMessage(cmd, args) {
-    const answer = await messages.postMessage({ cmd, args: JSON.stringify(args ?? {}) });
-    return 'base64' in answer ? Uint8Array.fromBase64(answer.base64).buffer : JSON.parse(answer.json);
-  }
-
   async function invoke(cmd, args = {}) {
     inFlight++;
     try {
-      if (messages && BY_MESSAGE.has(cmd)) return await invokeByMessage(cmd, args);
       const response = await fetch(IPC + encodeURIComponent(cmd), {
         method: 'POST',
         headers: { 'Content-Type': 'application/json' },

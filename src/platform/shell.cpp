@@ -111,7 +111,6 @@ Result<void> Shell::start() {
   bridge_->attach(web);
   content_.reset(webkit_user_content_manager_new());
   Bridge::install_script(content_.get());
-  bridge_->attach_messages(content_.get());
   settings_ = make_settings(!options_.dev_url.empty());
 
   if (options_.automation) {
