@@ -4,6 +4,12 @@
 //   GET  ruvo://localhost/<path>           an embedded UI file (lookup order in asset_lookup.h)
 //   POST ruvo://localhost/__ipc/<command>  body: the JSON argument object; answer 200 JSON,
 //                                          200 octet-stream (raw bytes) or 4xx with the error text
+//   GET  ruvo://localhost/__pieces/<token>/<index>
+//                                          raw bytes of more than 4 MiB: the command answers
+//                                          {token, size, piece} as application/x-ruvo-pieces+json
+//                                          and the page fetches the pieces in turn; a token is
+//                                          unguessable, lives 30 s or until its last piece, and
+//                                          serves only the page load it was made for
 //
 // Rows marked Affinity::AnyThread run on worker threads and answer on the main thread when they
 // are done, whatever else runs. The others run on the main thread one at a time, in arrival order:
@@ -12,9 +18,12 @@
 // travel back through the page queue.
 //
 // Every answer, raw bytes too, reaches the page through the scheme, which WebKit reads in 8 KiB
-// pieces with one main-loop turn each: about 2 CPU-seconds for 50 MiB across the processes. A
-// script message reply was measured as the other way (bench/desktop/README.md): it carries no
-// ArrayBuffer, and the Base64 text it can carry costs more CPU than the scheme.
+// pieces with one main-loop turn each, keeping them as a list it copies as it grows: one answer
+// costs more than its size says, and holds up every answer queued behind it. Big byte answers
+// therefore go in 4 MiB pieces, each its own request, so the cost stays in step with the size and
+// a cheap answer waits for one piece at most. A script message reply was measured as the other
+// way (bench/desktop/README.md): it carries no ArrayBuffer, and the Base64 text it can carry
+// costs more CPU than the scheme.
 
 #include <condition_variable>
 #include <cstdint>
@@ -63,6 +72,9 @@ class Bridge : public EventSink {
   void add_listener(std::string_view event) { ++listeners_[std::string(event)]; }
   void remove_listener(std::string_view event);
 
+  // Big byte answers the page fetches in pieces (bridge.cpp).
+  struct HeldBytes;
+
  private:
   static void on_request(WebKitURISchemeRequest* request, gpointer self);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
@@ -100,6 +112,8 @@ class Bridge : public EventSink {
   };
   struct WorkerCall;
   std::shared_ptr<InFlight> in_flight_;
+  std::shared_ptr<HeldBytes> held_bytes_;
+  void serve_piece(WebKitURISchemeRequest* request, std::string_view rest);
 
   bool running_command_ = false;
   std::deque<GObjectPtr<WebKitURISchemeRequest>> waiting_;
