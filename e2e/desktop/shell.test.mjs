@@ -1,5 +1,6 @@
 // The window shell itself, driven through WebKitWebDriver under Xvfb: the command bridge (JSON, raw
-// bytes, errors, bad requests), the capability check, channels from two threads, asset lookup,
+// bytes, big bytes in pieces, errors, bad requests, a slow command beside cheap ones, a reload with
+// commands in flight), the capability check, channels from two threads, asset lookup,
 // open requests from a second launch, the close protocol, start-up failure and --screenshot.
 // Most cases run the shell's test program (tests/platform: the real shell serving a fixture page,
 // plus a channel flood and a raw-byte command); start-up and the picture also run `ruvo` itself.
@@ -84,6 +85,88 @@ describe('window shell', { skip }, () => {
     assert.deepEqual(await app.invoke('open_file', {}), { error: 'command open_file missing required key path' });
     assert.deepEqual(await app.invoke('no_such_thing'), { error: 'Command no_such_thing not found' });
     assert.match((await app.invoke('pty_resize', { id: 1, cols: 70000, rows: 1 })).error, /^invalid args `cols` for command `pty_resize`/);
+  });
+
+  it('answers cheap commands while a slow one runs on a worker, and the slow one still answers', async () => {
+    // Completion order, not times: every cheap call (main thread and worker rows alike) settles
+    // while the slow row still sleeps; then the slow row answers its own value.
+    const order = await inPage(
+      run.app,
+      `const { invoke } = window.__RUVO__;
+       const order = [];
+       const slow = invoke('fixture_sleep', { ms: 3000 }).then((v) => order.push('slow:' + v));
+       await invoke('app_info').then(() => order.push('app_info'));
+       await invoke('greet', { name: 'x' }).then(() => order.push('greet'));
+       await invoke('fixture_bytes', { size: 10 }).then(() => order.push('bytes'));
+       await Promise.all([invoke('fixture_sleep', { ms: 1 }), invoke('app_info')]).then(() => order.push('short sleep'));
+       await slow;
+       return order;`,
+    );
+    assert.deepEqual(order, ['app_info', 'greet', 'bytes', 'short sleep', 'slow:3000']);
+  });
+
+  it('hands big byte answers over in pieces that join into the same bytes, each piece served once', async () => {
+    const MiB = 1024 * 1024;
+    // [size, pieces]: up to 4 MiB in one answer; above, one request per 4 MiB piece.
+    const sizes = [[0, 0], [4 * MiB, 0], [4 * MiB + 1, 2], [9 * MiB + 5, 3]];
+    const joined = await inPage(
+      run.app,
+      `const out = [];
+       for (const [size] of args[0]) {
+         const buffer = await window.__RUVO__.invoke('fixture_bytes', { size });
+         const bytes = new Uint8Array(buffer);
+         out.push([buffer instanceof ArrayBuffer, bytes.length, bytes.every((b, i) => b === (i & 0xff))]);
+       }
+       return out;`,
+      sizes,
+    );
+    assert.deepEqual(joined, sizes.map(([size]) => [true, size, true]));
+
+    const protocol = await inPage(
+      run.app,
+      `const r = await fetch('ruvo://localhost/__ipc/fixture_bytes', { method: 'POST', body: JSON.stringify({ size: 5 * 1048576 }) });
+       const named = await r.json();
+       const get = async (path) => { const p = await fetch('ruvo://localhost/__pieces/' + path); return [p.status, p.ok ? (await p.arrayBuffer()).byteLength : await p.text()]; };
+       return {
+         type: r.headers.get('content-type'),
+         named: { size: named.size, piece: named.piece, token: /^[0-9a-f]{32}$/.test(named.token) },
+         steps: [
+           await get(named.token + '/2'),
+           await get(named.token + '/x'),
+           await get(named.token),
+           await get('0123456789abcdef0123456789abcdef/0'),
+           await get(named.token + '/0'),
+           await get(named.token + '/1'),
+           await get(named.token + '/1'),
+           await get(named.token + '/0'),
+         ],
+       };`,
+    );
+    assert.deepEqual(protocol, {
+      type: 'application/x-ruvo-pieces+json',
+      named: { size: 5 * MiB, piece: 4 * MiB, token: true },
+      steps: [
+        [404, 'no such piece'], [404, 'no such piece'], [404, 'no such piece'], [404, 'no such piece'],
+        [200, 4 * MiB], [200, MiB],
+        // The last piece let the bytes go.
+        [404, 'no such piece'], [404, 'no such piece'],
+      ],
+    });
+  });
+
+  it('lets a page reload while commands of the old page still run on workers, and serves the new page', async () => {
+    const { app } = run;
+    await app.execute(
+      `window.oldPage = true;
+       window.__RUVO__.invoke('fixture_sleep', { ms: 1500 });
+       window.__RUVO__.invoke('read_file_binary', { path: '/nowhere.pdf' });
+       location.reload();`,
+    );
+    await app.waitFor('return window.__RUVO__ && document.readyState === "complete" && !window.oldPage');
+    // The old page's answers arrive after the reload, to nobody; the shell goes on.
+    await new Promise((r) => setTimeout(r, 2000));
+    assert.deepEqual(await app.invoke('fixture_sleep', { ms: 1 }), { ok: 1 });
+    assert.deepEqual(await app.invoke('app:name'), { ok: 'Ruvo' });
   });
 
   it('answers malformed requests with a status and a text, and keeps serving', async () => {

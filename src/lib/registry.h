@@ -117,10 +117,18 @@ struct Host {
 
 using Handler = std::function<Answer(const Args&, Host&)>;
 
+// Where a host may run a command. MainThread rows touch the toolkit, or depend on arriving in the
+// order the page sent them (terminal input, saves, scope changes); the window shell runs them on its
+// main thread one at a time. AnyThread rows only read through locked state and the file system, so
+// the shell runs them on worker threads beside everything else: a long one (a 50 MiB read, a tree
+// walk, an update check) delays no other command.
+enum class Affinity { MainThread, AnyThread };
+
 struct Command {
   std::string name;
   std::vector<ArgSpec> args;
   Handler handler;
+  Affinity affinity = Affinity::MainThread;
 };
 
 // Wraps `fn(state, args)` as a handler that runs with the managed state object T; a Result answer
@@ -149,6 +157,11 @@ class Registry {
   // error text, so it cannot unwind into the host's event loop.
   Answer dispatch(std::string_view name, const Json& arguments, Host& host) const;
   bool contains(std::string_view name) const { return commands_.find(name) != commands_.end(); }
+  // MainThread for a name that is not registered (its answer is an error, given where any is).
+  Affinity affinity(std::string_view name) const {
+    auto it = commands_.find(name);
+    return it == commands_.end() ? Affinity::MainThread : it->second.affinity;
+  }
 
  private:
   std::map<std::string, Command, std::less<>> commands_;

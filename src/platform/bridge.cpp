@@ -1,6 +1,10 @@
 #include "platform/bridge.h"
 
+#include <charconv>
 #include <cstdio>
+#include <optional>
+#include <sys/random.h>
+#include <gio/gio.h>
 
 #include <libsoup/soup.h>
 
@@ -15,6 +19,16 @@ namespace ruvo::platform {
 namespace {
 
 constexpr std::string_view kIpcPrefix = "/__ipc/";
+constexpr std::string_view kPiecesPrefix = "/__pieces/";
+// Raw-byte answers above this size go to the page in pieces of it. WebKit's cost of one scheme
+// answer grows faster than its size (it keeps the answer as a list of 8 KiB segments, copied as
+// the list grows: 2 MiB take 121 ms, 32 MiB 3.1 s on the development machine), and an answer
+// queued behind a big one waits for all of it.
+constexpr std::size_t kPieceBytes = 4u << 20;
+constexpr guint kPieceExpirySeconds = 30;
+// The answer that names the pieces: {"token", "size", "piece"}; the page fetches
+// ruvo://localhost/__pieces/<token>/<index> for index 0, 1, ... and joins them.
+constexpr const char* kPiecesType = "application/x-ruvo-pieces+json";
 // A batch of page calls stays below this much script text; the rest follows in the next batch.
 constexpr std::size_t kBatchBytes = 4u << 20;
 
@@ -89,6 +103,82 @@ std::string read_body(WebKitURISchemeRequest* request) {
   return body;
 }
 
+}  // namespace
+
+// Big byte answers waiting for the page to fetch them piece by piece, by token. Main thread only;
+// shared with worker completions, which may answer after the bridge is gone.
+struct Bridge::HeldBytes {
+  struct Entry {
+    GBytesPtr bytes;
+    std::uint64_t page;
+  };
+  std::map<std::string, Entry, std::less<>> entries;
+  std::uint64_t page = 0;  // the page load now shown; its change lets every entry go
+
+  // Keeps `bytes` under a new unguessable token for a short while; empty when no random bytes
+  // could be had.
+  static std::string hold(const std::shared_ptr<HeldBytes>& self, GBytesPtr bytes) {
+    unsigned char random[16];
+    if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return {};
+    std::string token;
+    for (unsigned char byte : random) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      token += kHex[byte >> 4];
+      token += kHex[byte & 15];
+    }
+    self->entries.insert_or_assign(token, Entry{std::move(bytes), self->page});
+    // A page that never fetches its pieces (it went away, or failed) does not keep them.
+    struct Expiry {
+      std::weak_ptr<HeldBytes> held;
+      std::string token;
+    };
+    g_timeout_add_seconds_full(
+        G_PRIORITY_DEFAULT, kPieceExpirySeconds,
+        [](gpointer data) {
+          auto* expiry = static_cast<Expiry*>(data);
+          if (auto held = expiry->held.lock()) held->entries.erase(expiry->token);
+          return G_SOURCE_REMOVE;
+        },
+        new Expiry{self, token}, [](gpointer data) { delete static_cast<Expiry*>(data); });
+    return token;
+  }
+
+  // Piece `index` of the bytes under `token`, or null; the last piece lets the bytes go.
+  GBytesPtr piece(std::string_view token, std::size_t index) {
+    auto it = entries.find(token);
+    if (it == entries.end() || it->second.page != page) return nullptr;
+    const std::size_t size = g_bytes_get_size(it->second.bytes.get());
+    const std::size_t offset = index * kPieceBytes;
+    if (index >= pieces_of(size)) return nullptr;
+    GBytesPtr piece(g_bytes_new_from_bytes(it->second.bytes.get(), offset, std::min(kPieceBytes, size - offset)));
+    if (index + 1 == pieces_of(size)) entries.erase(it);
+    return piece;
+  }
+
+  static std::size_t pieces_of(std::size_t size) { return (size + kPieceBytes - 1) / kPieceBytes; }
+};
+
+namespace {
+
+void respond_answer(WebKitURISchemeRequest* request, Answer answer, const std::shared_ptr<Bridge::HeldBytes>& held) {
+  if (answer.is_error()) {
+    respond_text(request, 400, answer.error_text());
+  } else if (answer.is_bytes() && answer.bytes_data().size() > kPieceBytes) {
+    const std::size_t size = answer.bytes_data().size();
+    const std::string token = Bridge::HeldBytes::hold(held, bytes_held_by(std::move(answer)));
+    if (token.empty()) return respond_text(request, 500, "no random bytes for a token");
+    const Json pieces{{"token", token}, {"size", size}, {"piece", kPieceBytes}};
+    respond(request, 200, kPiecesType, bytes_of(pieces.dump()));
+  } else if (answer.is_bytes()) {
+    respond(request, 200, "application/octet-stream", bytes_held_by(std::move(answer)));
+  } else if (answer.is_json_text()) {
+    respond(request, 200, "application/json", bytes_held_by(std::move(answer)));
+  } else {
+    respond(request, 200, "application/json",
+            bytes_of(answer.json().dump(-1, ' ', false, Json::error_handler_t::replace)));
+  }
+}
+
 // Percent-decoded; nothing for a malformed escape or an embedded NUL.
 std::optional<std::string> unescape(std::string_view text) {
   GCharPtr decoded(g_uri_unescape_segment(text.data(), text.data() + text.size(), nullptr));
@@ -129,14 +219,21 @@ Bridge::Bridge(const Registry& registry, ManagedState& state, const Capabilities
       assets_(assets),
       origins_(std::move(origins)),
       request_quit_(std::move(request_quit)),
-      delivery_(std::make_shared<Delivery>()) {
+      delivery_(std::make_shared<Delivery>()),
+      in_flight_(std::make_shared<InFlight>()),
+      held_bytes_(std::make_shared<HeldBytes>()) {
   std::weak_ptr<Delivery> weak = delivery_;
   delivery_->queue = std::make_shared<PageQueue>([weak] {
     if (auto delivery = weak.lock()) Delivery::wake(delivery);
   });
 }
 
-Bridge::~Bridge() { set_main_view(nullptr); }
+Bridge::~Bridge() {
+  set_main_view(nullptr);
+  // Commands on worker threads use the state and the registry, which end after the bridge; a save
+  // or a read finishes first (an update check ends at its own timeout).
+  in_flight_->wait_idle();
+}
 
 void Bridge::attach(WebKitWebContext* context) {
   webkit_web_context_register_uri_scheme(context, "ruvo", &Bridge::on_request, this, nullptr);
@@ -173,6 +270,8 @@ void Bridge::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer sel
 
 void Bridge::new_page() {
   const std::uint64_t page = ++last_page_;
+  held_bytes_->page = page;
+  held_bytes_->entries.clear();
   delivery_->queue->set_page(page);
   channels_ = std::make_shared<PageChannelSink>(delivery_->queue, page);
   listeners_.clear();
@@ -197,7 +296,8 @@ void Bridge::on_request(WebKitURISchemeRequest* request, gpointer data) {
   auto* self = static_cast<Bridge*>(data);
   const std::string_view path = webkit_uri_scheme_request_get_path(request);
   if (path.starts_with(kIpcPrefix)) {
-    if (self->running_command_) {
+    // A command waits while a modal dialog's loop runs another, unless it runs on a worker.
+    if (self->running_command_ && !self->runs_on_worker(path.substr(kIpcPrefix.size()))) {
       self->waiting_.push_back(ref_object(request));
       return;
     }
@@ -205,6 +305,7 @@ void Bridge::on_request(WebKitURISchemeRequest* request, gpointer data) {
     self->run_queued_commands();
     return;
   }
+  if (path.starts_with(kPiecesPrefix)) return self->serve_piece(request, path.substr(kPiecesPrefix.size()));
   self->serve_asset(request, path);
 }
 
@@ -233,6 +334,11 @@ void Bridge::serve_asset(WebKitURISchemeRequest* request, std::string_view raw_p
     return;
   }
   respond_page(request, std::string(mime_type_for(match->path)).c_str(), std::move(*bytes));
+}
+
+bool Bridge::runs_on_worker(std::string_view raw_name) const {
+  auto name = unescape(raw_name);
+  return name && registry_.affinity(*name) == Affinity::AnyThread;
 }
 
 bool Bridge::from_own_page(WebKitURISchemeRequest* request) const {
@@ -272,22 +378,86 @@ void Bridge::serve_command(WebKitURISchemeRequest* request, std::string_view raw
   }
   const Json& args = parsed.value();
 
+  if (registry_.affinity(*name) == Affinity::AnyThread) {
+    std::shared_ptr<WebKitURISchemeRequest> held(ref_object(request).release(), GObjectUnref());
+    run_on_worker(std::move(*name), std::move(parsed).value(),
+                  [held, pieces = held_bytes_](Answer answer) { respond_answer(held.get(), std::move(answer), pieces); });
+    return;
+  }
+
   // The request stays alive while a command spins a nested loop (a modal dialog).
   GObjectPtr<WebKitURISchemeRequest> hold = ref_object(request);
   running_command_ = true;
   Host host{state_, channels_, *this, request_quit_};
   Answer answer = registry_.dispatch(*name, args, host);
   running_command_ = false;
+  respond_answer(request, std::move(answer), held_bytes_);
+}
 
-  if (answer.is_error())
-    respond_text(request, 400, answer.error_text());
-  else if (answer.is_bytes())
-    respond(request, 200, "application/octet-stream", bytes_held_by(std::move(answer)));
-  else if (answer.is_json_text())
-    respond(request, 200, "application/json", bytes_held_by(std::move(answer)));
-  else
-    respond(request, 200, "application/json",
-            bytes_of(answer.json().dump(-1, ' ', false, Json::error_handler_t::replace)));
+void Bridge::serve_piece(WebKitURISchemeRequest* request, std::string_view rest) {
+  if (!from_own_page(request)) {
+    respond_text(request, 403, "pieces are served only to the application's own pages");
+    return;
+  }
+  const std::size_t slash = rest.find('/');
+  std::size_t index = 0;
+  const std::string_view number = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+  const auto [end, err] = std::from_chars(number.data(), number.data() + number.size(), index);
+  GBytesPtr piece = err == std::errc() && end == number.data() + number.size() && !number.empty()
+                        ? held_bytes_->piece(rest.substr(0, slash), index)
+                        : nullptr;
+  if (!piece) {
+    respond_text(request, 404, "no such piece");
+    return;
+  }
+  respond(request, 200, "application/octet-stream", std::move(piece));
+}
+
+// One command on a worker thread. The answer goes back to the main thread, the only one where
+// WebKit takes it; the completion needs nothing of the bridge, which may be gone by then.
+struct Bridge::WorkerCall {
+  std::string name;
+  Json args;
+  Host host;
+  const Registry* registry;
+  std::shared_ptr<InFlight> in_flight;
+  AnswerTo answer_to;
+  std::optional<Answer> answer;
+};
+
+void Bridge::InFlight::finish() {
+  std::lock_guard lock(mutex);
+  if (--count == 0) idle.notify_all();
+}
+
+void Bridge::InFlight::wait_idle() {
+  std::unique_lock lock(mutex);
+  idle.wait(lock, [this] { return count == 0; });
+}
+
+void Bridge::run_on_worker(std::string name, Json args, AnswerTo answer_to) {
+  {
+    std::lock_guard lock(in_flight_->mutex);
+    ++in_flight_->count;
+  }
+  auto* call = new WorkerCall{std::move(name), std::move(args), Host{state_, channels_, *this, request_quit_},
+                              &registry_, in_flight_, std::move(answer_to), std::nullopt};
+  GTask* task = g_task_new(nullptr, nullptr, [](GObject*, GAsyncResult* result, gpointer) {
+    auto* done = static_cast<WorkerCall*>(g_task_get_task_data(G_TASK(result)));
+    // Moved out so that the request or reply it holds is let go here, on the main thread; the
+    // task itself may end on the worker.
+    AnswerTo deliver = std::move(done->answer_to);
+    deliver(std::move(*done->answer));
+  }, nullptr);
+  g_task_set_task_data(task, call, [](gpointer p) { delete static_cast<WorkerCall*>(p); });
+  g_task_run_in_thread(task, [](GTask* t, gpointer, gpointer data, GCancellable*) {
+    auto* work = static_cast<WorkerCall*>(data);
+    work->answer.emplace(work->registry->dispatch(work->name, work->args, work->host));
+    // From here on the call touches no state: a bridge waiting to go may go.
+    work->in_flight->finish();
+    g_task_return_boolean(t, TRUE);
+  });
+  g_object_unref(task);
 }
 
 }  // namespace ruvo::platform

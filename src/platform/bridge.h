@@ -4,12 +4,30 @@
 //   GET  ruvo://localhost/<path>           an embedded UI file (lookup order in asset_lookup.h)
 //   POST ruvo://localhost/__ipc/<command>  body: the JSON argument object; answer 200 JSON,
 //                                          200 octet-stream (raw bytes) or 4xx with the error text
+//   GET  ruvo://localhost/__pieces/<token>/<index>
+//                                          raw bytes of more than 4 MiB: the command answers
+//                                          {token, size, piece} as application/x-ruvo-pieces+json
+//                                          and the page fetches the pieces in turn; a token is
+//                                          unguessable, lives 30 s or until its last piece, and
+//                                          serves only the page load it was made for
 //
-// Commands run on the main thread one at a time: a call that arrives while another runs (a modal
-// dialog spins a nested loop) waits its turn. "<service>:<op>" commands pass the capability check
-// first. Channel messages and named events travel back through the page queue.
+// Rows marked Affinity::AnyThread run on worker threads and answer on the main thread when they
+// are done, whatever else runs. The others run on the main thread one at a time, in arrival order:
+// a call that arrives while another runs (a modal dialog spins a nested loop) waits its turn.
+// "<service>:<op>" commands pass the capability check first. Channel messages and named events
+// travel back through the page queue.
+//
+// Every answer, raw bytes too, reaches the page through the scheme, which WebKit reads in 8 KiB
+// pieces with one main-loop turn each, keeping them as a list it copies as it grows: one answer
+// costs more than its size says, and holds up every answer queued behind it. Big byte answers
+// therefore go in 4 MiB pieces, each its own request, so the cost stays in step with the size and
+// a cheap answer waits for one piece at most. A script message reply was measured as the other
+// way (bench/desktop/README.md): it carries no ArrayBuffer, and the Base64 text it can carry
+// costs more CPU than the scheme.
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <deque>
 #include <functional>
 #include <map>
@@ -54,6 +72,9 @@ class Bridge : public EventSink {
   void add_listener(std::string_view event) { ++listeners_[std::string(event)]; }
   void remove_listener(std::string_view event);
 
+  // Big byte answers the page fetches in pieces (bridge.cpp).
+  struct HeldBytes;
+
  private:
   static void on_request(WebKitURISchemeRequest* request, gpointer self);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
@@ -62,6 +83,10 @@ class Bridge : public EventSink {
   // The calling page is the main view showing one of the application's own pages.
   bool from_own_page(WebKitURISchemeRequest* request) const;
   void run_queued_commands();
+  // Where a command's answer goes: called once, on the main thread.
+  using AnswerTo = std::function<void(Answer)>;
+  void run_on_worker(std::string name, Json args, AnswerTo answer_to);
+  bool runs_on_worker(std::string_view raw_name) const;
   void new_page();
 
   const Registry& registry_;
@@ -76,6 +101,19 @@ class Bridge : public EventSink {
   std::shared_ptr<ChannelSink> channels_;  // sink of the page load now shown
   std::uint64_t last_page_ = 0;
   std::map<std::string, int, std::less<>> listeners_;
+
+  // Commands running on worker threads; the destructor waits for none to be left.
+  struct InFlight {
+    std::mutex mutex;
+    std::condition_variable idle;
+    int count = 0;
+    void finish();
+    void wait_idle();
+  };
+  struct WorkerCall;
+  std::shared_ptr<InFlight> in_flight_;
+  std::shared_ptr<HeldBytes> held_bytes_;
+  void serve_piece(WebKitURISchemeRequest* request, std::string_view rest);
 
   bool running_command_ = false;
   std::deque<GObjectPtr<WebKitURISchemeRequest>> waiting_;

@@ -5,6 +5,8 @@
 (() => {
   if (window.__RUVO__) return;
   const IPC = 'ruvo://localhost/__ipc/';
+  const PIECES = 'ruvo://localhost/__pieces/';
+  const PIECES_TYPE = 'application/x-ruvo-pieces+json';
   const CHANNEL_PREFIX = '__RUVO_CHANNEL__:';
   const channels = new Map();
   const listeners = new Map();
@@ -22,6 +24,18 @@
     }
   }
 
+  // Big byte answers come in pieces, fetched one after another so that other answers can pass
+  // between them, and joined into one ArrayBuffer.
+  async function joinPieces({ token, size, piece }) {
+    const bytes = new Uint8Array(size);
+    for (let index = 0, at = 0; at < size; index++, at += piece) {
+      const response = await fetch(PIECES + token + '/' + index);
+      if (!response.ok) throw await response.text();
+      bytes.set(new Uint8Array(await response.arrayBuffer()), at);
+    }
+    return bytes.buffer;
+  }
+
   async function invoke(cmd, args = {}) {
     inFlight++;
     try {
@@ -33,6 +47,7 @@
       if (!response.ok) throw await response.text();
       const type = response.headers.get('Content-Type') ?? '';
       if (type.startsWith('application/octet-stream')) return await response.arrayBuffer();
+      if (type.startsWith(PIECES_TYPE)) return await joinPieces(await response.json());
       return await response.json();
     } catch (error) {
       throw typeof error === 'string' ? error : String(error?.message ?? error);

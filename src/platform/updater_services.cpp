@@ -16,9 +16,11 @@
 namespace ruvo::platform {
 namespace {
 
-// Commands wait for this one meanwhile (the bridge queues them), but the page keeps drawing and
-// receives its channel messages, which the main loop delivers.
+// The bridge runs the updater's rows on a worker thread, where the work simply runs. Called on the
+// main thread (a host that dispatches everything there), the loop keeps turning meanwhile, so the
+// page keeps drawing and receives its channel messages.
 Result<Json> run_beside_main_loop(const updater::Work& work) {
+  if (!g_main_context_is_owner(g_main_context_default())) return work();
   struct Outcome {
     std::optional<Result<Json>> result;
     std::atomic<bool> done{false};

@@ -19,6 +19,8 @@ Result<void> register_updater_commands(Registry& registry, std::shared_ptr<Updat
                                        RunOffThread run) {
   const ArgSpec rid{"rid", ArgType::U32};
   const ArgSpec on_event{"onEvent", ArgType::Channel};
+  // Checks, downloads and installs wait on the network and the disk for seconds; they run on any
+  // thread (the updater locks its own state), so no other command waits for them.
   Command rows[] = {
       {"updater:check", {},
        [updater, run](const Args&, Host&) {
@@ -49,7 +51,10 @@ Result<void> register_updater_commands(Registry& registry, std::shared_ptr<Updat
          return Answer::null();
        }},
   };
-  for (Command& row : rows) RUVO_TRY(registry.add(std::move(row)));
+  for (Command& row : rows) {
+    if (row.name != "resources:close") row.affinity = Affinity::AnyThread;
+    RUVO_TRY(registry.add(std::move(row)));
+  }
   return {};
 }
 

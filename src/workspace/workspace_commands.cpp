@@ -22,6 +22,7 @@ const ArgSpec kTo{"to", ArgType::String};
 
 Result<void> register_workspace_commands(Registry& registry) {
   // Folder tree; both answers go out as JSON text written straight from the nodes (see tree.h).
+  // Listing only reads, so a walk of a big folder runs beside other commands.
   RUVO_TRY(registry.add({"set_root_dir", {kPath}, with_state<RuvoState>([](RuvoState& s, const Args& a) {
                            auto opened = ws::set_root_dir(s, a.str("path"));
                            if (!opened) return Answer::error(opened.error());
@@ -31,17 +32,18 @@ Result<void> register_workspace_commands(Registry& registry) {
                            auto tree = ws::list_tree(s);
                            if (!tree) return Answer::error(tree.error());
                            return Answer::raw_json(ws::tree_json_text(tree.value()));
-                         })}));
+                         }), Affinity::AnyThread}));
   RUVO_TRY(registry.add({"list_folder", {kPath, {"recursive", ArgType::Bool, true}}, with_state<RuvoState>([](RuvoState& s, const Args& a) {
                            auto nodes = ws::list_folder(s, a.str("path"), a.opt_bool("recursive").value_or(false));
                            if (!nodes) return Answer::error(nodes.error());
                            return Answer::raw_json(ws::tree_json_text(nodes.value()));
-                         })}));
+                         }), Affinity::AnyThread}));
   RUVO_TRY(registry.add({"clear_workspace", {}, with_state<RuvoState>([](RuvoState& s, const Args&) {
                            return ws::clear_workspace(s);
                          })}));
 
-  // Documents.
+  // Documents. Reads run on any thread (the scope is read under its locks, then the disk); writes
+  // and scope changes keep the order the page sent them in.
   RUVO_TRY(registry.add({"open_file", {kPath}, with_state<RuvoState>([](RuvoState& s, const Args& a) {
                            return ws::open_file(s, a.str("path"));
                          })}));
@@ -50,13 +52,13 @@ Result<void> register_workspace_commands(Registry& registry) {
                          })}));
   RUVO_TRY(registry.add({"read_file", {kPath}, with_state<RuvoState>([](RuvoState& s, const Args& a) {
                            return ws::read_file(s, a.str("path"));
-                         })}));
+                         }), Affinity::AnyThread}));
   RUVO_TRY(registry.add({"read_file_binary", {kPath}, with_state<RuvoState>([](RuvoState& s, const Args& a) {
                            return ws::read_file_binary(s, a.str("path"));
-                         })}));
+                         }), Affinity::AnyThread}));
   RUVO_TRY(registry.add({"stat_file", {kPath}, with_state<RuvoState>([](RuvoState& s, const Args& a) {
                            return ws::stat_file(s, a.str("path"));
-                         })}));
+                         }), Affinity::AnyThread}));
   RUVO_TRY(registry.add({"write_file", {kPath, kContent}, with_state<RuvoState>([](RuvoState& s, const Args& a) {
                            return ws::write_file(s, a.str("path"), a.str("content"));
                          })}));

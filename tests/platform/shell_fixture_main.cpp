@@ -1,5 +1,6 @@
-// The window shell with a fixture page and two commands that only its tests need.
+// The window shell with a fixture page and the commands that only its tests need.
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -29,6 +30,14 @@ Result<void> add_fixture_commands(Registry& registry) {
                            for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i & 0xff);
                            return Answer::bytes(std::move(bytes));
                          }}));
+  // Sleeps on a worker thread for the given milliseconds, then answers them: a slow command that
+  // others must not wait for.
+  RUVO_TRY(registry.add({"fixture_sleep", {{"ms", ArgType::U32}},
+                         [](const Args& args, Host&) {
+                           std::this_thread::sleep_for(std::chrono::milliseconds(args.u32("ms")));
+                           return Answer::value(args.u32("ms"));
+                         },
+                         Affinity::AnyThread}));
   // One more row under a name the environment chooses, so the tests can watch start-up stop on a
   // name that the core, a platform service or the shell already registered.
   if (const char* taken = std::getenv("RUVO_FIXTURE_DUPLICATE_ROW"))
