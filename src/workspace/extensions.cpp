@@ -6,7 +6,7 @@
 
 namespace ruvo::workspace {
 
-bool extension_in(std::string_view path, const ExtensionGroup& group) {
+bool extension_in(std::string_view path, std::span<const std::string_view> group) {
   const std::string_view name = paths::file_name(path);
   const std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == 0 || name == "..") return false;

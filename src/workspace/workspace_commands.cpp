@@ -41,7 +41,7 @@ Result<void> register_workspace_commands(Registry& registry) {
                            return ws::clear_workspace(s);
                          })}));
 
-  // Documents.
+  // Documents. An HTML export touches no state: it neither opens nor authorizes what it writes.
   RUVO_TRY(registry.add({"open_file", {kPath}, with_state<RuvoState>([](RuvoState& s, const Args& a) {
                            return ws::open_file(s, a.str("path"));
                          })}));
@@ -63,6 +63,9 @@ Result<void> register_workspace_commands(Registry& registry) {
   RUVO_TRY(registry.add({"save_file_as", {kPath, kContent}, with_state<RuvoState>([](RuvoState& s, const Args& a) {
                            return ws::save_file_as(s, a.str("path"), a.str("content"));
                          })}));
+  RUVO_TRY(registry.add({"export_html", {kPath, kContent}, [](const Args& a, Host&) -> Answer {
+                           return Answer::from(ws::export_html(a.str("path"), a.str("content")));
+                         }}));
   RUVO_TRY(registry.add({"close_file", {}, with_state<RuvoState>([](RuvoState& s, const Args&) {
                            return ws::close_file(s);
                          })}));
