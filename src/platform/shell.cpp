@@ -7,6 +7,7 @@
 #include "platform/app_identity_commands.h"
 #include "platform/event_commands.h"
 #include "platform/first_paint.h"
+#include "platform/print_commands.h"
 #include "platform/screenshot.h"
 #include "platform/services/services.h"
 #include "platform/window_commands.h"
@@ -138,6 +139,7 @@ Result<void> Shell::start() {
   if (auto services = register_platform_services(registry_, *context_); !services.ok())
     return make_error("failed to initialise the platform services: " + services.error());
   RUVO_TRY(register_window_commands(registry_, *context_));
+  RUVO_TRY(register_print_commands(registry_, *context_, options_.automation));
   RUVO_TRY(register_app_identity_commands(registry_, config_));
   RUVO_TRY(register_event_commands(registry_, *bridge_));
   if (extra_) RUVO_TRY(extra_(registry_));

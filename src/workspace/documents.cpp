@@ -171,6 +171,17 @@ Result<std::string> save_file_as(RuvoState& state, std::string_view path, std::s
   return text::decode_lossy(written);
 }
 
+Result<std::string> export_html(std::string_view path, std::string_view content) {
+  RUVO_TRY(check_path_text(path));
+  if (!extension_in(path, kExportExtensions)) return fail(code::kUnsupported);
+  // The save picker is the user's choice, as for save_file_as: no scope check.
+  RUVO_ASSIGN_OR_RETURN(const Path target, resolve_for_check(path));
+  if (kind_of(target) == Kind::Folder) return fail(code::kIsDirectory);
+  RUVO_TRY(save_document(target, content));
+  RUVO_ASSIGN_OR_RETURN(Path written, resolve_fully(target));
+  return text::decode_lossy(written);
+}
+
 Result<void> close_file(RuvoState& state) { return state.authorized_file.set(std::nullopt); }
 
 }  // namespace ruvo::workspace

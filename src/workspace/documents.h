@@ -35,6 +35,10 @@ Result<std::string> read_file(RuvoState& state, std::string_view path);
 Result<RawBytes> read_file_binary(RuvoState& state, std::string_view path);
 Result<void> write_file(RuvoState& state, std::string_view path, std::string_view content);
 Result<std::string> save_file_as(RuvoState& state, std::string_view path, std::string_view content);
+// Writes an exported copy of the document (a standalone HTML page) where the user picked, with
+// the same atomic save as a document. Exporting is not opening: the authorized document and the
+// folder stay as they are. Answers the path written.
+Result<std::string> export_html(std::string_view path, std::string_view content);
 Result<void> close_file(RuvoState& state);
 
 }  // namespace ruvo::workspace

@@ -1,6 +1,7 @@
 #pragma once
 // Which documents the workspace deals in, by extension.
 
+#include <array>
 #include <span>
 #include <string_view>
 
@@ -19,6 +20,9 @@ inline constexpr std::string_view kImageExtensions[] = {"png", "jpg", "jpeg", "s
 // and has no other "." has none (".md"); "a." has the empty one, which matches nothing. ASCII
 // letters compare without case; an extension that is not valid UTF-8 matches nothing.
 bool extension_in(std::string_view path, ExtensionGroup group);
+
+// What an HTML export of a document may be saved as.
+inline constexpr std::array<std::string_view, 2> kExportExtensions = {"html", "htm"};
 
 inline bool is_listed_type(std::string_view path) {
   return extension_in(path, kTextExtensions) || extension_in(path, kBinaryExtensions);

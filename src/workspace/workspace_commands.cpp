@@ -44,6 +44,7 @@ Result<void> register_workspace_commands(Registry& registry) {
 
   // Documents. Reads run on any thread (the scope is read under its locks, then the disk); writes
   // and scope changes keep the order the page sent them in.
+  // An HTML export touches no state: it neither opens nor authorizes what it writes.
   RUVO_TRY(registry.add({"open_file", {kPath}, with_state<RuvoState>([](RuvoState& s, const Args& a) {
                            return ws::open_file(s, a.str("path"));
                          })}));
@@ -65,6 +66,9 @@ Result<void> register_workspace_commands(Registry& registry) {
   RUVO_TRY(registry.add({"save_file_as", {kPath, kContent}, with_state<RuvoState>([](RuvoState& s, const Args& a) {
                            return ws::save_file_as(s, a.str("path"), a.str("content"));
                          })}));
+  RUVO_TRY(registry.add({"export_html", {kPath, kContent}, [](const Args& a, Host&) -> Answer {
+                           return Answer::from(ws::export_html(a.str("path"), a.str("content")));
+                         }}));
   RUVO_TRY(registry.add({"close_file", {}, with_state<RuvoState>([](RuvoState& s, const Args&) {
                            return ws::close_file(s);
                          })}));

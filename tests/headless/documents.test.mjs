@@ -255,6 +255,37 @@ test('save_file_as writes anywhere the user picked and authorizes that file', as
   for (const [path, error] of cases) assert.equal(await host.error('save_file_as', { path, content: 'x' }), error, path);
 });
 
+test('export_html saves an exported page where the user picked, atomically, and opens nothing', async (t) => {
+  const dir = realpathSync(makeTree(tempDir(t), { 'w/doc.md': '# Doc', 'out/old.html': 'old page', 'out/page.html/': null }));
+  const host = startHost(t);
+  await host.invoke('open_file', { path: join(dir, 'w/doc.md') });
+
+  const target = join(dir, 'out/old.html');
+  const before = statSync(target).ino;
+  assert.equal(await host.invoke('export_html', { path: target, content: '<h1>Doc</h1>' }), target);
+  assert.equal(readFileSync(target, 'utf8'), '<h1>Doc</h1>');
+  // Saved through a new sibling renamed over the old file, which leaves no temporary file behind.
+  assert.notEqual(statSync(target).ino, before);
+  assert.deepEqual(readdirSync(join(dir, 'out')).sort(), ['old.html', 'page.html']);
+  assert.equal(await host.invoke('export_html', { path: join(dir, 'out/new.HTM'), content: 'n' }), join(dir, 'out/new.HTM'));
+
+  // The open document is still the one authorized; the export is not.
+  assert.equal(await host.invoke('read_file', { path: join(dir, 'w/doc.md') }), '# Doc');
+  assert.equal(await host.error('read_file', { path: target }), 'outside');
+
+  const cases = [
+    ['page.html', 'absoluteRequired'],
+    [`${dir}/out/../x.html`, 'parentRef'],
+    [join(dir, 'out/notes.md'), 'unsupported'],
+    [join(dir, 'out/page.html.txt'), 'unsupported'],
+    [join(dir, 'out/html'), 'unsupported'],
+    [join(dir, 'missing/x.html'), 'resolveFailed: No such file or directory (os error 2)'],
+    [join(dir, 'out/page.html'), 'isDirectory'],
+  ];
+  for (const [path, error] of cases) assert.equal(await host.error('export_html', { path, content: 'x' }), error, path);
+  assert.deepEqual(readdirSync(join(dir, 'out')).sort(), ['new.HTM', 'old.html', 'page.html']);
+});
+
 test('missing keys and wrong types change nothing', async (t) => {
   const dir = makeTree(tempDir(t), { 'a.md': 'A' });
   const host = startHost(t);

@@ -10,6 +10,7 @@ import { SettingsDialogComponent } from '../services/dialogs/settings-dialog.com
 import { OverwriteDialogComponent } from '../services/dialogs/overwrite-dialog.component';
 import { UnsavedDialogComponent } from '../services/dialogs/unsaved-dialog.component';
 import { UpdateDialogComponent } from '../services/dialogs/update-dialog.component';
+import { DocumentOutput } from '../services/export/document-output';
 import { wireMenuBar } from '../services/menu/menu-bar-wiring';
 import { SettingsStore } from '../services/settings/settings-store';
 import { UpdateStore } from '../services/update/update-store';
@@ -72,6 +73,7 @@ export class AppComponent implements OnInit {
   private readonly router = inject(Router);
   private readonly settings = inject(SettingsStore);
   private readonly updates = inject(UpdateStore);
+  private readonly output = inject(DocumentOutput);
   protected readonly composition = new CompositionGuard();
   private readonly removers: UnlistenFn[] = [];
   private destroyed = false;
@@ -100,7 +102,7 @@ export class AppComponent implements OnInit {
     if (!this.composition.admit(event) || this.bridge.isDesktop) {
       return;
     }
-    const action = browserShortcut(event, this.coordinator, this.settings);
+    const action = browserShortcut(event, this.coordinator, this.settings, this.output);
     if (action) {
       event.preventDefault();
       void action();

@@ -2,6 +2,13 @@ import { SettingsStore } from '../services/settings/settings-store';
 import { ZOOM_STEP } from '../services/settings/settings-record';
 import { WorkspaceCoordinator } from '../session/workspace-coordinator';
 
+/** Printing and exporting the rendered document. */
+export interface RenderedOutput {
+  canRender(): boolean;
+  print(): Promise<void>;
+  exportHtml(): Promise<void>;
+}
+
 export interface ShortcutPress {
   readonly key: string;
   readonly metaKey: boolean;
@@ -18,6 +25,7 @@ export function browserShortcut(
   press: ShortcutPress,
   coordinator: WorkspaceCoordinator,
   settings: SettingsStore,
+  output: RenderedOutput,
 ): (() => Promise<unknown>) | null {
   if (!press.metaKey && !press.ctrlKey) {
     return null;
@@ -46,6 +54,11 @@ export function browserShortcut(
       return () => Promise.resolve(settings.resetZoom());
     case ',':
       return () => settings.openDialog();
+    case 'p':
+      // With nothing to render the browser prints the page as it would anyway.
+      return press.shiftKey || !output.canRender() ? null : () => output.print();
+    case 'e':
+      return press.shiftKey ? () => output.exportHtml() : null;
     default:
       return null;
   }

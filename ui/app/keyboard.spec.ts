@@ -35,6 +35,12 @@ describe('browser shortcuts', () => {
   const settings = new Proxy({}, {
     get: (_, name: string) => (...args: unknown[]) => void calls.push(args.length ? `${name}(${args.join()})` : name),
   }) as unknown as SettingsStore;
+  let printable = true;
+  const output = {
+    canRender: () => printable,
+    print: async () => void calls.push('print'),
+    exportHtml: async () => void calls.push('exportHtml'),
+  };
 
   it.each([
     [{ key: 's', ctrlKey: true }, 'save'],
@@ -53,18 +59,28 @@ describe('browser shortcuts', () => {
     [{ key: '-', ctrlKey: true }, 'zoomBy(-0.1)'],
     [{ key: '0', ctrlKey: true }, 'resetZoom'],
     [{ key: ',', ctrlKey: true }, 'openDialog'],
+    [{ key: 'p', ctrlKey: true }, 'print'],
+    [{ key: 'P', ctrlKey: true, shiftKey: true }, null],
+    [{ key: 'E', ctrlKey: true, shiftKey: true }, 'exportHtml'],
+    [{ key: 'e', ctrlKey: true }, null],
     [{ key: 'f', ctrlKey: true }, null],
     [{ key: 'h', ctrlKey: true }, null],
     [{ key: 's' }, null],
     [{ key: 'x', ctrlKey: true }, null],
   ])('%o runs %s', async (press, expected) => {
     calls.length = 0;
-    const action = browserShortcut({ metaKey: false, ctrlKey: false, shiftKey: false, ...press }, coordinator, settings);
+    const action = browserShortcut({ metaKey: false, ctrlKey: false, shiftKey: false, ...press }, coordinator, settings, output);
     if (expected === null) {
       expect(action).toBeNull();
       return;
     }
     await action!();
     expect(calls).toEqual([expected]);
+  });
+
+  it('leaves Ctrl+P to the browser when there is nothing rendered to print', () => {
+    printable = false;
+    expect(browserShortcut({ key: 'p', ctrlKey: true, metaKey: false, shiftKey: false }, coordinator, settings, output)).toBeNull();
+    printable = true;
   });
 });

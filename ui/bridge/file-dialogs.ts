@@ -42,6 +42,14 @@ export class FileDialogs {
     });
   }
 
+  pickExportTarget(defaultPath: string, filters: readonly FileFilter[]): Promise<string | null> {
+    return this.ask('dialog:save', {
+      filters,
+      defaultPath,
+      ...this.labels('dialog.exportHtmlTitle', 'dialog.exportButton'),
+    });
+  }
+
   /** The picker's title and buttons; the labels keep their "_" mnemonic marks for GTK. */
   private labels(titleKey: string, acceptKey: string): Record<string, string> {
     const text = (key: string) => String(this.translate.instant(key));

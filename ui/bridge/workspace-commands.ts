@@ -48,6 +48,11 @@ export class WorkspaceCommands {
     return this.bridge.invoke('save_file_as', { path, content });
   }
 
+  /** Writes an exported page where the user picked; the document and the scope stay as they are. */
+  exportHtml(path: string, content: string): Promise<string> {
+    return this.bridge.invoke('export_html', { path, content });
+  }
+
   createFile(path: string): Promise<string> {
     return this.bridge.invoke('create_file', { path });
   }

@@ -24,6 +24,10 @@ export class SessionPickers {
     return this.answer(() => this.dialogs.pickSaveTarget(defaultPath, filters));
   }
 
+  pickExportTarget(defaultPath: string, filters: readonly FileFilter[]): Promise<string | null> {
+    return this.answer(() => this.dialogs.pickExportTarget(defaultPath, filters));
+  }
+
   private async answer(pick: () => Promise<string | null>): Promise<string | null> {
     try {
       return await pick();

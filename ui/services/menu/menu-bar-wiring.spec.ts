@@ -86,19 +86,26 @@ describe('wireMenuBar', () => {
     const s = await setup();
     await s.settings.initialize();
     await s.settle();
-    const enabled = () => Object.fromEntries(s.fake.callsOf('menu:set_enabled').slice(-5).map((a) => [a['id'], a['enabled']]));
+    const enabled = () => Object.fromEntries(s.fake.callsOf('menu:set_enabled').slice(-7).map((a) => [a['id'], a['enabled']]));
+    const none = { 'file-save': false, 'file-save-as': false, 'file-save-all': false, 'file-export-html': false, 'file-print': false, 'file-close': false };
 
     s.workspace.openFolderWorkspace('/w', []);
     await s.settle();
-    expect(enabled()).toEqual({ 'file-save': false, 'file-save-as': false, 'file-save-all': false, 'file-close': false, 'folder-close': true });
+    expect(enabled()).toEqual({ ...none, 'folder-close': true });
 
     s.workspace.setActiveFile('/w/pic.png');
     await s.settle();
-    expect(enabled()).toEqual({ 'file-save': false, 'file-save-as': false, 'file-save-all': false, 'file-close': true, 'folder-close': true });
+    expect(enabled()).toEqual({ ...none, 'file-close': true, 'folder-close': true });
+
+    // Saved, but not rendered: nothing to print or export.
+    s.workspace.setActiveFile('/w/data.json');
+    await s.settle();
+    expect(enabled()).toEqual({ ...none, 'file-save': true, 'file-save-as': true, 'file-save-all': true, 'file-close': true, 'folder-close': true });
 
     s.workspace.setActiveFile('/w/a.md');
     await s.settle();
-    expect(enabled()).toEqual({ 'file-save': true, 'file-save-as': true, 'file-save-all': true, 'file-close': true, 'folder-close': true });
+    const all = Object.fromEntries(Object.keys(none).map((id) => [id, true]));
+    expect(enabled()).toEqual({ ...all, 'folder-close': true });
   });
 
   it('routes "Check for Updates…" to the interactive check and removes the menu with the root', async () => {

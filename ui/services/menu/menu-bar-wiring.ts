@@ -4,6 +4,7 @@ import { NativeBridge } from '../../bridge/native-bridge';
 import { WorkspaceCoordinator } from '../../session/workspace-coordinator';
 import { WorkspaceStore } from '../../session/workspace-store';
 import { EditorRequests } from '../code-editor/editor-requests';
+import { DocumentOutput } from '../export/document-output';
 import { LanguageService } from '../language.service';
 import { SettingsStore } from '../settings/settings-store';
 import { UpdateStore } from '../update/update-store';
@@ -29,6 +30,7 @@ export function wireMenuBar(): void {
   const editorRequests = inject(EditorRequests);
   const bridge = inject(NativeBridge);
   const translate = inject(TranslateService);
+  const output = inject(DocumentOutput);
 
   // The list goes to the shell's message dialog: one line per shortcut, the keys first.
   const showShortcuts = (shortcuts: readonly MenuShortcut[]) => {
@@ -48,6 +50,8 @@ export function wireMenuBar(): void {
     saveAll: () => void coordinator.saveAll(),
     closeFile: () => void coordinator.closeDocument(),
     closeFolder: () => void coordinator.closeFolder(),
+    print: () => void output.print(),
+    exportHtml: () => void output.exportHtml(),
     checkForUpdates: () => void updates.checkInteractive(),
     quit: () => void coordinator.quitApplication(),
     find: () => editorRequests.request('find'),
@@ -82,6 +86,7 @@ export function wireMenuBar(): void {
       hasDocument: workspace.hasDocument(),
       hasFolder: workspace.isFolderOpen(),
       canSave: workspace.hasDocument() && workspace.activeKind() === 'text',
+      canRender: workspace.hasDocument() && workspace.supportsPreview(),
     };
     untracked(() => void menu.syncEnabled(state));
   });

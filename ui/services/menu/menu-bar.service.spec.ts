@@ -22,6 +22,8 @@ function recordingHandlers(log: Recorded[]): MenuHandlers {
     saveAll: call('saveAll'),
     closeFile: call('closeFile'),
     closeFolder: call('closeFolder'),
+    print: call('print'),
+    exportHtml: call('exportHtml'),
     checkForUpdates: call('checkForUpdates'),
     quit: call('quit'),
     find: call('find'),
@@ -134,6 +136,9 @@ describe('MenuBarService', () => {
       'file-save-as Save As… [CmdOrCtrl+Shift+S] (disabled)',
       'file-save-all Save All [CmdOrCtrl+Alt+S] (disabled)',
       '-',
+      'file-export-html Export as HTML… [CmdOrCtrl+Shift+E] (disabled)',
+      'file-print Print… [CmdOrCtrl+P] (disabled)',
+      '-',
       'file-close Close File [CmdOrCtrl+W] (disabled)',
       'folder-close Close Folder (disabled)',
     ]);
@@ -245,15 +250,20 @@ describe('MenuBarService', () => {
   it('enables the document items by the workspace state', async () => {
     const cases: { what: string; state: MenuEnabledState; enabled: string[] }[] = [
       { what: 'nothing open', state: NOTHING_OPEN, enabled: [] },
-      { what: 'an image', state: { hasDocument: true, hasFolder: false, canSave: false }, enabled: ['file-close'] },
+      { what: 'an image', state: { hasDocument: true, hasFolder: false, canSave: false, canRender: false }, enabled: ['file-close'] },
       {
-        what: 'a single text file',
-        state: { hasDocument: true, hasFolder: false, canSave: true },
+        what: 'a JSON file: saved, not rendered',
+        state: { hasDocument: true, hasFolder: false, canSave: true, canRender: false },
         enabled: ['file-save', 'file-save-as', 'file-save-all', 'file-close'],
       },
-      { what: 'a folder only', state: { hasDocument: false, hasFolder: true, canSave: false }, enabled: ['folder-close'] },
+      {
+        what: 'a single Markdown file',
+        state: { hasDocument: true, hasFolder: false, canSave: true, canRender: true },
+        enabled: ['file-save', 'file-save-as', 'file-save-all', 'file-export-html', 'file-print', 'file-close'],
+      },
+      { what: 'a folder only', state: { hasDocument: false, hasFolder: true, canSave: false, canRender: false }, enabled: ['folder-close'] },
     ];
-    const ids = ['file-save', 'file-save-as', 'file-save-all', 'file-close', 'folder-close', 'file-new', 'app-quit', 'recent-empty'];
+    const ids = ['file-save', 'file-save-as', 'file-save-all', 'file-export-html', 'file-print', 'file-close', 'folder-close', 'file-new', 'app-quit', 'recent-empty'];
     for (const c of cases) {
       // Applied to an installed menu, and also when received before the first build.
       for (const before of [false, true]) {
@@ -278,11 +288,11 @@ describe('MenuBarService', () => {
     });
     const install = s.menu.install(s.handlers, [], [], 'en');
     await flush();
-    await s.menu.syncEnabled({ hasDocument: true, hasFolder: true, canSave: true });
+    await s.menu.syncEnabled({ hasDocument: true, hasFolder: true, canSave: true, canRender: true });
     expect(s.fake.callsOf('menu:set_enabled')).toEqual([]);
     hold.resolve(null);
     await install;
-    expect(s.fake.callsOf('menu:set_enabled')).toHaveLength(5);
+    expect(s.fake.callsOf('menu:set_enabled')).toHaveLength(7);
   });
 
   it('installs only the newest of overlapping builds', async () => {
@@ -350,7 +360,7 @@ describe('MenuBarService', () => {
     s.fake.on('menu:set_enabled', () => {
       throw 'menu item not found: file-save';
     });
-    await s.menu.syncEnabled({ hasDocument: true, hasFolder: false, canSave: true });
+    await s.menu.syncEnabled({ hasDocument: true, hasFolder: false, canSave: true, canRender: true });
     expect(warn).toHaveBeenCalledWith('ruvo: failed to sync menu enabled state', 'menu item not found: file-save');
     warn.mockRestore();
   });
@@ -368,7 +378,7 @@ describe('MenuBarService', () => {
   it('does nothing in browser mode', async () => {
     const s = await setup(false);
     await s.menu.install(s.handlers, ['/a.md'], [], 'en');
-    await s.menu.syncEnabled({ hasDocument: true, hasFolder: true, canSave: true });
+    await s.menu.syncEnabled({ hasDocument: true, hasFolder: true, canSave: true, canRender: true });
     s.menu.dispose();
     expect(s.fake.calls).toEqual([]);
     expect(s.fake.listenerCount(MENU_EVENT)).toBe(0);

@@ -39,6 +39,8 @@ export interface MenuHandlers {
   saveAll(): void;
   closeFile(): void;
   closeFolder(): void;
+  print(): void;
+  exportHtml(): void;
   checkForUpdates(): void;
   quit(): void;
   find(): void;
@@ -77,9 +79,11 @@ export interface MenuEnabledState {
   readonly hasDocument: boolean;
   readonly hasFolder: boolean;
   readonly canSave: boolean;
+  /** The document renders (Markdown or plain text): it can be printed and exported. */
+  readonly canRender: boolean;
 }
 
-export const NOTHING_OPEN: MenuEnabledState = { hasDocument: false, hasFolder: false, canSave: false };
+export const NOTHING_OPEN: MenuEnabledState = { hasDocument: false, hasFolder: false, canSave: false, canRender: false };
 
 /** The items whose enabled state follows the workspace, and the rule of each. */
 export const ENABLED_RULES: ReadonlyMap<string, (state: MenuEnabledState) => boolean> = new Map([
@@ -88,6 +92,8 @@ export const ENABLED_RULES: ReadonlyMap<string, (state: MenuEnabledState) => boo
   ['file-save-all', (s: MenuEnabledState) => s.canSave],
   ['file-close', (s: MenuEnabledState) => s.hasDocument],
   ['folder-close', (s: MenuEnabledState) => s.hasFolder],
+  ['file-export-html', (s: MenuEnabledState) => s.canRender],
+  ['file-print', (s: MenuEnabledState) => s.canRender],
 ]);
 
 export interface BuiltMenu {
@@ -169,6 +175,9 @@ export function buildMenu(
           item('file-save', 'menu.file.save', () => handlers.save(), 'CmdOrCtrl+S'),
           item('file-save-as', 'menu.file.saveAs', () => handlers.saveAs(), 'CmdOrCtrl+Shift+S'),
           item('file-save-all', 'menu.file.saveAll', () => handlers.saveAll(), 'CmdOrCtrl+Alt+S'),
+          separator,
+          item('file-export-html', 'menu.file.exportHtml', () => handlers.exportHtml(), 'CmdOrCtrl+Shift+E'),
+          item('file-print', 'menu.file.print', () => handlers.print(), 'CmdOrCtrl+P'),
           separator,
           item('file-close', 'menu.file.closeFile', () => handlers.closeFile(), 'CmdOrCtrl+W'),
           item('folder-close', 'menu.file.closeFolder', () => handlers.closeFolder()),

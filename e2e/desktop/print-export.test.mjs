@@ -1,0 +1,136 @@
+// Printing and HTML export in the desktop application: Ctrl+P prints the rendered document (not
+// the window) through WebKit's print operation, here redirected to a PDF file instead of the
+// dialog, and Export as HTML saves one standalone page through the save picker.
+import assert from 'node:assert/strict';
+import { execFile, execFileSync } from 'node:child_process';
+import { existsSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { promisify } from 'node:util';
+import { desktopBinary } from './binary.mjs';
+import { makeFixture } from './fixtures.mjs';
+import { launchApp } from './webdriver.mjs';
+
+const binary = desktopBinary();
+const execFileAsync = promisify(execFile);
+const delay = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+const LONG_CODE = `const values = [${Array.from({ length: 40 }, (_, i) => i * 7).join(', ')}]; // tailmarker`;
+const REPORT = [
+  '# Quarterly Report',
+  '',
+  'Figures for the *third* quarter; see [the archive](https://example.org/archive) for more.',
+  '',
+  '```js',
+  LONG_CODE,
+  '```',
+  '',
+  'The area is $\\pi r^2$.',
+  '',
+  '```mermaid',
+  'graph LR',
+  '  Start --> Finish',
+  '```',
+  '',
+].join('\n');
+// Only the sidebar shows this name: it must not reach the paper.
+const SIDEBAR_ONLY = 'sidebaronly-file.md';
+
+let fixture;
+let app;
+let stop;
+
+function xkey(chord) {
+  const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--name', 'Ruvo'], { encoding: 'utf8' }).trim().split('\n');
+  execFileSync('xdotool', ['windowfocus', '--sync', ids[0]]);
+  execFileSync('xdotool', ['key', '--clearmodifiers', chord]);
+}
+
+/** Waits for a top-level window titled `title` and sends it `keys`. */
+async function answerDialog(title, ...keys) {
+  const { stdout } = await execFileAsync('timeout', ['20', 'xdotool', 'search', '--sync', '--onlyvisible', '--name', title]);
+  const id = stdout.trim().split('\n')[0];
+  // No window manager here: focus the dialog directly.
+  await execFileAsync('xdotool', ['windowfocus', '--sync', id]);
+  await delay(300); // the picker fills its file list before it takes keys
+  await execFileAsync('xdotool', ['key', '--delay', '100', ...keys]);
+}
+
+async function waitForFile(path, done, message, timeout = 30000) {
+  const end = Date.now() + timeout;
+  while (Date.now() < end) {
+    if (existsSync(path) && done(readFileSync(path))) return readFileSync(path);
+    await delay(200);
+  }
+  throw new Error(`timed out waiting for ${message}`);
+}
+
+describe('print and export', { skip: binary.skip }, () => {
+  before(async () => {
+    fixture = makeFixture({ viewMode: 'editor' });
+    writeFileSync(join(fixture.docs, 'report.md'), REPORT);
+    writeFileSync(join(fixture.docs, SIDEBAR_ONLY), 'x\n');
+    ({ app, stop } = await launchApp({
+      env: fixture.env,
+      binary: binary.path,
+      paths: [fixture.docs],
+      ready: `return document.querySelectorAll('app-file-tree button[role="treeitem"]').length > 0`,
+    }));
+    const index = await app.execute(
+      `return [...document.querySelectorAll('app-file-tree button[role="treeitem"]')].findIndex((b) => b.textContent.trim() === 'report.md')`,
+    );
+    await (await app.findAll('app-file-tree button[role="treeitem"]'))[index].click();
+    await app.waitFor(`return !!document.querySelector('app-monaco-editor > div')?.ruvoEditor`, { message: 'editor' });
+  });
+
+  after(async () => {
+    await stop?.();
+  });
+
+  it('prints the rendered document, not the window, also from the editor-only view', async () => {
+    assert.equal(await app.execute(`return document.querySelector('app-markdown-preview')`), null, 'no preview on the page');
+    const pdf = join(fixture.base, 'printed.pdf');
+    assert.deepEqual(await app.invoke('print:next_to_file', { path: pdf }), { ok: null });
+    xkey('ctrl+p');
+    await waitForFile(pdf, (bytes) => bytes.subarray(-1024).includes('%%EOF'), 'the printed PDF');
+    // Printing is over once the copy made for it has left the page.
+    await app.waitFor(`return !document.querySelector('.ruvo-print-root')`, { message: 'print copy removed' });
+
+    const text = execFileSync('pdftotext', ['-layout', pdf, '-'], { encoding: 'utf8' });
+    assert.match(text, /Quarterly Report/);
+    assert.match(text, /Figures for the third quarter/);
+    // External links show their address on paper (the PDF's text may space letters apart).
+    assert.ok(text.replace(/\s+/g, '').includes('thearchive(https://example.org/archive)'), 'link address printed');
+    // A long code line wraps instead of running off the page: its end is printed.
+    assert.match(text, /tailmarker/);
+    assert.match(text, /Finish/, 'the diagram is drawn');
+    for (const chrome of [SIDEBAR_ONLY, 'Unsaved', 'Saved']) assert.ok(!text.includes(chrome), `the window's ${chrome} is not printed`);
+  });
+
+  it('refuses to redirect a print anywhere but an absolute PDF path', async () => {
+    for (const path of ['relative.pdf', join(fixture.base, 'out.txt')]) {
+      const answer = await app.invoke('print:next_to_file', { path });
+      assert.match(answer.error, /^print:next_to_file needs an absolute path ending in \.pdf/);
+    }
+  });
+
+  it('exports one standalone HTML page beside the document through the save picker', async () => {
+    const target = join(fixture.docs, 'report.html');
+    xkey('ctrl+shift+e');
+    await answerDialog('Export as HTML', 'Return');
+    const page = (await waitForFile(target, (bytes) => bytes.includes('</html>'), 'the exported page')).toString('utf8');
+    assert.match(page, /^<!DOCTYPE html>/);
+    assert.match(page, /<title>Quarterly Report<\/title>/);
+    assert.match(page, /<h1[^>]*>Quarterly Report<\/h1>/);
+    assert.ok(!/<script/i.test(page), 'no script');
+    assert.ok(!/<link/i.test(page), 'nothing linked');
+    assert.match(page, /<svg[^>]*>[\s\S]*Finish[\s\S]*<\/svg>/, 'the diagram as drawn');
+    // Math brings KaTeX's stylesheet, with the fonts it uses inline.
+    assert.match(page, /class="katex/);
+    assert.match(page, /font-family:KaTeX_Main;[^}]*src:url\(data:font\/woff2;base64,/);
+    assert.ok(statSync(target).size < 400_000, `exported page of ${statSync(target).size} bytes`);
+    // The export opened nothing: the document is still the one in the editor, and saves there.
+    assert.match(await app.execute(`return document.querySelector('app-monaco-editor > div').ruvoEditor.getValue()`), /^# Quarterly Report/);
+    assert.equal(await app.execute(`return document.querySelector('[data-testid="header-title"]').textContent.trim()`), 'report.md');
+  });
+});
