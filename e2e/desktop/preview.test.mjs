@@ -39,7 +39,8 @@ const PICTURE_STATE = `
   const host = document.querySelector('${PREVIEW}');
   const out = {};
   for (const el of host.querySelectorAll('img, span.ruvo-blocked-image')) {
-    const alt = el.tagName === 'IMG' ? el.alt : el.dataset.ruvoAlt;
+    // A note's own text is "Image not loaded: <alt>", before any button.
+    const alt = el.tagName === 'IMG' ? el.alt : el.firstChild.textContent.replace('Image not loaded: ', '');
     out[alt] = el.tagName === 'IMG'
       ? { src: el.getAttribute('src').slice(0, 5), width: el.complete ? el.naturalWidth : 0 }
       : { offer: !!el.querySelector('button[data-ruvo-show-images]') };
