@@ -1,7 +1,8 @@
 // A big image and a big PDF on screen in `ruvo` (driven through WebKitWebDriver): a folder with a
-// 20 MiB PNG and a 50 MiB PDF is opened from the command line, then each file's tree row is
+// 20 MiB PNG and a 50 MiB PDF is opened from the recent folders list, then each file's tree row is
 // clicked and timed, inside the page, until the viewer shows it: the image decoded and drawn (two
-// animation frames after it completed), the PDF's <embed> loaded. A Markdown file is opened
+// animation frames after it completed), the PDF's <embed> given its bytes (it fires no load
+// event, so WebKit's own drawing of the PDF is not in the figure). A Markdown file is opened
 // between rounds so every round starts from the editor. Medians of the rounds. RUVO_BINARY picks
 // the program, so two builds can be measured in one run:
 //
@@ -9,18 +10,17 @@
 //   RUVO_BINARY=/other/build/src/platform/ruvo xvfb-run -a node bench/desktop/viewers.mjs
 import { execFileSync } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
-import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { crc32, deflateSync } from 'node:zlib';
+import { makeFixture } from '../../e2e/desktop/fixtures.mjs';
 import { startDriver } from '../../e2e/desktop/webdriver.mjs';
 
 const rounds = Number(process.argv[2] ?? 5);
 const root = join(import.meta.dirname, '..', '..');
 const binary = process.env.RUVO_BINARY ?? join(root, 'build', 'src', 'platform', 'ruvo');
-const home = mkdtempSync(join(tmpdir(), 'ruvo-bench-'));
-const folder = join(home, 'folder');
-mkdirSync(folder, { recursive: true });
+const fixture = makeFixture();
+const folder = fixture.docs;
 
 /** An RGBA PNG of noise, stored without compression: about 4 bytes a pixel on disk. */
 function png(width, height) {
@@ -78,12 +78,12 @@ const image = png(2560, 2048);  // 20 MiB
 const paper = pdf(50 * 1024 * 1024 - 1024);
 writeFileSync(join(folder, 'big.png'), image);
 writeFileSync(join(folder, 'big.pdf'), paper);
-writeFileSync(join(folder, 'a.md'), '# A note\n');
 
-const env = { ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, '.config'), XDG_DATA_HOME: join(home, '.local/share') };
-const driver = await startDriver({ env });
-const app = await driver.newSession({ binary, args: ['--automation', folder] });
-await app.waitFor(`return document.querySelectorAll('app-file-tree button[role="treeitem"]').length === 3`, { timeout: 60000 });
+const driver = await startDriver({ env: fixture.env });
+const app = await driver.newSession({ binary });
+await app.waitFor(`return !!document.querySelector('[data-testid="recent-folders"] button')`, { timeout: 60000 });
+await app.execute(`document.querySelector('[data-testid="recent-folders"] button').click()`);
+await app.waitFor(`return document.querySelectorAll('app-file-tree button[role="treeitem"]').length === 6`, { timeout: 60000 });
 await app.cmd('POST', '/timeouts', { script: 600000 });
 
 const result = await app.executeAsync(
@@ -104,13 +104,10 @@ const result = await app.executeAsync(
          await frame();
          await frame();
        },
+       // The <embed> fires no load event for a PDF, so this stops when its blob is in place.
        'big.pdf': async () => {
-         await until(() => document.querySelector('app-pdf-viewer embed'));
-         const embed = document.querySelector('app-pdf-viewer embed');
-         await new Promise((resolve, reject) => {
-           embed.addEventListener('load', resolve, { once: true });
-           setTimeout(() => reject(new Error('the PDF never loaded')), 60000);
-         });
+         await until(() => document.querySelector('app-pdf-viewer embed')?.getAttribute('src')?.startsWith('blob:'));
+         await frame();
          await frame();
        },
      };
@@ -141,7 +138,7 @@ console.log(
       imageBytes: image.length,
       pdfBytes: paper.length,
       imageOnScreenMs: { median: median(result['big.png']), runs: result['big.png'] },
-      pdfLoadedMs: { median: median(result['big.pdf']), runs: result['big.pdf'] },
+      pdfEmbeddedMs: { median: median(result['big.pdf']), runs: result['big.pdf'] },
     },
     null,
     2,
