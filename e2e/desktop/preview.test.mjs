@@ -73,8 +73,8 @@ describe('the preview in the desktop application', { skip: binary.skip }, () => 
       ready: 'return true',
     });
     app = running.app;
-    await waitFor(`return !!document.querySelector('${PREVIEW} h2')`, 'the document in the preview', 120000);
-    await waitFor(`return document.querySelectorAll('${PREVIEW} span.ruvo-blocked-image').length === 4`, 'four notes');
+    // The notes are at the top, in view: the heading further down may still be a stand-in.
+    await waitFor(`return document.querySelectorAll('${PREVIEW} span.ruvo-blocked-image').length === 4`, 'four notes', 120000);
     assert.deepEqual(await pictures(), {
       beside: { offer: true },
       below: { offer: true },
@@ -136,7 +136,14 @@ describe('the preview in the desktop application', { skip: binary.skip }, () => 
        editor.executeEdits('e2e', [{ range: editor.getModel().getFullModelRange(), text: arguments[0] }]);`,
       lines,
     );
-    await waitFor(`return [...document.querySelectorAll('${PREVIEW} p')].some((p) => p.textContent === 'Paragraph 299')`, 'long document painted');
+    // Blocks far from the view stand in until they come near it: the end is painted once the
+    // preview is scrolled there.
+    await waitFor(
+      `const host = document.querySelector('${PREVIEW}');
+       host.scrollTop = host.scrollHeight;
+       return [...host.querySelectorAll('p')].some((p) => p.textContent === 'Paragraph 299');`,
+      'long document painted',
+    );
     // Editor to line 203, the "Paragraph 101" line: the preview shows that block at its top.
     await app.execute(
       `const editor = document.querySelector('${EDITOR}').ruvoEditor;
@@ -150,10 +157,17 @@ describe('the preview in the desktop application', { skip: binary.skip }, () => 
       'preview at Paragraph 101',
     );
     // Preview to "Section 200": the editor's top line becomes its line, 401.
-    await app.execute(
+    // The heading comes onto the page as the preview nears it, a screen at a time.
+    await waitFor(
       `const host = document.querySelector('${PREVIEW}');
        const heading = [...host.querySelectorAll('h2')].find((h) => h.textContent === 'Section 200');
-       host.scrollTop += heading.getBoundingClientRect().top - host.getBoundingClientRect().top;`,
+       if (!heading) {
+         host.scrollTop += host.clientHeight / 2;
+         return false;
+       }
+       host.scrollTop += heading.getBoundingClientRect().top - host.getBoundingClientRect().top;
+       return true;`,
+      'preview at Section 200',
     );
     const topLine = `return document.querySelector('${EDITOR}').ruvoEditor.getVisibleRanges()[0].startLineNumber`;
     await waitFor(`${topLine.replace('return ', 'return Math.abs(')} - 401) <= 1`, 'editor at line 401');
