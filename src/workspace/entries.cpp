@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -184,17 +185,20 @@ namespace {
 
 // Strict standard base64: padding required, no whitespace or other characters.
 Result<std::string> decode_base64(std::string_view text) {
+  if (text.size() % 4 != 0) return fail(code::kInvalidData);
   // Checked before decoding so that an oversized paste is refused without allocating for it.
-  if (text.size() / 4 * 3 > kMaxImageBytes + 2) return fail(code::kTooLarge);
+  std::size_t padding = 0;
+  while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == '=') ++padding;
+  const std::size_t size = text.size() / 4 * 3 - padding;
+  if (size > kMaxImageBytes)
+    return fail(code::kTooLarge, std::to_string(size) + " > " + std::to_string(kMaxImageBytes) + " bytes");
   std::string bytes(text.size() / 4 * 3 + 3, '\0');
   std::size_t length = 0;
   const char* end = nullptr;
-  if (text.size() % 4 != 0 ||
-      ::sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(), text.size(),
+  if (::sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(), text.size(),
                           nullptr, &length, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
       end != text.data() + text.size())
     return fail(code::kInvalidData);
-  if (length > kMaxImageBytes) return fail(code::kTooLarge);
   bytes.resize(length);
   return bytes;
 }

@@ -55,8 +55,10 @@ test('create_image_file refuses more than 64 MiB before writing anything', async
   const dir = makeTree(tempDir(t), { 'w/': null });
   const host = startHost(t);
   await host.invoke('set_root_dir', { path: join(dir, 'w') });
-  const over = Buffer.alloc(64 * 1024 * 1024 + 3).toString('base64');
-  assert.equal(await host.error('create_image_file', { path: join(dir, 'w/big.png'), data: over }), 'tooLarge');
+  const limit = 64 * 1024 * 1024;
+  const over = Buffer.alloc(limit + 1).toString('base64');
+  assert.equal(await host.error('create_image_file', { path: join(dir, 'w/big.png'), data: over }),
+    `tooLarge: ${limit + 1} > ${limit} bytes`);
   assert.deepEqual(readdirSync(join(dir, 'w')), []);
 });
 

@@ -1,5 +1,5 @@
 import { imageLink, numberedName, pastedImageName, toBase64 } from './pasted-image-names';
-import { PastedImage } from './pasted-images';
+import { MAX_IMAGE_BYTES, PastedImage } from './pasted-images';
 import { dirtyFolderSession, setup } from './testing/session-fixture';
 
 const PNG = new Uint8Array([0x89, 0x50, 0x4e, 0x47, 0xff, 0x00]);
@@ -73,6 +73,15 @@ describe('pasting a picture into the document', () => {
     expect(await s.coordinator.pasteImage(png('p.png'))).toBeNull();
     expect(s.fake.callsOf('create_image_file')).toHaveLength(1);
     expect(s.workspace.error()).toBe('The path is outside the authorized scope');
+  });
+
+  it('refuses a picture over the size limit without sending it', async () => {
+    const s = await setup();
+    await dirtyFolderSession(s);
+    const big: PastedImage = { name: 'big.png', type: 'image/png', bytes: async () => new ArrayBuffer(MAX_IMAGE_BYTES + 1) };
+    expect(await s.coordinator.pasteImage(big)).toBeNull();
+    expect(s.fake.callsOf('create_image_file')).toHaveLength(0);
+    expect(s.workspace.error()).toBe(`The file is too large (${MAX_IMAGE_BYTES + 1} > ${MAX_IMAGE_BYTES} bytes)`);
   });
 
   it('an untitled document is saved first; cancelling that keeps nothing', async () => {

@@ -13,6 +13,9 @@ export interface PastedImage {
   readonly bytes: () => Promise<ArrayBuffer>;
 }
 
+/** The largest picture the native side keeps; a larger one is refused here without sending it. */
+export const MAX_IMAGE_BYTES = 64 * 1024 * 1024;
+
 /** How many numbered names are tried before giving up: a folder with this many is a mistake. */
 const MAX_TRIES = 1000;
 
@@ -41,7 +44,12 @@ export class PastedImages {
     if (!name || !this.desktop) return null;
     const folder = documentPath.slice(0, documentPath.lastIndexOf('/'));
     try {
-      const data = toBase64(await image.bytes());
+      const bytes = await image.bytes();
+      if (bytes.byteLength > MAX_IMAGE_BYTES) {
+        this.errors.reportKey('errors.tooLarge', { detail: `${bytes.byteLength} > ${MAX_IMAGE_BYTES} bytes` });
+        return null;
+      }
+      const data = toBase64(bytes);
       for (let n = 0; n < MAX_TRIES; n++) {
         const candidate = numberedName(name, n);
         try {
