@@ -2,11 +2,13 @@
 
 #include <cerrno>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -176,6 +178,62 @@ Result<std::string> create_file(RuvoState& state, std::string_view path) {
     return err == EEXIST ? fail(code::kAlreadyExists) : fail_os(code::kCreateFailed, err);
   if (int err = fd.close()) return fail_os(code::kCreateFailed, err);
   // The path is canonical already: its folder was resolved and the new name is a plain file.
+  return text::decode_lossy(target.path);
+}
+
+namespace {
+
+// Strict standard base64: padding required, no whitespace or other characters.
+Result<std::string> decode_base64(std::string_view text) {
+  if (text.size() % 4 != 0) return fail(code::kInvalidData);
+  // Checked before decoding so that an oversized paste is refused without allocating for it.
+  std::size_t padding = 0;
+  while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == '=') ++padding;
+  const std::size_t size = text.size() / 4 * 3 - padding;
+  if (size > kMaxImageBytes)
+    return fail(code::kTooLarge, std::to_string(size) + " > " + std::to_string(kMaxImageBytes) + " bytes");
+  std::string bytes(text.size() / 4 * 3 + 3, '\0');
+  std::size_t length = 0;
+  const char* end = nullptr;
+  if (::sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(), text.size(),
+                          nullptr, &length, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
+      end != text.data() + text.size())
+    return fail(code::kInvalidData);
+  bytes.resize(length);
+  return bytes;
+}
+
+// Where a new picture may go: inside the open folder, or beside a document open by itself.
+Result<Located> authorize_image_target(std::string_view path, const Scope& scope) {
+  if (scope.root) return authorize_located(path, scope.root, std::nullopt);
+  if (!scope.file) return fail(code::kNoWorkspace);
+  return authorize_image_beside(path, *scope.file);
+}
+
+}  // namespace
+
+Result<std::string> create_image_file(RuvoState& state, std::string_view path, std::string_view data_base64) {
+  RUVO_TRY(check_path_text(path));
+  if (!extension_in(path, kImageExtensions)) return fail(code::kUnsupported);
+  RUVO_ASSIGN_OR_RETURN(const std::string bytes, decode_base64(data_base64));
+  RUVO_ASSIGN_OR_RETURN(const Scope scope, state.read_state());
+  RUVO_ASSIGN_OR_RETURN(const Located target, authorize_image_target(path, scope));
+  // The name may be a link to a file of another type.
+  if (!extension_in(target.path, kImageExtensions)) return fail(code::kUnsupported);
+  RUVO_ASSIGN_OR_RETURN(const auto existing, stat_beneath(target));
+  if (existing) return fail(code::kAlreadyExists);
+  RUVO_ASSIGN_OR_RETURN(const beneath::Parent parent, parent_of(target, code::kCreateFailed));
+  UniqueFd fd;
+  if (int err = fsys::open_at(parent.dir.get(), parent.name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666, fd))
+    return err == EEXIST ? fail(code::kAlreadyExists) : fail_os(code::kCreateFailed, err);
+  int err = fsys::write_all(fd.get(), bytes);
+  if (!err && ::fsync(fd.get()) != 0) err = errno;
+  if (int close_err = fd.close(); !err) err = close_err;
+  if (err) {
+    // The name is ours: we created it exclusively a moment ago.
+    ::unlinkat(parent.dir.get(), parent.name.c_str(), 0);
+    return fail_os(code::kWriteFailed, err);
+  }
   return text::decode_lossy(target.path);
 }
 

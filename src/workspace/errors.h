@@ -34,6 +34,7 @@ inline constexpr std::string_view kMoveFailed = "moveFailed";
 inline constexpr std::string_view kCopyFailed = "copyFailed";
 inline constexpr std::string_view kDeleteFailed = "deleteFailed";
 inline constexpr std::string_view kInvalidTarget = "invalidTarget";
+inline constexpr std::string_view kInvalidData = "invalidData";
 }  // namespace code
 
 inline Error fail(std::string_view code) { return make_error(std::string(code)); }

@@ -17,6 +17,7 @@ const ArgSpec kPath{"path", ArgType::String};
 const ArgSpec kContent{"content", ArgType::String};
 const ArgSpec kFrom{"from", ArgType::String};
 const ArgSpec kTo{"to", ArgType::String};
+const ArgSpec kData{"data", ArgType::String};
 
 }  // namespace
 
@@ -80,6 +81,11 @@ Result<void> register_workspace_commands(Registry& registry) {
   RUVO_TRY(registry.add({"create_file", {kPath}, with_state<RuvoState>([](RuvoState& s, const Args& a) {
                            return ws::create_file(s, a.str("path"));
                          })}));
+  // A picture pasted or dropped into a document; the bytes come as base64 text. Decoding and
+  // writing up to 64 MiB is kept off the main thread; creation is exclusive, so order does not matter.
+  RUVO_TRY(registry.add({"create_image_file", {kPath, kData}, with_state<RuvoState>([](RuvoState& s, const Args& a) {
+                           return ws::create_image_file(s, a.str("path"), a.str("data"));
+                         }), Affinity::AnyThread}));
   RUVO_TRY(registry.add({"create_dir", {kPath}, with_state<RuvoState>([](RuvoState& s, const Args& a) {
                            return ws::create_dir(s, a.str("path"));
                          })}));

@@ -36,7 +36,7 @@ TEST(InstallCore, ManagesTheFourStatesAndAnswersEveryCoreCommand) {
   for (const char* name :
        {"greet", "app_info", "quit_app", "set_root_dir", "list_tree", "clear_workspace", "open_file",
         "open_file_binary", "read_file", "read_file_binary", "write_file", "save_file_as", "close_file",
-        "take_pending_open_paths", "create_file", "create_dir", "delete_entry", "move_entry", "copy_entry",
+        "take_pending_open_paths", "create_file", "create_image_file", "create_dir", "delete_entry", "move_entry", "copy_entry",
         "fs_home_dir", "fs_list_dir", "fs_read_file", "fs_write_file", "watch_start", "watch_stop",
         "pty_create", "pty_write", "pty_resize", "pty_kill", "pty_list", "spell_check", "spell_languages",
         "spell_add_word"})

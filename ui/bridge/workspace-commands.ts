@@ -57,6 +57,11 @@ export class WorkspaceCommands {
     return this.bridge.invoke('create_file', { path });
   }
 
+  /** Writes a new picture from its bytes; refuses with "alreadyExists" rather than replace a file. */
+  createImageFile(path: string, data: string): Promise<string> {
+    return this.bridge.invoke('create_image_file', { path, data });
+  }
+
   createDir(path: string): Promise<void> {
     return this.bridge.invoke('create_dir', { path });
   }

@@ -14,7 +14,7 @@ import type { LineTarget } from '../services/markdown/scroll-sync';
 import { headingAt, sameOutline } from './outline';
 import { OutlinePanelComponent } from './outline-panel.component';
 import { ImageViewerComponent } from './image-viewer.component';
-import { MonacoEditorComponent } from './monaco-editor.component';
+import { ImageDropTarget, MonacoEditorComponent } from './monaco-editor.component';
 import { PdfViewerComponent } from './pdf-viewer.component';
 
 export type ViewMode = 'editor' | 'split' | 'preview';
@@ -63,6 +63,12 @@ export class EditorPageComponent {
   protected readonly outline = signal<readonly OutlineHeading[]>([]);
   protected readonly activeHeading = computed(() => headingAt(this.outline(), this.editor.cursorLine() - 1));
   protected readonly editorGoTo = signal<LineTarget | null>(null);
+
+  /** Pictures pasted or dropped into the text are kept beside the document and linked from it. */
+  protected readonly imageTarget: ImageDropTarget = {
+    accepts: (image) => this.coordinator.acceptsImage(image),
+    paste: (image) => this.coordinator.pasteImage(image),
+  };
 
   protected setOutline(headings: OutlineHeading[]): void {
     if (!sameOutline(this.outline(), headings)) this.outline.set(headings);

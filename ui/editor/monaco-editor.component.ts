@@ -21,6 +21,7 @@ import type { LineTarget } from '../services/markdown/scroll-sync';
 import { SpellChecking } from '../services/spell/spell-checking.service';
 import type { SpellEditorSession } from '../services/spell/spell-editor-session';
 import type { ViewPlace } from '../session/editor-store';
+import type { PastedImage } from '../session/pasted-images';
 import { yieldToEventLoop } from '../services/markdown/yield';
 import { leadingLines } from './leading-lines';
 import { middleEdit } from './middle-edit';
@@ -28,6 +29,25 @@ import { middleEdit } from './middle-edit';
 export interface CursorPosition {
   line: number;
   column: number;
+}
+
+/** Where pictures pasted or dropped into the editor go; each answers the text that links it, or null. */
+export interface ImageDropTarget {
+  accepts(image: Pick<PastedImage, 'name' | 'type'>): boolean;
+  paste(image: PastedImage): Promise<string | null>;
+}
+
+/** The pictures among a paste's or a drop's files; a clipboard item stands in where there is no file list. */
+function pictureFiles(data: DataTransfer | null, target: ImageDropTarget): File[] {
+  if (!data) return [];
+  let files = Array.from(data.files ?? []);
+  if (files.length === 0) {
+    files = Array.from(data.items ?? [])
+      .filter((item) => item.kind === 'file')
+      .map((item) => item.getAsFile())
+      .filter((file): file is File => file !== null);
+  }
+  return files.filter((file) => target.accepts({ name: file.name, type: file.type }));
 }
 
 /** Languages of prose, where curly quotes, dashes and non-breaking spaces are ordinary text. */
@@ -132,6 +152,8 @@ export class MonacoEditorComponent {
   readonly followLine = input<LineTarget | null>(null);
   /** Puts the cursor at the start of a source line, brought to the top, and focuses the editor. */
   readonly goToLine = input<LineTarget | null>(null);
+  /** Takes pictures pasted or dropped into the text; without it the editor's own handling stays. */
+  readonly images = input<ImageDropTarget | null>(null);
 
   private readonly loader = inject(CodeEditorLoader);
   private readonly requests = inject(EditorRequests);
@@ -313,6 +335,7 @@ export class MonacoEditorComponent {
         if (!own) this.topLine.emit(this.lineAtTop(editor));
       }),
     ];
+    this.listenForPictures(editor, monaco);
     const host = this.container().nativeElement as HTMLElement & { ruvoEditor?: unknown; ruvoQuickFixes?: unknown };
     host.ruvoEditor = editor;
     // The quick fixes the light bulb would list at the cursor, for tests that pick one as a user would.
@@ -363,6 +386,63 @@ export class MonacoEditorComponent {
       this.editorText = text;
       if (emit) this.value.set(text);
     }
+  }
+
+  /**
+   * Pictures pasted or dropped are taken before the editor sees them (its own handling would paste
+   * nothing, or a file name); anything else goes on to the editor as before.
+   */
+  private listenForPictures(editor: Monaco.editor.IStandaloneCodeEditor, monaco: typeof Monaco): void {
+    const element = this.container().nativeElement;
+    const take = (event: Event, data: DataTransfer | null, at: Monaco.IRange | null) => {
+      const target = this.images();
+      if (!target || this.readOnly()) return;
+      const files = pictureFiles(data, target);
+      if (files.length === 0 || !at) return;
+      event.preventDefault();
+      event.stopPropagation();
+      void this.insertPictures(editor, monaco, target, files, at);
+    };
+    const onPaste = (event: ClipboardEvent) => take(event, event.clipboardData, editor.getSelection());
+    const onDrop = (event: DragEvent) => {
+      const position = editor.getTargetAtClientPoint(event.clientX, event.clientY)?.position ?? editor.getPosition();
+      const at = position ? monaco.Range.fromPositions(position) : null;
+      take(event, event.dataTransfer, at);
+    };
+    element.addEventListener('paste', onPaste, true);
+    element.addEventListener('drop', onDrop, true);
+    this.subscriptions.push({
+      dispose: () => {
+        element.removeEventListener('paste', onPaste, true);
+        element.removeEventListener('drop', onDrop, true);
+      },
+    });
+  }
+
+  /** Keeps the pictures, then puts their links where they were pasted or dropped, as one undoable edit. */
+  private async insertPictures(
+    editor: Monaco.editor.IStandaloneCodeEditor,
+    monaco: typeof Monaco,
+    target: ImageDropTarget,
+    files: readonly File[],
+    at: Monaco.IRange,
+  ): Promise<void> {
+    // The place moves with edits made while the files are written.
+    const place = editor.createDecorationsCollection([
+      { range: at, options: { stickiness: monaco.editor.TrackedRangeStickiness.NeverGrowsWhenTypingAtEdges } },
+    ]);
+    const links: string[] = [];
+    for (const file of files) {
+      const link = await target.paste({ name: file.name, type: file.type, bytes: () => file.arrayBuffer() });
+      if (link !== null) links.push(link);
+    }
+    const range = place.getRange(0);
+    place.clear();
+    if (links.length === 0 || !range || this.editor !== editor || !editor.getModel()) return;
+    editor.pushUndoStop();
+    editor.executeEdits('ruvo.pasteImage', [{ range, text: links.join('\n'), forceMoveMarkers: true }]);
+    editor.pushUndoStop();
+    editor.focus();
   }
 
   private selectionChanged(editor: Monaco.editor.IStandaloneCodeEditor): void {

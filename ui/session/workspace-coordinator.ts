@@ -10,6 +10,7 @@ import { DraftRecovery } from './draft-recovery';
 import { ExternalChanges } from './external-changes';
 import { EntryOperations } from './entry-operations';
 import { OPEN_FILE_FILTERS } from './file-types';
+import { PastedImage, PastedImages } from './pasted-images';
 import { FolderSession } from './folder-session';
 import { rejectionMessage } from './describe-error';
 import { SessionErrors } from './session-errors';
@@ -71,6 +72,7 @@ export class WorkspaceCoordinator {
   private readonly recovery = inject(DraftRecovery);
   private readonly memory = inject(SessionMemory);
   private readonly autosave = inject(Autosave);
+  private readonly images = inject(PastedImages);
 
   private readonly openers: Readonly<Record<'file' | 'folder', Opener>> = {
     file: {
@@ -160,6 +162,24 @@ export class WorkspaceCoordinator {
 
   saveAs(): Promise<boolean> {
     return this.gate.runExclusive(() => this.documents.saveAs(), false);
+  }
+
+  /** A picture that can be kept beside the document if pasted or dropped into it. */
+  acceptsImage(image: Pick<PastedImage, 'name' | 'type'>): boolean {
+    // Only prose links pictures; a data file takes a pasted picture as the editor would.
+    return (this.workspace.isUntitled() || this.workspace.supportsPreview()) && this.images.accepts(image);
+  }
+
+  /**
+   * Keeps a pasted or dropped picture beside the document and answers the Markdown that links it.
+   * An untitled document has no folder yet: it is saved first, and when the user cancels that,
+   * nothing is kept and null comes back.
+   */
+  async pasteImage(image: PastedImage): Promise<string | null> {
+    if (!this.acceptsImage(image)) return null;
+    if (this.workspace.isUntitled() && !(await this.saveAs())) return null;
+    const path = this.images.documentPath();
+    return path === null ? null : this.images.store(image, path);
   }
 
   /** At most one document is open, so this is Save. */
