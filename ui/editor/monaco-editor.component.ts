@@ -181,6 +181,8 @@ export class MonacoEditorComponent {
   /** A change is waiting to be read back into `value`. */
   private textWaiting = false;
   private readTimer: ReturnType<typeof setTimeout> | null = null;
+  /** The text this host last put into `value`, to tell its own text coming back from text from outside. */
+  private emittedText: string | null = null;
 
   constructor() {
     afterNextRender(() => void this.create());
@@ -192,6 +194,9 @@ export class MonacoEditorComponent {
     effect(() => {
       const value = this.value();
       const documentId = this.documentId();
+      // The editor's own text coming back while newer keys wait to be read: nothing came from
+      // outside, and those keys reach `value` with the pending read.
+      if (this.textWaiting && value === this.emittedText && documentId === this.shownDocument) return;
       // Text from outside replaces what the editor really holds, keys not read back included.
       if (this.textWaiting) untracked(() => this.readText(false));
       if (this.editor && value !== this.editorText) {
@@ -384,7 +389,10 @@ export class MonacoEditorComponent {
     const text = editor.getValue();
     if (text !== this.editorText) {
       this.editorText = text;
-      if (emit) this.value.set(text);
+      if (emit) {
+        this.emittedText = text;
+        this.value.set(text);
+      }
     }
   }
 
