@@ -102,12 +102,25 @@ test('pipes, sockets and other special files are skipped without blocking', asyn
 test('entries vanishing during the walk are skipped, never an error', async (t) => {
   const dir = makeTree(tempDir(t), { 'stable.md': '' });
   // Another program keeps creating and removing folders while we walk.
-  const churn = spawn('sh', ['-c', 'while :; do mkdir -p d/e/f; touch d/e/f/a.md d/b.md; rm -rf d; done'], { cwd: dir });
-  t.after(() => churn.kill());
-  const host = startHost(t);
-  await host.invoke('set_root_dir', { path: dir });
-  for (let i = 0; i < 200; i++) {
-    const tree = await host.invoke('list_tree');
-    assert.equal(tree.at(-1).name, 'stable.md');
+  // Its own process group, so that stopping it stops the mkdir or rm it is running too: the
+  // folder is removed only once nothing writes into it any more.
+  const churn = spawn('sh', ['-c', 'while :; do mkdir -p d/e/f; touch d/e/f/a.md d/b.md; rm -rf d; done'], {
+    cwd: dir,
+    detached: true,
+  });
+  const exited = once(churn, 'exit');
+  const stopChurn = async () => {
+    if (churn.exitCode === null && churn.signalCode === null) process.kill(-churn.pid, 'SIGKILL');
+    await exited;
+  };
+  try {
+    const host = startHost(t);
+    await host.invoke('set_root_dir', { path: dir });
+    for (let i = 0; i < 200; i++) {
+      const tree = await host.invoke('list_tree');
+      assert.equal(tree.at(-1).name, 'stable.md');
+    }
+  } finally {
+    await stopChurn();
   }
 });
