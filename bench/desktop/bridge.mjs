@@ -1,6 +1,8 @@
 // The command bridge of `ruvo`, measured inside its page (driven through WebKitWebDriver):
 // round trips of a small command, and read_file_binary of a 50 MiB file into an ArrayBuffer
-// against `cat` of the same file.
+// against `cat` of the same file: whole through the web-process extension (what the page does
+// when the extension is loaded), and in pieces through the scheme (what it does without it),
+// taking turns.
 //
 //   xvfb-run -a node bench/desktop/bridge.mjs
 import { execFileSync } from 'node:child_process';
@@ -44,14 +46,22 @@ const roundTrip = await inPage(
 
 const read = await inPage(
   `const { invoke } = window.__RUVO__;
+   const take = window.__ruvoTakeBytes;
+   const routes = { whole: [], pieces: [] };
+   if (typeof take !== 'function') routes.whole = null;
    await invoke('open_file_binary', { path: args[0] });
-   const runs = [];
    for (let i = 0; i < 5; i++) {
-     const t = performance.now();
-     const buffer = await invoke('read_file_binary', { path: args[0] });
-     runs.push({ ms: performance.now() - t, bytes: buffer.byteLength });
+     for (const route of Object.keys(routes)) {
+       if (!routes[route]) continue;
+       // Without the extension's function the bridge takes big answers in pieces.
+       if (route === 'pieces') delete window.__ruvoTakeBytes;
+       const t = performance.now();
+       const buffer = await invoke('read_file_binary', { path: args[0] });
+       routes[route].push({ ms: performance.now() - t, bytes: buffer.byteLength });
+       if (route === 'pieces' && take) Object.defineProperty(window, '__ruvoTakeBytes', { value: take, configurable: true });
+     }
    }
-   return runs;`,
+   return routes;`,
   file,
 );
 await app.close();
@@ -65,15 +75,21 @@ for (let i = 0; i < 5; i++) {
 }
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 if (read.error) throw new Error(read.error);
-const readMs = median(read.map((r) => r.ms));
 const mb = size / 1e6;
+const catMs = median(cat);
+const route = (runs) => {
+  if (!runs) return 'no web-process extension loaded';
+  const ms = median(runs.map((r) => r.ms));
+  return { bytes: runs[0].bytes, medianMs: Math.round(ms), mbPerS: Math.round(mb / (ms / 1000)), againstCat: +(catMs / ms).toFixed(3) };
+};
 console.log(
   JSON.stringify(
     {
       load: execFileSync('cat', ['/proc/loadavg']).toString().trim(),
       roundTripMs: roundTrip,
-      readFileBinary: { bytes: read[0].bytes, medianMs: Math.round(readMs), mbPerS: Math.round(mb / (readMs / 1000)) },
-      cat: { medianMs: Math.round(median(cat)), mbPerS: Math.round(mb / (median(cat) / 1000)) },
+      readFileBinaryWhole: route(read.whole),
+      readFileBinaryPieces: route(read.pieces),
+      cat: { medianMs: Math.round(catMs), mbPerS: Math.round(mb / (catMs / 1000)) },
     },
     null,
     2,

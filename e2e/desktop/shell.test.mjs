@@ -105,6 +105,72 @@ describe('window shell', { skip }, () => {
     assert.deepEqual(order, ['app_info', 'greet', 'bytes', 'short sleep', 'slow:3000']);
   });
 
+  it('hands big byte answers over whole through the web-process extension, each token taken once by its own page', async () => {
+    const MiB = 1024 * 1024;
+    // Around the threshold (256 KiB) and past the size of one piece.
+    const sizes = [256 * 1024, 256 * 1024 + 1, 9 * MiB + 5];
+    const whole = await inPage(
+      run.app,
+      `const out = [typeof window.__ruvoTakeBytes, Object.keys(window).includes('__ruvoTakeBytes')];
+       for (const size of args[0]) {
+         const buffer = await window.__RUVO__.invoke('fixture_bytes', { size });
+         const bytes = new Uint8Array(buffer);
+         const sound = bytes.every((b, i) => b === (i & 0xff));
+         bytes[0] = 7; // the page's buffer is its own to write
+         out.push([buffer instanceof ArrayBuffer, bytes.length, sound, bytes[0]]);
+       }
+       return out;`,
+      sizes,
+    );
+    assert.deepEqual(whole, ['function', false, ...sizes.map((size) => [true, size, true, 7])]);
+
+    const protocol = await inPage(
+      run.app,
+      `const post = (query) => fetch('ruvo://localhost/__ipc/fixture_bytes' + query, { method: 'POST', body: JSON.stringify({ size: 300000 }) });
+       const take = (token) => new Promise((resolve, reject) => window.__ruvoTakeBytes(token, resolve, reject))
+         .then((b) => b.byteLength, (e) => 'refused: ' + e);
+       const shared = await post('?shared');
+       const named = await shared.json();
+       const small = await fetch('ruvo://localhost/__ipc/fixture_bytes?shared', { method: 'POST', body: '{"size":1000}' });
+       const plain = await post('');
+       return {
+         type: shared.headers.get('content-type'),
+         named: { size: named.size, token: /^[0-9a-f]{32}$/.test(named.token) },
+         small: small.headers.get('content-type'),
+         plain: plain.headers.get('content-type'),
+         steps: [
+           await fetch('ruvo://localhost/__pieces/' + named.token + '/0').then((r) => r.status),
+           await take('0123456789abcdef0123456789abcdef'),
+           await take(named.token),
+           await take(named.token),
+         ],
+       };`,
+    );
+    assert.deepEqual(protocol, {
+      type: 'application/x-ruvo-shared+json',
+      named: { size: 300000, token: true },
+      small: 'application/octet-stream',
+      plain: 'application/octet-stream',
+      // A whole answer is never served in pieces; a token is taken once.
+      steps: [404, 'refused: no such bytes', 300000, 'refused: no such bytes'],
+    });
+
+    // A token of the page before a reload is worth nothing to the new page.
+    const token = await inPage(
+      run.app,
+      `const r = await fetch('ruvo://localhost/__ipc/fixture_bytes?shared', { method: 'POST', body: '{"size":300000}' });
+       return (await r.json()).token;`,
+    );
+    await run.app.execute('window.oldPage = true; location.reload();');
+    await run.app.waitFor('return window.__RUVO__ && document.readyState === "complete" && !window.oldPage');
+    const afterReload = await inPage(
+      run.app,
+      `return new Promise((resolve, reject) => window.__ruvoTakeBytes(args[0], resolve, reject)).then((b) => b.byteLength, (e) => 'refused: ' + e);`,
+      token,
+    );
+    assert.equal(afterReload, 'refused: no such bytes');
+  });
+
   it('hands big byte answers over in pieces that join into the same bytes, each piece served once', async () => {
     const MiB = 1024 * 1024;
     // [size, pieces]: up to 4 MiB in one answer; above, one request per 4 MiB piece.

@@ -14,7 +14,7 @@ export RUVO_BINARY=$(realpath "${RUVO_BINARY:-build/src/platform/ruvo}")
 export RUVO_SHELL_E2E=1
 
 # `cmake --install` puts the application in a folder of its own (the executable, its version
-# record and the install marker) with `bin/ruvo` a relative link into it, the desktop entry with
+# record, the install marker and the web-process extension) with `bin/ruvo` a relative link into it, the desktop entry with
 # its document types and the icons.
 build_dir=$(dirname "$(dirname "$(dirname "$RUVO_SHELL_FIXTURE")")")
 prefix=$(mktemp -d)
@@ -29,7 +29,8 @@ for expected in "$app/ruvo" "$app/VERSION" "$app/installation.json" "$entry" \
 done
 [ "$(readlink "$prefix/bin/ruvo")" = "../lib/dev.ruvo.Ruvo/ruvo" ] || { echo "bin/ruvo is not a link into the application's folder"; exit 1; }
 [ "$(LC_ALL=C ls -A "$prefix/bin")" = "ruvo" ] || { echo "bin/ holds more than the link: $(ls -A "$prefix/bin")"; exit 1; }
-[ "$(LC_ALL=C ls -A "$app" | tr '\n' ' ')" = "VERSION installation.json ruvo " ] || { echo "unexpected files in $app: $(ls -A "$app")"; exit 1; }
+[ "$(LC_ALL=C ls -A "$app" | tr '\n' ' ')" = "VERSION installation.json ruvo web-extensions " ] || { echo "unexpected files in $app: $(ls -A "$app")"; exit 1; }
+[ "$(LC_ALL=C ls -A "$app/web-extensions")" = "libruvo-web-extension.so" ] || { echo "the web-process extension is not in $app/web-extensions"; exit 1; }
 version=$(sed -n 's/^project(ruvo VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 [ "$(cat "$app/VERSION")" = "$version" ] || { echo "VERSION says $(cat "$app/VERSION"), not $version"; exit 1; }
 grep -q '"updates": "self"' "$app/installation.json" || { echo "the install marker does not give the folder to the updater"; exit 1; }

@@ -32,7 +32,8 @@ app="$usr/lib/dev.ruvo.Ruvo"
 entry="$usr/share/applications/dev.ruvo.Ruvo.desktop"
 metainfo="$usr/share/metainfo/dev.ruvo.Ruvo.metainfo.xml"
 manual="$usr/share/man/man1/ruvo.1.gz"
-for expected in "$app/ruvo" "$app/VERSION" "$app/installation.json" "$entry" "$metainfo" "$manual"; do
+for expected in "$app/ruvo" "$app/VERSION" "$app/installation.json" "$app/web-extensions/libruvo-web-extension.so" \
+    "$entry" "$metainfo" "$manual"; do
   [ -f "$expected" ] || fail "missing ${expected#"$root"}"
 done
 for size in 16 24 32 48 64 128 256; do

@@ -1,14 +1,21 @@
 #include "platform/bridge.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <optional>
+#include <sys/mman.h>
 #include <sys/random.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <gio/gio.h>
+#include <gio/gunixfdlist.h>
 
 #include <libsoup/soup.h>
 
 #include "platform/asset_lookup.h"
+#include "lib/unique_fd.h"
 #include "platform/content_policy.h"
 #include "text/json.h"
 
@@ -29,6 +36,13 @@ constexpr guint kPieceExpirySeconds = 30;
 // The answer that names the pieces: {"token", "size", "piece"}; the page fetches
 // ruvo://localhost/__pieces/<token>/<index> for index 0, 1, ... and joins them.
 constexpr const char* kPiecesType = "application/x-ruvo-pieces+json";
+// Raw-byte answers above this size go whole through the web-process extension when the page has
+// it (a command posted with the query "?shared"): the answer names {"token", "size"}, and the page
+// takes the bytes with window.__ruvoTakeBytes, which sends the user message below and gets a sealed
+// memory file back. Below the size, one scheme answer costs less than the extra round trip.
+constexpr std::size_t kSharedBytes = 256u << 10;
+constexpr const char* kSharedType = "application/x-ruvo-shared+json";
+constexpr const char* kBytesMessage = "ruvo.bytes";  // the extension's name for it too
 // A batch of page calls stays below this much script text; the rest follows in the next batch.
 constexpr std::size_t kBatchBytes = 4u << 20;
 
@@ -111,13 +125,14 @@ struct Bridge::HeldBytes {
   struct Entry {
     GBytesPtr bytes;
     std::uint64_t page;
+    bool whole;  // taken in one piece through the extension, never fetched piece by piece
   };
   std::map<std::string, Entry, std::less<>> entries;
   std::uint64_t page = 0;  // the page load now shown; its change lets every entry go
 
   // Keeps `bytes` under a new unguessable token for a short while; empty when no random bytes
   // could be had.
-  static std::string hold(const std::shared_ptr<HeldBytes>& self, GBytesPtr bytes) {
+  static std::string hold(const std::shared_ptr<HeldBytes>& self, GBytesPtr bytes, bool whole) {
     unsigned char random[16];
     if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return {};
     std::string token;
@@ -126,7 +141,7 @@ struct Bridge::HeldBytes {
       token += kHex[byte >> 4];
       token += kHex[byte & 15];
     }
-    self->entries.insert_or_assign(token, Entry{std::move(bytes), self->page});
+    self->entries.insert_or_assign(token, Entry{std::move(bytes), self->page, whole});
     // A page that never fetches its pieces (it went away, or failed) does not keep them.
     struct Expiry {
       std::weak_ptr<HeldBytes> held;
@@ -146,7 +161,7 @@ struct Bridge::HeldBytes {
   // Piece `index` of the bytes under `token`, or null; the last piece lets the bytes go.
   GBytesPtr piece(std::string_view token, std::size_t index) {
     auto it = entries.find(token);
-    if (it == entries.end() || it->second.page != page) return nullptr;
+    if (it == entries.end() || it->second.page != page || it->second.whole) return nullptr;
     const std::size_t size = g_bytes_get_size(it->second.bytes.get());
     const std::size_t offset = index * kPieceBytes;
     if (index >= pieces_of(size)) return nullptr;
@@ -155,17 +170,38 @@ struct Bridge::HeldBytes {
     return piece;
   }
 
+  // All the bytes under `token`, once, or null.
+  GBytesPtr take(std::string_view token) {
+    auto it = entries.find(token);
+    if (it == entries.end() || it->second.page != page || !it->second.whole) return nullptr;
+    GBytesPtr bytes = std::move(it->second.bytes);
+    entries.erase(it);
+    return bytes;
+  }
+
   static std::size_t pieces_of(std::size_t size) { return (size + kPieceBytes - 1) / kPieceBytes; }
 };
 
 namespace {
 
+// The page can take big byte answers whole through the web-process extension.
+bool takes_shared(WebKitURISchemeRequest* request) {
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  const char* query = uri ? std::strchr(uri, '?') : nullptr;
+  return query && std::string_view(query + 1) == "shared";
+}
+
 void respond_answer(WebKitURISchemeRequest* request, Answer answer, const std::shared_ptr<Bridge::HeldBytes>& held) {
   if (answer.is_error()) {
     respond_text(request, 400, answer.error_text());
+  } else if (answer.is_bytes() && answer.bytes_data().size() > kSharedBytes && takes_shared(request)) {
+    const std::size_t size = answer.bytes_data().size();
+    const std::string token = Bridge::HeldBytes::hold(held, bytes_held_by(std::move(answer)), true);
+    if (token.empty()) return respond_text(request, 500, "no random bytes for a token");
+    respond(request, 200, kSharedType, bytes_of(Json{{"token", token}, {"size", size}}.dump()));
   } else if (answer.is_bytes() && answer.bytes_data().size() > kPieceBytes) {
     const std::size_t size = answer.bytes_data().size();
-    const std::string token = Bridge::HeldBytes::hold(held, bytes_held_by(std::move(answer)));
+    const std::string token = Bridge::HeldBytes::hold(held, bytes_held_by(std::move(answer)), false);
     if (token.empty()) return respond_text(request, 500, "no random bytes for a token");
     const Json pieces{{"token", token}, {"size", size}, {"piece", kPieceBytes}};
     respond(request, 200, kPiecesType, bytes_of(pieces.dump()));
@@ -177,6 +213,23 @@ void respond_answer(WebKitURISchemeRequest* request, Answer answer, const std::s
     respond(request, 200, "application/json",
             bytes_of(answer.json().dump(-1, ' ', false, Json::error_handler_t::replace)));
   }
+}
+
+// A sealed memory file holding `bytes`: the web process maps it, and can neither grow, shrink
+// nor write it. Invalid when the system gives none.
+UniqueFd memory_file_of(GBytes* bytes) {
+  UniqueFd fd(memfd_create("ruvo-bytes", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+  if (!fd) return fd;
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  for (gsize done = 0; done < size;) {
+    const ssize_t n = write(fd.get(), data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return UniqueFd();
+    done += static_cast<gsize>(n);
+  }
+  if (fcntl(fd.get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) return UniqueFd();
+  return fd;
 }
 
 // Percent-decoded; nothing for a malformed escape or an embedded NUL.
@@ -255,6 +308,7 @@ void Bridge::set_main_view(WebKitWebView* view) {
   delivery_->view = view;
   if (view) {
     g_signal_connect(view, "load-changed", G_CALLBACK(&Bridge::on_load_changed), this);
+    g_signal_connect(view, "user-message-received", G_CALLBACK(&Bridge::on_user_message), this);
     new_page();
   } else {
     delivery_->queue->set_page(0);
@@ -266,6 +320,36 @@ void Bridge::set_main_view(WebKitWebView* view) {
 void Bridge::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
   // A committed load is a new document: its channels and listeners start from nothing.
   if (event == WEBKIT_LOAD_COMMITTED) static_cast<Bridge*>(self)->new_page();
+}
+
+gboolean Bridge::on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer data) {
+  auto* self = static_cast<Bridge*>(data);
+  if (g_strcmp0(webkit_user_message_get_name(message), kBytesMessage) != 0) return FALSE;
+  auto refuse = [message](const char* why) {
+    webkit_user_message_send_reply(message, webkit_user_message_new(kBytesMessage, g_variant_new_string(why)));
+  };
+  const char* page = webkit_web_view_get_uri(view);
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  if (view != self->delivery_->view || !page || !self->origins_.is_own(page)) {
+    refuse("bytes are handed only to the application's own pages");
+  } else if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) {
+    refuse("no such bytes");
+  } else if (GBytesPtr bytes = self->held_bytes_->take(g_variant_get_string(parameters, nullptr)); !bytes) {
+    refuse("no such bytes");
+  } else if (UniqueFd fd = memory_file_of(bytes.get()); !fd) {
+    refuse("no memory file for the bytes");
+  } else {
+    GObjectPtr<GUnixFDList> fds(g_unix_fd_list_new());
+    const int appended = g_unix_fd_list_append(fds.get(), fd.get(), nullptr);  // duplicates it
+    if (appended < 0) {
+      refuse("no memory file for the bytes");
+    } else {
+      webkit_user_message_send_reply(
+          message, webkit_user_message_new_with_fd_list(kBytesMessage, g_variant_new_uint64(g_bytes_get_size(bytes.get())),
+                                                        fds.get()));
+    }
+  }
+  return TRUE;
 }
 
 void Bridge::new_page() {

@@ -17,13 +17,20 @@
 // "<service>:<op>" commands pass the capability check first. Channel messages and named events
 // travel back through the page queue.
 //
-// Every answer, raw bytes too, reaches the page through the scheme, which WebKit reads in 8 KiB
-// pieces with one main-loop turn each, keeping them as a list it copies as it grows: one answer
-// costs more than its size says, and holds up every answer queued behind it. Big byte answers
-// therefore go in 4 MiB pieces, each its own request, so the cost stays in step with the size and
-// a cheap answer waits for one piece at most. A script message reply was measured as the other
-// way (bench/desktop/README.md): it carries no ArrayBuffer, and the Base64 text it can carry
-// costs more CPU than the scheme.
+//   POST ruvo://localhost/__ipc/<command>?shared
+//                                          the same, from a page that has the web-process
+//                                          extension: raw bytes of more than 256 KiB are answered
+//                                          {token, size} as application/x-ruvo-shared+json, and the
+//                                          page takes them whole with the user message "ruvo.bytes"
+//                                          (a sealed memory file comes back, mapped by the page)
+//
+// Every other answer, raw bytes too, reaches the page through the scheme, which WebKit reads in
+// 8 KiB pieces with one main-loop turn each, keeping them as a list it copies as it grows: one
+// answer costs more than its size says, and holds up every answer queued behind it. Without the
+// extension, big byte answers therefore go in 4 MiB pieces, each its own request, so the cost
+// stays in step with the size and a cheap answer waits for one piece at most. A script message
+// reply was measured as another way (bench/desktop/README.md): it carries no ArrayBuffer, and the
+// Base64 text it can carry costs more CPU than the scheme.
 
 #include <condition_variable>
 #include <cstdint>
@@ -78,6 +85,8 @@ class Bridge : public EventSink {
  private:
   static void on_request(WebKitURISchemeRequest* request, gpointer self);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  // The web-process extension taking a big byte answer whole (web_process/bytes_extension.cpp).
+  static gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer self);
   void serve_asset(WebKitURISchemeRequest* request, std::string_view path);
   void serve_command(WebKitURISchemeRequest* request, std::string_view command);
   // The calling page is the main view showing one of the application's own pages.

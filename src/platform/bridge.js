@@ -7,6 +7,10 @@
   const IPC = 'ruvo://localhost/__ipc/';
   const PIECES = 'ruvo://localhost/__pieces/';
   const PIECES_TYPE = 'application/x-ruvo-pieces+json';
+  const SHARED_TYPE = 'application/x-ruvo-shared+json';
+  // Given by the shell's web-process extension to its own pages: big byte answers come whole,
+  // as an ArrayBuffer over memory the shell shares, instead of in pieces through the scheme.
+  const takeBytes = () => (typeof window.__ruvoTakeBytes === 'function' ? window.__ruvoTakeBytes : null);
   const CHANNEL_PREFIX = '__RUVO_CHANNEL__:';
   const channels = new Map();
   const listeners = new Map();
@@ -39,7 +43,8 @@
   async function invoke(cmd, args = {}) {
     inFlight++;
     try {
-      const response = await fetch(IPC + encodeURIComponent(cmd), {
+      const take = takeBytes();
+      const response = await fetch(IPC + encodeURIComponent(cmd) + (take ? '?shared' : ''), {
         method: 'POST',
         headers: { 'Content-Type': 'application/json' },
         body: JSON.stringify(args ?? {}), // a Channel serialises as its reference
@@ -48,6 +53,10 @@
       const type = response.headers.get('Content-Type') ?? '';
       if (type.startsWith('application/octet-stream')) return await response.arrayBuffer();
       if (type.startsWith(PIECES_TYPE)) return await joinPieces(await response.json());
+      if (type.startsWith(SHARED_TYPE) && take) {
+        const { token } = await response.json();
+        return await new Promise((resolve, reject) => take(token, resolve, reject));
+      }
       return await response.json();
     } catch (error) {
       throw typeof error === 'string' ? error : String(error?.message ?? error);

@@ -59,6 +59,17 @@ MemoryPressureSettingsPtr make_memory_pressure_settings() {
 
 // The web context of the one window. Memory-pressure settings are fixed when a context (web
 // processes) or the first data manager (the network process) is made, so this runs first.
+// The web-process extension (web_process/bytes_extension.cpp) lives in "web-extensions" beside
+// the executable, in the build tree and in the installed folder alike. Without it the page takes
+// big byte answers in pieces through the scheme, more slowly.
+std::string web_extensions_dir() {
+  GCharPtr self(g_file_read_link("/proc/self/exe", nullptr));
+  if (!self) return {};
+  GCharPtr folder(g_path_get_dirname(self.get()));
+  GCharPtr dir(g_build_filename(folder.get(), "web-extensions", nullptr));
+  return g_file_test(dir.get(), G_FILE_TEST_IS_DIR) ? std::string(dir.get()) : std::string();
+}
+
 GObjectPtr<WebKitWebContext> make_web_context() {
   MemoryPressureSettingsPtr pressure = make_memory_pressure_settings();
   webkit_website_data_manager_set_memory_pressure_settings(pressure.get());
@@ -66,6 +77,8 @@ GObjectPtr<WebKitWebContext> make_web_context() {
       WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", pressure.get(), nullptr)));
   // One document, served from memory: nothing is worth caching.
   webkit_web_context_set_cache_model(web.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  if (const std::string extensions = web_extensions_dir(); !extensions.empty())
+    webkit_web_context_set_web_extensions_directory(web.get(), extensions.c_str());
   return web;
 }
 
