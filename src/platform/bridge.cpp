@@ -123,16 +123,16 @@ std::string read_body(WebKitURISchemeRequest* request) {
 // shared with worker completions, which may answer after the bridge is gone.
 struct Bridge::HeldBytes {
   struct Entry {
-    GBytesPtr bytes;
+    GBytesPtr bytes;   // fetched piece by piece through the scheme, or
+    MemoryFile whole;  // taken in one piece through the extension
     std::uint64_t page;
-    bool whole;  // taken in one piece through the extension, never fetched piece by piece
   };
   std::map<std::string, Entry, std::less<>> entries;
   std::uint64_t page = 0;  // the page load now shown; its change lets every entry go
 
   // Keeps `bytes` under a new unguessable token for a short while; empty when no random bytes
   // could be had.
-  static std::string hold(const std::shared_ptr<HeldBytes>& self, GBytesPtr bytes, bool whole) {
+  static std::string hold(const std::shared_ptr<HeldBytes>& self, GBytesPtr bytes, MemoryFile whole = {}) {
     unsigned char random[16];
     if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return {};
     std::string token;
@@ -141,7 +141,7 @@ struct Bridge::HeldBytes {
       token += kHex[byte >> 4];
       token += kHex[byte & 15];
     }
-    self->entries.insert_or_assign(token, Entry{std::move(bytes), self->page, whole});
+    self->entries.insert_or_assign(token, Entry{std::move(bytes), std::move(whole), self->page});
     // A page that never fetches its pieces (it went away, or failed) does not keep them.
     struct Expiry {
       std::weak_ptr<HeldBytes> held;
@@ -161,7 +161,7 @@ struct Bridge::HeldBytes {
   // Piece `index` of the bytes under `token`, or null; the last piece lets the bytes go.
   GBytesPtr piece(std::string_view token, std::size_t index) {
     auto it = entries.find(token);
-    if (it == entries.end() || it->second.page != page || it->second.whole) return nullptr;
+    if (it == entries.end() || it->second.page != page || !it->second.bytes) return nullptr;
     const std::size_t size = g_bytes_get_size(it->second.bytes.get());
     const std::size_t offset = index * kPieceBytes;
     if (index >= pieces_of(size)) return nullptr;
@@ -170,19 +170,37 @@ struct Bridge::HeldBytes {
     return piece;
   }
 
-  // All the bytes under `token`, once, or null.
-  GBytesPtr take(std::string_view token) {
+  // The memory file under `token`, once; an invalid one when there is none.
+  MemoryFile take(std::string_view token) {
     auto it = entries.find(token);
-    if (it == entries.end() || it->second.page != page || !it->second.whole) return nullptr;
-    GBytesPtr bytes = std::move(it->second.bytes);
+    if (it == entries.end() || it->second.page != page || !it->second.whole.fd) return {};
+    MemoryFile whole = std::move(it->second.whole);
     entries.erase(it);
-    return bytes;
+    return whole;
   }
 
   static std::size_t pieces_of(std::size_t size) { return (size + kPieceBytes - 1) / kPieceBytes; }
 };
 
 namespace {
+
+// A sealed memory file holding the answer's bytes when the page takes them whole: the web process
+// reads it and can neither grow, shrink nor write it. Invalid for any other answer, and when the
+// system gives no memory file (the page then takes pieces).
+Bridge::MemoryFile memory_file_for(const Answer& answer, bool shared) {
+  if (!shared || !answer.is_bytes() || answer.bytes_data().size() <= kSharedBytes) return {};
+  const std::string& bytes = answer.bytes_data();
+  UniqueFd fd(memfd_create("ruvo-bytes", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+  if (!fd) return {};
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = write(fd.get(), bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return {};
+    done += static_cast<std::size_t>(n);
+  }
+  if (fcntl(fd.get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) return {};
+  return {std::move(fd), bytes.size()};
+}
 
 // The page can take big byte answers whole through the web-process extension.
 bool takes_shared(WebKitURISchemeRequest* request) {
@@ -191,17 +209,20 @@ bool takes_shared(WebKitURISchemeRequest* request) {
   return query && std::string_view(query + 1) == "shared";
 }
 
-void respond_answer(WebKitURISchemeRequest* request, Answer answer, const std::shared_ptr<Bridge::HeldBytes>& held) {
-  if (answer.is_error()) {
-    respond_text(request, 400, answer.error_text());
-  } else if (answer.is_bytes() && answer.bytes_data().size() > kSharedBytes && takes_shared(request)) {
-    const std::size_t size = answer.bytes_data().size();
-    const std::string token = Bridge::HeldBytes::hold(held, bytes_held_by(std::move(answer)), true);
+// `whole`: the answer's bytes in a memory file already, made on the worker that ran the command.
+void respond_answer(WebKitURISchemeRequest* request, Answer answer, const std::shared_ptr<Bridge::HeldBytes>& held,
+                    Bridge::MemoryFile whole = {}) {
+  if (!whole.fd) whole = memory_file_for(answer, takes_shared(request));
+  if (whole.fd) {
+    const std::size_t size = whole.size;
+    const std::string token = Bridge::HeldBytes::hold(held, nullptr, std::move(whole));
     if (token.empty()) return respond_text(request, 500, "no random bytes for a token");
     respond(request, 200, kSharedType, bytes_of(Json{{"token", token}, {"size", size}}.dump()));
+  } else if (answer.is_error()) {
+    respond_text(request, 400, answer.error_text());
   } else if (answer.is_bytes() && answer.bytes_data().size() > kPieceBytes) {
     const std::size_t size = answer.bytes_data().size();
-    const std::string token = Bridge::HeldBytes::hold(held, bytes_held_by(std::move(answer)), false);
+    const std::string token = Bridge::HeldBytes::hold(held, bytes_held_by(std::move(answer)));
     if (token.empty()) return respond_text(request, 500, "no random bytes for a token");
     const Json pieces{{"token", token}, {"size", size}, {"piece", kPieceBytes}};
     respond(request, 200, kPiecesType, bytes_of(pieces.dump()));
@@ -213,23 +234,6 @@ void respond_answer(WebKitURISchemeRequest* request, Answer answer, const std::s
     respond(request, 200, "application/json",
             bytes_of(answer.json().dump(-1, ' ', false, Json::error_handler_t::replace)));
   }
-}
-
-// A sealed memory file holding `bytes`: the web process maps it, and can neither grow, shrink
-// nor write it. Invalid when the system gives none.
-UniqueFd memory_file_of(GBytes* bytes) {
-  UniqueFd fd(memfd_create("ruvo-bytes", MFD_CLOEXEC | MFD_ALLOW_SEALING));
-  if (!fd) return fd;
-  gsize size = 0;
-  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-  for (gsize done = 0; done < size;) {
-    const ssize_t n = write(fd.get(), data + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return UniqueFd();
-    done += static_cast<gsize>(n);
-  }
-  if (fcntl(fd.get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) return UniqueFd();
-  return fd;
 }
 
 // Percent-decoded; nothing for a malformed escape or an embedded NUL.
@@ -334,19 +338,15 @@ gboolean Bridge::on_user_message(WebKitWebView* view, WebKitUserMessage* message
     refuse("bytes are handed only to the application's own pages");
   } else if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) {
     refuse("no such bytes");
-  } else if (GBytesPtr bytes = self->held_bytes_->take(g_variant_get_string(parameters, nullptr)); !bytes) {
+  } else if (MemoryFile whole = self->held_bytes_->take(g_variant_get_string(parameters, nullptr)); !whole.fd) {
     refuse("no such bytes");
-  } else if (UniqueFd fd = memory_file_of(bytes.get()); !fd) {
-    refuse("no memory file for the bytes");
   } else {
     GObjectPtr<GUnixFDList> fds(g_unix_fd_list_new());
-    const int appended = g_unix_fd_list_append(fds.get(), fd.get(), nullptr);  // duplicates it
-    if (appended < 0) {
+    if (g_unix_fd_list_append(fds.get(), whole.fd.get(), nullptr) < 0) {  // appends a duplicate
       refuse("no memory file for the bytes");
     } else {
       webkit_user_message_send_reply(
-          message, webkit_user_message_new_with_fd_list(kBytesMessage, g_variant_new_uint64(g_bytes_get_size(bytes.get())),
-                                                        fds.get()));
+          message, webkit_user_message_new_with_fd_list(kBytesMessage, g_variant_new_uint64(whole.size), fds.get()));
     }
   }
   return TRUE;
@@ -464,8 +464,10 @@ void Bridge::serve_command(WebKitURISchemeRequest* request, std::string_view raw
 
   if (registry_.affinity(*name) == Affinity::AnyThread) {
     std::shared_ptr<WebKitURISchemeRequest> held(ref_object(request).release(), GObjectUnref());
-    run_on_worker(std::move(*name), std::move(parsed).value(),
-                  [held, pieces = held_bytes_](Answer answer) { respond_answer(held.get(), std::move(answer), pieces); });
+    run_on_worker(std::move(*name), std::move(parsed).value(), takes_shared(request),
+                  [held, pieces = held_bytes_](Answer answer, MemoryFile whole) {
+                    respond_answer(held.get(), std::move(answer), pieces, std::move(whole));
+                  });
     return;
   }
 
@@ -505,8 +507,10 @@ struct Bridge::WorkerCall {
   Host host;
   const Registry* registry;
   std::shared_ptr<InFlight> in_flight;
+  bool shared;
   AnswerTo answer_to;
   std::optional<Answer> answer;
+  MemoryFile whole;
 };
 
 void Bridge::InFlight::finish() {
@@ -519,19 +523,19 @@ void Bridge::InFlight::wait_idle() {
   idle.wait(lock, [this] { return count == 0; });
 }
 
-void Bridge::run_on_worker(std::string name, Json args, AnswerTo answer_to) {
+void Bridge::run_on_worker(std::string name, Json args, bool shared, AnswerTo answer_to) {
   {
     std::lock_guard lock(in_flight_->mutex);
     ++in_flight_->count;
   }
   auto* call = new WorkerCall{std::move(name), std::move(args), Host{state_, channels_, *this, request_quit_},
-                              &registry_, in_flight_, std::move(answer_to), std::nullopt};
+                              &registry_, in_flight_, shared, std::move(answer_to), std::nullopt, {}};
   GTask* task = g_task_new(nullptr, nullptr, [](GObject*, GAsyncResult* result, gpointer) {
     auto* done = static_cast<WorkerCall*>(g_task_get_task_data(G_TASK(result)));
     // Moved out so that the request or reply it holds is let go here, on the main thread; the
     // task itself may end on the worker.
     AnswerTo deliver = std::move(done->answer_to);
-    deliver(std::move(*done->answer));
+    deliver(std::move(*done->answer), std::move(done->whole));
   }, nullptr);
   g_task_set_task_data(task, call, [](gpointer p) { delete static_cast<WorkerCall*>(p); });
   g_task_run_in_thread(task, [](GTask* t, gpointer, gpointer data, GCancellable*) {
@@ -539,6 +543,10 @@ void Bridge::run_on_worker(std::string name, Json args, AnswerTo answer_to) {
     work->answer.emplace(work->registry->dispatch(work->name, work->args, work->host));
     // From here on the call touches no state: a bridge waiting to go may go.
     work->in_flight->finish();
+    // Copying big bytes into their memory file is the worker's job, not the main thread's; the
+    // answer's own copy goes at once.
+    work->whole = memory_file_for(*work->answer, work->shared);
+    if (work->whole.fd) work->answer.emplace(Answer::bytes({}));
     g_task_return_boolean(t, TRUE);
   });
   g_object_unref(task);

@@ -46,6 +46,7 @@
 
 #include "lib/managed_state.h"
 #include "lib/registry.h"
+#include "lib/unique_fd.h"
 #include "platform/capabilities.h"
 #include "platform/embedded_assets.h"
 #include "platform/gobject_ptr.h"
@@ -79,8 +80,13 @@ class Bridge : public EventSink {
   void add_listener(std::string_view event) { ++listeners_[std::string(event)]; }
   void remove_listener(std::string_view event);
 
-  // Big byte answers the page fetches in pieces (bridge.cpp).
+  // Big byte answers the page fetches in pieces or takes whole (bridge.cpp).
   struct HeldBytes;
+  // A big byte answer copied into a sealed memory file, for a page that takes it whole.
+  struct MemoryFile {
+    UniqueFd fd;
+    std::size_t size = 0;
+  };
 
  private:
   static void on_request(WebKitURISchemeRequest* request, gpointer self);
@@ -93,8 +99,10 @@ class Bridge : public EventSink {
   bool from_own_page(WebKitURISchemeRequest* request) const;
   void run_queued_commands();
   // Where a command's answer goes: called once, on the main thread.
-  using AnswerTo = std::function<void(Answer)>;
-  void run_on_worker(std::string name, Json args, AnswerTo answer_to);
+  // `file` holds the answer's bytes when the worker copied them into a memory file already.
+  using AnswerTo = std::function<void(Answer, MemoryFile file)>;
+  // `shared`: the page takes big byte answers whole, so the worker makes their memory file too.
+  void run_on_worker(std::string name, Json args, bool shared, AnswerTo answer_to);
   bool runs_on_worker(std::string_view raw_name) const;
   void new_page();
 
