@@ -124,6 +124,23 @@ describe('window shell', { skip }, () => {
     );
     assert.deepEqual(whole, ['function', false, ...sizes.map((size) => [true, size, true, 7])]);
 
+    // Big JSON text goes the same way and arrives parsed; small JSON stays in the scheme's answer.
+    const json = await inPage(
+      run.app,
+      `const out = [];
+       for (const count of [10, 40000]) {
+         const kind = (await fetch('ruvo://localhost/__ipc/fixture_json_text?shared', { method: 'POST', body: JSON.stringify({ count }) }))
+           .headers.get('content-type');
+         const items = await window.__RUVO__.invoke('fixture_json_text', { count });
+         out.push([kind, items.length, items[0], items.at(-1)]);
+       }
+       return out;`,
+    );
+    assert.deepEqual(json, [
+      ['application/json', 10, 'item 0', 'item 9'],
+      ['application/x-ruvo-shared+json', 40000, 'item 0', 'item 39999'],
+    ]);
+
     const protocol = await inPage(
       run.app,
       `const post = (query) => fetch('ruvo://localhost/__ipc/fixture_bytes' + query, { method: 'POST', body: JSON.stringify({ size: 300000 }) });

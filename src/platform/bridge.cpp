@@ -36,8 +36,9 @@ constexpr guint kPieceExpirySeconds = 30;
 // The answer that names the pieces: {"token", "size", "piece"}; the page fetches
 // ruvo://localhost/__pieces/<token>/<index> for index 0, 1, ... and joins them.
 constexpr const char* kPiecesType = "application/x-ruvo-pieces+json";
-// Raw-byte answers above this size go whole through the web-process extension when the page has
-// it (a command posted with the query "?shared"): the answer names {"token", "size"}, and the page
+// Raw-byte and big JSON answers above this size go whole through the web-process extension when
+// the page has it (a command posted with the query "?shared"): the answer names {"token", "size",
+// "json"} ("json": the bytes are the answer's JSON text), and the page
 // takes the bytes with window.__ruvoTakeBytes, which sends the user message below and gets a sealed
 // memory file back. Below the size, one scheme answer costs less than the extra round trip.
 constexpr std::size_t kSharedBytes = 256u << 10;
@@ -188,8 +189,9 @@ namespace {
 // reads it and can neither grow, shrink nor write it. Invalid for any other answer, and when the
 // system gives no memory file (the page then takes pieces).
 Bridge::MemoryFile memory_file_for(const Answer& answer, bool shared) {
-  if (!shared || !answer.is_bytes() || answer.bytes_data().size() <= kSharedBytes) return {};
-  const std::string& bytes = answer.bytes_data();
+  if (!shared || !(answer.is_bytes() || answer.is_json_text())) return {};
+  const std::string& bytes = answer.is_bytes() ? answer.bytes_data() : answer.json_text();
+  if (bytes.size() <= kSharedBytes) return {};
   UniqueFd fd(memfd_create("ruvo-bytes", MFD_CLOEXEC | MFD_ALLOW_SEALING));
   if (!fd) return {};
   for (std::size_t done = 0; done < bytes.size();) {
@@ -199,7 +201,7 @@ Bridge::MemoryFile memory_file_for(const Answer& answer, bool shared) {
     done += static_cast<std::size_t>(n);
   }
   if (fcntl(fd.get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) return {};
-  return {std::move(fd), bytes.size()};
+  return {std::move(fd), bytes.size(), answer.is_json_text()};
 }
 
 // The page can take big byte answers whole through the web-process extension.
@@ -215,9 +217,10 @@ void respond_answer(WebKitURISchemeRequest* request, Answer answer, const std::s
   if (!whole.fd) whole = memory_file_for(answer, takes_shared(request));
   if (whole.fd) {
     const std::size_t size = whole.size;
+    const bool json = whole.json;
     const std::string token = Bridge::HeldBytes::hold(held, nullptr, std::move(whole));
     if (token.empty()) return respond_text(request, 500, "no random bytes for a token");
-    respond(request, 200, kSharedType, bytes_of(Json{{"token", token}, {"size", size}}.dump()));
+    respond(request, 200, kSharedType, bytes_of(Json{{"token", token}, {"size", size}, {"json", json}}.dump()));
   } else if (answer.is_error()) {
     respond_text(request, 400, answer.error_text());
   } else if (answer.is_bytes() && answer.bytes_data().size() > kPieceBytes) {
@@ -546,7 +549,7 @@ void Bridge::run_on_worker(std::string name, Json args, bool shared, AnswerTo an
     // Copying big bytes into their memory file is the worker's job, not the main thread's; the
     // answer's own copy goes at once.
     work->whole = memory_file_for(*work->answer, work->shared);
-    if (work->whole.fd) work->answer.emplace(Answer::bytes({}));
+    if (work->whole.fd) work->answer.emplace(Answer::null());
     g_task_return_boolean(t, TRUE);
   });
   g_object_unref(task);

@@ -19,8 +19,9 @@
 //
 //   POST ruvo://localhost/__ipc/<command>?shared
 //                                          the same, from a page that has the web-process
-//                                          extension: raw bytes of more than 256 KiB are answered
-//                                          {token, size} as application/x-ruvo-shared+json, and the
+//                                          extension: raw bytes and JSON text of more than 256 KiB
+//                                          are answered {token, size, json} as
+//                                          application/x-ruvo-shared+json, and the
 //                                          page takes them whole with the user message "ruvo.bytes"
 //                                          (a sealed memory file comes back, mapped by the page)
 //
@@ -82,10 +83,12 @@ class Bridge : public EventSink {
 
   // Big byte answers the page fetches in pieces or takes whole (bridge.cpp).
   struct HeldBytes;
-  // A big byte answer copied into a sealed memory file, for a page that takes it whole.
+  // A big byte answer, or a big answer's JSON text, copied into a sealed memory file for a page
+  // that takes it whole.
   struct MemoryFile {
     UniqueFd fd;
     std::size_t size = 0;
+    bool json = false;
   };
 
  private:

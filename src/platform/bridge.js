@@ -54,8 +54,9 @@
       if (type.startsWith('application/octet-stream')) return await response.arrayBuffer();
       if (type.startsWith(PIECES_TYPE)) return await joinPieces(await response.json());
       if (type.startsWith(SHARED_TYPE) && take) {
-        const { token } = await response.json();
-        return await new Promise((resolve, reject) => take(token, resolve, reject));
+        const { token, json } = await response.json();
+        const buffer = await new Promise((resolve, reject) => take(token, resolve, reject));
+        return json ? JSON.parse(new TextDecoder().decode(buffer)) : buffer;
       }
       return await response.json();
     } catch (error) {

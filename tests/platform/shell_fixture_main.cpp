@@ -30,6 +30,16 @@ Result<void> add_fixture_commands(Registry& registry) {
                            for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i & 0xff);
                            return Answer::bytes(std::move(bytes));
                          }}));
+  // A JSON array of `count` strings "item 0", "item 1", ... as ready text, on a worker thread: the
+  // shape of a big folder tree's answer.
+  RUVO_TRY(registry.add({"fixture_json_text", {{"count", ArgType::U32}},
+                         [](const Args& args, Host&) {
+                           std::string text = "[";
+                           for (std::uint32_t i = 0; i < args.u32("count"); ++i)
+                             text += (i ? ",\"item " : "\"item ") + std::to_string(i) + "\"";
+                           return Answer::raw_json(text + "]");
+                         },
+                         Affinity::AnyThread}));
   // Sleeps on a worker thread for the given milliseconds, then answers them: a slow command that
   // others must not wait for.
   RUVO_TRY(registry.add({"fixture_sleep", {{"ms", ArgType::U32}},

@@ -2,7 +2,7 @@
 // one function, window.__ruvoTakeBytes(token, resolve, reject), that fetches a big byte answer
 // the bridge holds under `token` in one piece: the main process writes the bytes into a sealed
 // memory file and passes its descriptor with the reply, and the page gets an ArrayBuffer read
-// from it in one go. The scheme answer it replaces is read in 8 KiB pieces, one main-loop turn
+// from it in one go, on a worker thread. The scheme answer it replaces is read in 8 KiB pieces, one main-loop turn
 // and one shared-memory message each (bridge.h).
 //
 // The function is offered only to documents of the ruvo scheme; the main process checks the token
@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <string>
 #include <unistd.h>
 
@@ -45,24 +46,66 @@ void fail(Take* take, const char* text) {
   g_object_unref(message);
 }
 
-// A new ArrayBuffer of the page holding the received memory file's bytes. JavaScriptCore keeps
-// array buffers inside its own guarded region and refuses memory from outside it, so the bytes are
-// read into one of its buffers: one copy, in the kernel.
-JSCValue* buffer_from(JSCContext* context, int fd, std::size_t size) {
-  JSCValue* array = jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, size);
-  if (!array) return nullptr;
-  gsize length = 0;
-  auto* data = static_cast<char*>(jsc_value_typed_array_get_data(array, &length));
-  bool complete = length == size;
-  for (std::size_t done = 0; complete && done < size;) {
-    const ssize_t n = pread(fd, data + done, size - done, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) complete = false;
-    else done += static_cast<std::size_t>(n);
+// Reading a memory file into an array of the page. JavaScriptCore keeps array buffers inside its
+// own guarded region and refuses memory from outside it, so the bytes are read into one of its
+// arrays: one copy, in the kernel. The array's memory is untouched until then, so the read also
+// pays for every page of it; it runs on a worker thread while the page goes on, and only the
+// array's raw memory, which nothing else can reach yet, is touched there.
+struct Read {
+  std::unique_ptr<Take> take;
+  JSCValue* array;  // main thread only
+  int fd;
+  char* data;
+  std::size_t size;
+  bool complete = false;
+  ~Read() {
+    if (fd >= 0) close(fd);
   }
-  JSCValue* buffer = complete ? jsc_value_typed_array_get_buffer(array) : nullptr;
+};
+
+void finish_read(GObject*, GAsyncResult* result, gpointer) {
+  auto* read = static_cast<Read*>(g_task_get_task_data(G_TASK(result)));
+  // Everything of JavaScriptCore is let go here, on the main thread; the task may end on the
+  // worker.
+  std::unique_ptr<Take> take = std::move(read->take);
+  JSCValue* array = std::exchange(read->array, nullptr);
+  JSCValue* buffer = read->complete ? jsc_value_typed_array_get_buffer(array) : nullptr;
   g_object_unref(array);
-  return buffer;
+  if (buffer) {
+    call(take->resolve, buffer);
+    g_object_unref(buffer);
+  } else {
+    fail(take.get(), "the bytes could not be read");
+  }
+}
+
+void start_read(std::unique_ptr<Take> take, int fd, std::size_t size) {
+  JSCContext* context = jsc_value_get_context(take->resolve);
+  JSCValue* array = jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, size);
+  gsize length = 0;
+  char* data = array ? static_cast<char*>(jsc_value_typed_array_get_data(array, &length)) : nullptr;
+  if (!array || length != size || (size > 0 && !data)) {
+    if (array) g_object_unref(array);
+    close(fd);
+    fail(take.get(), "no memory for the bytes");
+    return;
+  }
+  auto* read = new Read{std::move(take), array, fd, data, size};
+  GTask* task = g_task_new(nullptr, nullptr, finish_read, nullptr);
+  g_task_set_task_data(task, read, [](gpointer p) { delete static_cast<Read*>(p); });
+  g_task_run_in_thread(task, [](GTask* t, gpointer, gpointer task_data, GCancellable*) {
+    auto* r = static_cast<Read*>(task_data);
+    std::size_t done = 0;
+    while (done < r->size) {
+      const ssize_t n = pread(r->fd, r->data + done, r->size - done, static_cast<off_t>(done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    r->complete = done == r->size;
+    g_task_return_boolean(t, TRUE);
+  });
+  g_object_unref(task);
 }
 
 void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
@@ -82,18 +125,10 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
   } else if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_UINT64) || !fds ||
              g_unix_fd_list_get_length(fds) != 1) {
     fail(take.get(), "malformed byte reply");
+  } else if (const int fd = g_unix_fd_list_get(fds, 0, nullptr); fd < 0) {  // a duplicate of our own
+    fail(take.get(), "no memory file came with the bytes");
   } else {
-    const auto size = static_cast<std::size_t>(g_variant_get_uint64(parameters));
-    const int fd = g_unix_fd_list_get(fds, 0, nullptr);  // a duplicate of our own
-    JSCContext* context = jsc_value_get_context(take->resolve);
-    JSCValue* buffer = fd < 0 ? nullptr : buffer_from(context, fd, size);
-    if (fd >= 0) close(fd);
-    if (buffer) {
-      call(take->resolve, buffer);
-      g_object_unref(buffer);
-    } else {
-      fail(take.get(), "the bytes could not be read");
-    }
+    start_read(std::move(take), fd, static_cast<std::size_t>(g_variant_get_uint64(parameters)));
   }
   g_object_unref(reply);
 }
