@@ -2,6 +2,7 @@
 // key events (WebDriver actions, which WebKit turns into native key presses):
 //
 //   xvfb-run -a node bench/desktop/typing.mjs [--keys N] [--before PATH_TO_OTHER_RUVO]
+//                                             [--settings JSON] [--only typing|paste] [--size BYTES]
 //
 // 1. A 2 MiB Markdown document in split view (editor and preview): keys typed in bursts of 20 at
 //    about 8 a second, with a pause after each burst long enough for the preview to render. Per key:
@@ -30,6 +31,12 @@ const option = (name, fallback) => {
   return at === -1 ? fallback : process.argv[at + 1];
 };
 const keyCount = Number(option('--keys', 200));
+// Settings stored before each start, e.g. --settings '{"spellLanguage":"off"}', to see what a
+// feature costs; --only typing|paste runs one of the two.
+const extraSettings = JSON.parse(option('--settings', '{}'));
+const only = option('--only', null);
+// The typed document's size in bytes (2 MiB unless --size says otherwise).
+const documentBytes = Number(option('--size', 2 * 1024 * 1024));
 const before = option('--before', null);
 const binary = desktopBinary();
 if (binary.skip) throw new Error(`no desktop binary: ${binary.skip}`);
@@ -125,11 +132,11 @@ const SETUP = `
 `;
 
 async function typing(binaryPath, label) {
-  const fixture = makeFixture({ viewMode: 'split' });
+  const fixture = makeFixture({ viewMode: 'split', ...extraSettings });
   const name = 'big.md';
   // As close to 2 MiB as the editor opens: at most 2 MiB, cut at a paragraph.
-  const full = makeDocument(2 * 1024 * 1024);
-  const text = full.slice(0, full.lastIndexOf('\n\n', 2 * 1024 * 1024 - 1) + 2);
+  const full = makeDocument(documentBytes);
+  const text = full.slice(0, full.lastIndexOf('\n\n', documentBytes - 1) + 2);
   writeFileSync(join(fixture.docs, name), text);
   const { app, stop } = await openDocument(fixture, binaryPath, name, text);
   try {
@@ -148,7 +155,7 @@ async function typing(binaryPath, label) {
     await sleep(500);
     const keys = await app.execute('return window.__typing.keys');
     const done = keys.filter((key) => key.painted !== null && key.task !== null);
-    console.log(`${label}: 2 MiB document in split view, ${done.length} of ${keyCount} keys seen drawn`);
+    console.log(`${label}: ${(text.length / 1024).toFixed(0)} KB document in split view, ${done.length} of ${keyCount} keys seen drawn`);
     console.log(`  keydown -> painted frame:      ${fmt(done.map((key) => key.painted))}`);
     console.log(`  keydown -> next frame (rAF):   ${fmt(done.map((key) => key.frame))}`);
     console.log(`  keydown -> end of its task:    ${fmt(done.map((key) => key.task))}`);
@@ -158,7 +165,7 @@ async function typing(binaryPath, label) {
 }
 
 async function paste(binaryPath, label) {
-  const fixture = makeFixture({ viewMode: 'split' });
+  const fixture = makeFixture({ viewMode: 'split', ...extraSettings });
   const name = 'lines.md';
   const lines = Array.from({ length: 40000 }, (_, i) => (i % 50 === 0 ? `## Part ${i / 50}` : `Line ${i}: some words of prose in a paragraph.`));
   const text = lines.join('\n') + '\n';
@@ -209,5 +216,5 @@ async function paste(binaryPath, label) {
 }
 
 const builds = [...(before ? [{ path: before, label: 'before' }] : []), { path: binary.path, label: 'this build' }];
-for (const build of builds) await typing(build.path, build.label);
-for (const build of builds) await paste(build.path, build.label);
+if (only !== 'paste') for (const build of builds) await typing(build.path, build.label);
+if (only !== 'typing') for (const build of builds) await paste(build.path, build.label);

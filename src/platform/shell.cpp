@@ -39,12 +39,15 @@ using MemoryPressureSettingsPtr = std::unique_ptr<WebKitMemoryPressureSettings, 
 
 // WebKit only answers memory pressure near its limit (a third of the machine's memory), so a
 // page that has loaded the code editor and the preview keeps every cache and every piece of
-// start-up garbage for the whole session. These thresholds make the web and network processes
-// give back what they can once their footprint passes what one open document needs; nothing is
-// ever killed for its size (kill threshold 0).
-constexpr guint kMemoryLimitMb = 1024;
+// start-up garbage for the whole session. Past the conservative threshold the web and network
+// processes give back caches and collect garbage, polled every 2 s. The strict threshold stays
+// out of reach of one document's session: its critical release also throws away all compiled
+// JavaScript, which the page then runs interpreted and compiles again; with it at 96 MB a
+// keystroke in a 30 KB document took 88 ms (median; p95 402 ms) against 59 ms (p95 93 ms), to
+// save 9 MB (bench/desktop/README.md). Nothing is ever killed for its size (kill threshold 0).
+constexpr guint kMemoryLimitMb = 2048;
 constexpr double kConservativeMb = 64;
-constexpr double kStrictMb = 96;
+constexpr double kStrictMb = 1900;
 constexpr double kPressurePollS = 2;
 
 MemoryPressureSettingsPtr make_memory_pressure_settings() {
@@ -57,8 +60,6 @@ MemoryPressureSettingsPtr make_memory_pressure_settings() {
   return settings;
 }
 
-// The web context of the one window. Memory-pressure settings are fixed when a context (web
-// processes) or the first data manager (the network process) is made, so this runs first.
 // The web-process extension (web_process/bytes_extension.cpp) lives in "web-extensions" beside
 // the executable, in the build tree and in the installed folder alike. Without it the page takes
 // big byte answers in pieces through the scheme, more slowly.
@@ -70,6 +71,8 @@ std::string web_extensions_dir() {
   return g_file_test(dir.get(), G_FILE_TEST_IS_DIR) ? std::string(dir.get()) : std::string();
 }
 
+// The web context of the one window. Memory-pressure settings are fixed when a context (web
+// processes) or the first data manager (the network process) is made, so this runs first.
 GObjectPtr<WebKitWebContext> make_web_context() {
   MemoryPressureSettingsPtr pressure = make_memory_pressure_settings();
   webkit_website_data_manager_set_memory_pressure_settings(pressure.get());
