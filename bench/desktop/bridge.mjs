@@ -6,7 +6,7 @@
 //
 //   xvfb-run -a node bench/desktop/bridge.mjs
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { randomBytes } from 'node:crypto';
@@ -73,6 +73,15 @@ for (let i = 0; i < 5; i++) {
   execFileSync('sh', ['-c', `cat '${file}' > /dev/null`]);
   cat.push(Number(process.hrtime.bigint() - t) / 1e6);
 }
+// The same bytes read into fresh memory by one process: every page of the new buffer is faulted
+// in, which `cat` (one small buffer, used again) never pays; no route into the page's fresh
+// ArrayBuffer can be faster.
+const fresh = [];
+for (let i = 0; i < 5; i++) {
+  const t = process.hrtime.bigint();
+  readFileSync(file);
+  fresh.push(Number(process.hrtime.bigint() - t) / 1e6);
+}
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 if (read.error) throw new Error(read.error);
 const mb = size / 1e6;
@@ -90,6 +99,7 @@ console.log(
       readFileBinaryWhole: route(read.whole),
       readFileBinaryPieces: route(read.pieces),
       cat: { medianMs: Math.round(catMs), mbPerS: Math.round(mb / (catMs / 1000)) },
+      readIntoFreshMemory: { medianMs: Math.round(median(fresh)), againstCat: +(catMs / median(fresh)).toFixed(3) },
     },
     null,
     2,
