@@ -1,5 +1,5 @@
-// Where the page's main thread goes while typing into a Markdown document (2 MiB unless told): the production
-// build in Debian's Chromium (browser mode), the document in a new file, keys typed in the middle,
+// Where the page's main thread goes while typing into a Markdown document (2 MiB unless told): the
+// production build in Debian's Chromium (browser mode), the document in a new file, keys typed in the middle,
 // and the inspector's CPU profile of the page summed by function (self time), heaviest first. The
 // desktop application runs the same UI code in WebKit, which has no profiler reachable from
 // outside; this shows which of the UI's own parts a keystroke costs.
