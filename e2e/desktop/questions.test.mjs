@@ -38,7 +38,8 @@ const FAKE_UPDATER = `
   const json = (value) => new Response(JSON.stringify(value), { headers: { 'Content-Type': 'application/json' } });
   window.fetch = async (input, init) => {
     const url = typeof input === 'string' ? input : input.url;
-    const cmd = decodeURIComponent(url.split('/__ipc/')[1] ?? '');
+    // The command's name, without the query the bridge may add ("?shared").
+    const cmd = decodeURIComponent((url.split('/__ipc/')[1] ?? '').split('?')[0]);
     switch (cmd) {
       case 'updater:check':
         return json({ rid: 41, version: '9.0.0', currentVersion: '0.1.0', date: null, body: 'Better.' });
