@@ -1,5 +1,5 @@
 // The application as `cmake --install` lays it out (RUVO_INSTALLED_PREFIX): started through the
-// `bin/ruvo` link, it finds its own folder; the updater takes the folder as its own only while the
+// `bin/ruvo` link, it finds its own folder and the web-process extension in it; the updater takes the folder as its own only while the
 // install marker says so; and the first start after an update either makes the update final or,
 // when the start before it never got going, returns to the previous installation.
 import assert from 'node:assert/strict';
@@ -64,6 +64,29 @@ describe('the installed application', { skip }, () => {
       assert.deepEqual(await checkAnswer(), { error: MANAGED });
     } finally {
       writeFileSync(MARKER, marker);
+    }
+  });
+
+  it('loads its web-process extension from its own folder: big files come whole, byte for byte', async () => {
+    const made = fixture();
+    const file = join(made.docs, 'big.pdf');
+    const bytes = Buffer.alloc(300 * 1024, 0);
+    for (let i = 0; i < bytes.length; i++) bytes[i] = (i * 7) & 0xff;
+    writeFileSync(file, bytes);
+    const { app, stop } = await launchApp({ env: made.env, binary: join(prefix, 'bin', 'ruvo') });
+    try {
+      const seen = await app.executeAsync(
+        `const done = arguments[arguments.length - 1];
+         (async () => {
+           await window.__RUVO__.invoke('open_file_binary', { path: arguments[0] });
+           const buffer = new Uint8Array(await window.__RUVO__.invoke('read_file_binary', { path: arguments[0] }));
+           return [typeof window.__ruvoTakeBytes, buffer.length, buffer.every((b, i) => b === ((i * 7) & 0xff))];
+         })().then(done, (e) => done(String(e)));`,
+        file,
+      );
+      assert.deepEqual(seen, ['function', bytes.length, true]);
+    } finally {
+      await stop();
     }
   });
 
