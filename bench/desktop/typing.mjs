@@ -3,6 +3,7 @@
 //
 //   xvfb-run -a node bench/desktop/typing.mjs [--keys N] [--before PATH_TO_OTHER_RUVO]
 //                                             [--settings JSON] [--only typing|paste] [--size BYTES]
+//                                             [--editor-options JSON]
 //
 // 1. A 2 MiB Markdown document in split view (editor and preview): keys typed in bursts of 20 at
 //    about 8 a second, with a pause after each burst long enough for the preview to render. Per key:
@@ -35,6 +36,9 @@ const keyCount = Number(option('--keys', 200));
 // feature costs; --only typing|paste runs one of the two.
 const extraSettings = JSON.parse(option('--settings', '{}'));
 const only = option('--only', null);
+// Code editor options set before typing, e.g. --editor-options '{"links":false}', to see what one
+// of its features costs per key.
+const editorOptions = JSON.parse(option('--editor-options', '{}'));
 // The typed document's size in bytes (2 MiB unless --size says otherwise).
 const documentBytes = Number(option('--size', 2 * 1024 * 1024));
 const before = option('--before', null);
@@ -92,6 +96,7 @@ async function openDocument(fixture, binaryPath, name, text) {
 /** Puts the cursor on `line`, focuses the editor and starts the page's key timing. */
 const SETUP = `
   const editor = document.querySelector('app-monaco-editor > div').ruvoEditor;
+  editor.updateOptions(args[1]);
   editor.setPosition({ lineNumber: args[0], column: 1 });
   editor.revealLineInCenter(args[0]);
   editor.focus();
@@ -145,7 +150,7 @@ async function typing(binaryPath, label) {
     console.log(`${label}: the opened document's preview settled after ${settled === null ? 'more than 180 s' : `${(settled / 1000).toFixed(1)} s`}`);
     await sleep(3000);
     const middle = Math.floor(text.split('\n').length / 2);
-    await inPage(app, SETUP, middle);
+    await inPage(app, SETUP, middle, editorOptions);
     for (let typed = 0; typed < keyCount; typed += 20) {
       const actions = [];
       for (let i = 0; i < 20; i++) actions.push({ type: 'keyDown', value: 'x' }, { type: 'keyUp', value: 'x' }, { type: 'pause', duration: 90 + ((i * 37) % 70) });
