@@ -27,17 +27,6 @@ const fmt = (xs) => `median ${median(xs).toFixed(1)} ms, p99 ${p99(xs).toFixed(1
 const binary = desktopBinary();
 if (binary.skip) throw new Error(`no desktop binary: ${binary.skip}`);
 
-async function inPage(app, body, ...args) {
-  const result = await app.executeAsync(
-    `const done = arguments[arguments.length - 1];
-     Promise.resolve((async (...args) => { ${body} })(...Array.from(arguments).slice(0, -1)))
-       .then((ok) => done({ ok: ok ?? null }), (error) => done({ error: String(error) }));`,
-    ...args,
-  );
-  if (result && 'error' in result) throw new Error(result.error);
-  return result.ok;
-}
-
 async function openInTree(app, name) {
   await app.waitFor(
     `const row = [...document.querySelectorAll('app-file-tree button[role="treeitem"]')].find((b) => b.textContent.trim() === '${name}'); row?.click(); return !!row;`,
@@ -76,7 +65,7 @@ try {
   const external = [];
   for (let i = 0; i < rounds; i++) {
     const marker = `marker-${i}-${Date.now()}`;
-    await inPage(app, `const e = document.querySelector('app-monaco-editor > div').ruvoEditor;
+    await app.run(`const e = document.querySelector('app-monaco-editor > div').ruvoEditor;
       window.__seen = null;
       const sub = e.onDidChangeModelContent(() => { if (e.getValue().includes(args[0])) { window.__seen = Date.now(); sub.dispose(); } });`, marker);
     const start = Date.now();
@@ -125,7 +114,7 @@ try {
     git('checkout', '-q', 'large');
     await sleep(1000);
     const walk = [];
-    for (let i = 0; i < 5; i++) walk.push(await inPage(app, `const t = performance.now(); await window.__RUVO__.invoke('list_tree', {}); return performance.now() - t;`));
+    for (let i = 0; i < 5; i++) walk.push(await app.run(`const t = performance.now(); await window.__RUVO__.invoke('list_tree', {}); return performance.now() - t;`));
     console.log(`git checkout of 2,000 files -> tree: ${fmt(shown)}`);
     console.log(`  baseline, the checkout itself: ${fmt(checkout)}; one list_tree of the result from the page: ${fmt(walk)}`);
   } finally {
@@ -145,7 +134,7 @@ try {
     // Phase "drafting" types x after x, so the document stays dirty and a draft is written every
     // second. Phase "clean" types x and takes it back, so the document is clean again after each
     // pair and no draft is ever due: the same keystrokes without draft writing, for a baseline.
-    const phase = (undo) => inPage(app, `
+    const phase = (undo) => app.run(`
       const editor = document.querySelector('app-monaco-editor > div').ruvoEditor;
       editor.setPosition({ lineNumber: 1, column: 1 });
       const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
@@ -178,7 +167,7 @@ try {
     clearInterval(poll);
     // The page's own time per draft: handed to the bridge on the page (JSON escaping and request
     // body here) beside posted to a worker (a copy of the text), which is how drafts go now.
-    const handOff = await inPage(app, `
+    const handOff = await app.run(`
       const content = document.querySelector('app-monaco-editor > div').ruvoEditor.getValue();
       const worker = new Worker(URL.createObjectURL(new Blob(['onmessage = (e) => postMessage(e.data.length)'], { type: 'text/javascript' })));
       const page = [];

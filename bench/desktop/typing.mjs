@@ -50,17 +50,6 @@ const quantile = (xs, q) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1
 const fmt = (xs) =>
   `median ${quantile(xs, 0.5).toFixed(1)} ms, p95 ${quantile(xs, 0.95).toFixed(1)} ms, p99 ${quantile(xs, 0.99).toFixed(1)} ms, max ${Math.max(...xs).toFixed(1)} ms (n=${xs.length})`;
 
-async function inPage(app, body, ...args) {
-  const result = await app.executeAsync(
-    `const done = arguments[arguments.length - 1];
-     Promise.resolve((async (...args) => { ${body} })(...Array.from(arguments).slice(0, -1)))
-       .then((ok) => done({ ok: ok ?? null }), (error) => done({ error: String(error) }));`,
-    ...args,
-  );
-  if (result && 'error' in result) throw new Error(result.error);
-  return result.ok;
-}
-
 const keyboard = (app, actions) => app.cmd('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions }] });
 
 const editorReady = (minLength) =>
@@ -150,7 +139,7 @@ async function typing(binaryPath, label) {
     console.log(`${label}: the opened document's preview settled after ${settled === null ? 'more than 180 s' : `${(settled / 1000).toFixed(1)} s`}`);
     await sleep(3000);
     const middle = Math.floor(text.split('\n').length / 2);
-    await inPage(app, SETUP, middle, editorOptions);
+    await app.run(SETUP, middle, editorOptions);
     for (let typed = 0; typed < keyCount; typed += 20) {
       const actions = [];
       for (let i = 0; i < 20; i++) actions.push({ type: 'keyDown', value: 'x' }, { type: 'keyUp', value: 'x' }, { type: 'pause', duration: 90 + ((i * 37) % 70) });
@@ -183,7 +172,7 @@ async function paste(binaryPath, label) {
     await sleep(3000);
     const wrote = await app.invoke('clipboard:write_text', { text: clip });
     if (wrote && 'error' in wrote) throw new Error(`clipboard: ${JSON.stringify(wrote.error)}`);
-    await inPage(app, `
+    await app.run(`
       const editor = document.querySelector('app-monaco-editor > div').ruvoEditor;
       editor.setPosition({ lineNumber: 20000, column: 1 });
       editor.revealLineInCenter(20000);
@@ -204,7 +193,7 @@ async function paste(binaryPath, label) {
       { type: 'keyUp', value: '\uE009' },
     ]);
     await sleep(4000);
-    const result = await inPage(app, `
+    const result = await app.run(`
       const monitor = window.__gaps;
       monitor.stop = true;
       const editor = document.querySelector('app-monaco-editor > div').ruvoEditor;

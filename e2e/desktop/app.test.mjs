@@ -19,19 +19,6 @@ let fixture;
 let app;
 let stop;
 
-/** Runs `body` (a function body) in the page and waits for the promise it returns. */
-function inPage(body, ...args) {
-  return app.executeAsync(
-    `const done = arguments[arguments.length - 1];
-     Promise.resolve((async (...args) => { ${body} })(...Array.from(arguments).slice(0, -1)))
-       .then((value) => done({ ok: value === undefined ? null : value }), (error) => done({ error: String(error) }));`,
-    ...args,
-  ).then((result) => {
-    if (result && 'error' in result) throw new Error(result.error);
-    return result?.ok;
-  });
-}
-
 const text = (css) => app.execute(`return document.querySelector(arguments[0])?.textContent?.trim() ?? null`, css);
 const count = (css) => app.execute('return document.querySelectorAll(arguments[0]).length', css);
 const waitFor = (script, message) => app.waitFor(script, { message });
@@ -180,7 +167,7 @@ describe('desktop application', { skip }, () => {
 
   it('serves its pages under a content security policy that stops injected script', async () => {
     assert.deepEqual(await app.execute('return window.__ruvoViolations'), [], 'the UI itself broke the policy');
-    const header = await inPage(`return (await fetch('/index.html')).headers.get('Content-Security-Policy');`);
+    const header = await app.run(`return (await fetch('/index.html')).headers.get('Content-Security-Policy');`);
     assert.match(header, /script-src 'self';/);
     await app.execute(
       `const inline = document.createElement('script');
@@ -203,7 +190,7 @@ describe('desktop application', { skip }, () => {
     await waitFor(`return document.querySelector('[data-testid="header-title"]')?.textContent.trim() === 'a.md'`, 'a.md open');
     await setEditorText('unsaved words');
     await waitFor(`return document.querySelector('[data-testid="save-state"]').textContent.includes('Unsaved')`, 'dirty');
-    await inPage(`await window.__RUVO__.invoke('window:close', {});`);
+    await app.run(`await window.__RUVO__.invoke('window:close', {});`);
     await waitFor(`return document.querySelector('[aria-labelledby="unsaved-title"]')`, 'unsaved dialog');
     assert.match(await text('[aria-labelledby="unsaved-title"] p'), /"a\.md" has unsaved changes/);
     await clickCss('[data-testid="unsaved-cancel"]');

@@ -42,19 +42,6 @@ async function launch(binary, env) {
   return { driver, app, stop: async () => (await app.close(), await driver.stop()) };
 }
 
-/** Runs `body` (an async function body) in the page and returns what it resolves to. */
-function inPage(app, body, ...args) {
-  return app.executeAsync(
-    `const done = arguments[arguments.length - 1];
-     (async (...args) => { ${body} })(...Array.from(arguments).slice(0, -1))
-       .then((ok) => done({ ok: ok ?? null }), (error) => done({ error: String(error) }));`,
-    ...args,
-  ).then((r) => {
-    if ('error' in r) throw new Error(r.error);
-    return r.ok;
-  });
-}
-
 /** PNG width and height from its header. */
 function pngSize(file) {
   const bytes = readFileSync(file);
@@ -90,8 +77,7 @@ describe('window shell', { skip }, () => {
   it('answers cheap commands while a slow one runs on a worker, and the slow one still answers', async () => {
     // Completion order, not times: every cheap call (main thread and worker rows alike) settles
     // while the slow row still sleeps; then the slow row answers its own value.
-    const order = await inPage(
-      run.app,
+    const order = await run.app.run(
       `const { invoke } = window.__RUVO__;
        const order = [];
        const slow = invoke('fixture_sleep', { ms: 3000 }).then((v) => order.push('slow:' + v));
@@ -109,8 +95,7 @@ describe('window shell', { skip }, () => {
     const MiB = 1024 * 1024;
     // Around the threshold (256 KiB) and past the size of one piece.
     const sizes = [256 * 1024, 256 * 1024 + 1, 9 * MiB + 5];
-    const whole = await inPage(
-      run.app,
+    const whole = await run.app.run(
       `const out = [typeof window.__ruvoTakeBytes, Object.keys(window).includes('__ruvoTakeBytes')];
        for (const size of args[0]) {
          const buffer = await window.__RUVO__.invoke('fixture_bytes', { size });
@@ -125,8 +110,7 @@ describe('window shell', { skip }, () => {
     assert.deepEqual(whole, ['function', false, ...sizes.map((size) => [true, size, true, 7])]);
 
     // Big JSON text goes the same way and arrives parsed; small JSON stays in the scheme's answer.
-    const json = await inPage(
-      run.app,
+    const json = await run.app.run(
       `const out = [];
        for (const count of [10, 40000]) {
          const kind = (await fetch('ruvo://localhost/__ipc/fixture_json_text?shared', { method: 'POST', body: JSON.stringify({ count }) }))
@@ -141,8 +125,7 @@ describe('window shell', { skip }, () => {
       ['application/x-ruvo-shared+json', 40000, 'item 0', 'item 39999'],
     ]);
 
-    const protocol = await inPage(
-      run.app,
+    const protocol = await run.app.run(
       `const post = (query) => fetch('ruvo://localhost/__ipc/fixture_bytes' + query, { method: 'POST', body: JSON.stringify({ size: 300000 }) });
        const take = (token) => new Promise((resolve, reject) => window.__ruvoTakeBytes(token, resolve, reject))
          .then((b) => b.byteLength, (e) => 'refused: ' + e);
@@ -173,15 +156,13 @@ describe('window shell', { skip }, () => {
     });
 
     // A token of the page before a reload is worth nothing to the new page.
-    const token = await inPage(
-      run.app,
+    const token = await run.app.run(
       `const r = await fetch('ruvo://localhost/__ipc/fixture_bytes?shared', { method: 'POST', body: '{"size":300000}' });
        return (await r.json()).token;`,
     );
     await run.app.execute('window.oldPage = true; location.reload();');
     await run.app.waitFor('return window.__RUVO__ && document.readyState === "complete" && !window.oldPage');
-    const afterReload = await inPage(
-      run.app,
+    const afterReload = await run.app.run(
       `return new Promise((resolve, reject) => window.__ruvoTakeBytes(args[0], resolve, reject)).then((b) => b.byteLength, (e) => 'refused: ' + e);`,
       token,
     );
@@ -192,8 +173,7 @@ describe('window shell', { skip }, () => {
     const MiB = 1024 * 1024;
     // [size, pieces]: up to 4 MiB in one answer; above, one request per 4 MiB piece.
     const sizes = [[0, 0], [4 * MiB, 0], [4 * MiB + 1, 2], [9 * MiB + 5, 3]];
-    const joined = await inPage(
-      run.app,
+    const joined = await run.app.run(
       `const out = [];
        for (const [size] of args[0]) {
          const buffer = await window.__RUVO__.invoke('fixture_bytes', { size });
@@ -205,8 +185,7 @@ describe('window shell', { skip }, () => {
     );
     assert.deepEqual(joined, sizes.map(([size]) => [true, size, true]));
 
-    const protocol = await inPage(
-      run.app,
+    const protocol = await run.app.run(
       `const r = await fetch('ruvo://localhost/__ipc/fixture_bytes', { method: 'POST', body: JSON.stringify({ size: 5 * 1048576 }) });
        const named = await r.json();
        const get = async (path) => { const p = await fetch('ruvo://localhost/__pieces/' + path); return [p.status, p.ok ? (await p.arrayBuffer()).byteLength : await p.text()]; };
@@ -253,8 +232,7 @@ describe('window shell', { skip }, () => {
   });
 
   it('answers malformed requests with a status and a text, and keeps serving', async () => {
-    const answers = await inPage(
-      run.app,
+    const answers = await run.app.run(
       `const ask = async (path, init) => {
          const r = await fetch('ruvo://localhost/__ipc/' + path, init);
          return [r.status, await r.text()];
@@ -291,8 +269,7 @@ describe('window shell', { skip }, () => {
   });
 
   it('delivers 10,000 messages on each of two channels, sent from two threads, complete and in order', async () => {
-    const result = await inPage(
-      run.app,
+    const result = await run.app.run(
       `const { Channel, invoke } = window.__RUVO__;
        const count = 10000;
        const seen = { a: [], b: [] };
@@ -310,8 +287,7 @@ describe('window shell', { skip }, () => {
   });
 
   it('streams a terminal session through its channel in order', async () => {
-    const text = await inPage(
-      run.app,
+    const text = await run.app.run(
       `const { Channel, invoke } = window.__RUVO__;
        let out = '';
        let exited;
@@ -322,7 +298,8 @@ describe('window shell', { skip }, () => {
        });
        const id = await invoke('pty_create', { cols: 80, rows: 24, shell: '/bin/sh', onEvent });
        await invoke('pty_write', { id, data: 'seq 1 3000; exit\\n' });
-       await Promise.race([done, new Promise((r) => setTimeout(r, 15000))]);
+       // A cap only so that a lost exit cannot hang the run; a loaded machine needs many seconds.
+       await Promise.race([done, new Promise((r) => setTimeout(r, 60000))]);
        return out;`,
     );
     const numbers = text.replace(/\r/g, '').split('\n').map((l) => l.trim()).filter((l) => /^\d+$/.test(l)).map(Number);
@@ -345,7 +322,7 @@ describe('window shell', { skip }, () => {
     assert.match(driver.stderr(), /Asset `editor\/deep\/link` not found; fallback to index\.html/);
     // The reloaded deep link is a full page: the bridge works there too.
     assert.deepEqual(await app.execute('return window.seenAtStart'), { desktop: true, invoke: 'function' });
-    const json = await inPage(app, `const r = await fetch('/assets/data.json'); return [r.headers.get('content-type'), await r.json()];`);
+    const json = await app.run(`const r = await fetch('/assets/data.json'); return [r.headers.get('content-type'), await r.json()];`);
     assert.deepEqual(json, ['application/json', { fixture: true }]);
     await app.navigate('ruvo://localhost/');
   });
@@ -363,7 +340,7 @@ describe('window shell', { skip }, () => {
 
   it('queues files and folders from a second launch and raises the open-request event, in order', async () => {
     const { app } = run;
-    await inPage(app, `window.opened = 0; await window.__RUVO__.listen('ruvo://open-request', () => window.opened++);`);
+    await app.run(`window.opened = 0; await window.__RUVO__.listen('ruvo://open-request', () => window.opened++);`);
     const spaced = join(fixture.docs, 'a b ü.md');
     writeFileSync(spaced, '# hi\n');
     const missing = join(fixture.docs, 'missing.md');
@@ -404,8 +381,7 @@ describe('window shell', { skip }, () => {
 
   it('holds a close while the page listens for close-requested, and closes when it stops listening', async () => {
     const { app } = run;
-    await inPage(
-      app,
+    await app.run(
       `window.closeRequests = 0;
        window.stopListening = await window.__RUVO__.listen('ruvo://close-requested', () => window.closeRequests++);`,
     );
@@ -435,8 +411,7 @@ describe('window shell: ending', { skip }, () => {
   it('destroys the window when the page answers the close request with window:destroy', async () => {
     const run = await launch(FIXTURE, home().env);
     try {
-      await inPage(
-        run.app,
+      await run.app.run(
         `await window.__RUVO__.listen('ruvo://close-requested', () => window.__RUVO__.invoke('window:destroy'));`,
       );
       await run.app.invoke('window:close').catch(() => {});
@@ -462,8 +437,7 @@ describe('window shell: the fallback menu', { skip }, () => {
   it('sends Quit through the close protocol, and ends only when nobody listens', async () => {
     const run = await launch(FIXTURE, home().env);
     try {
-      await inPage(
-        run.app,
+      await run.app.run(
         `window.closeRequests = 0;
          window.stopListening = await window.__RUVO__.listen('ruvo://close-requested', () => window.closeRequests++);`,
       );

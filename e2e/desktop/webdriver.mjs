@@ -171,6 +171,19 @@ export class Session {
     return this.cmd('GET', '/title');
   }
 
+  /** Runs `body`, the body of an async function, in the page with `args` and returns what it
+   * resolves to (undefined comes back as null); a rejection is thrown here as an Error. */
+  async run(body, ...args) {
+    const result = await this.executeAsync(
+      `const done = arguments[arguments.length - 1];
+       Promise.resolve((async (...args) => { ${body} })(...Array.from(arguments).slice(0, -1)))
+         .then((ok) => done({ ok: ok ?? null }), (error) => done({ error: String(error) }));`,
+      ...args,
+    );
+    if (result && 'error' in result) throw new Error(result.error);
+    return result?.ok;
+  }
+
   /** window.__RUVO__.invoke in the page, settled as {ok} or {error}; an ArrayBuffer answer comes
    * back as {bytes: byteLength, head: [its first bytes]}. */
   invoke(cmd, args = {}) {
