@@ -8,7 +8,9 @@ const DOC = '/w/notes/doc.md';
 class FakeFiles implements LocalImageFiles {
   readonly disk = new Map<string, string>();
   readonly reads: string[] = [];
+  readonly stats: string[] = [];
   async fingerprint(path: string): Promise<string> {
+    this.stats.push(path);
     const bytes = this.disk.get(path);
     if (bytes === undefined) throw new Error('outside');
     return bytes;
@@ -137,6 +139,26 @@ describe('LocalImages', () => {
     watch.show();
     await settle();
     expect(files.reads).toEqual(['/w/notes/fig.png']);
+  });
+
+  it('watches the notes of blocks put in later, with the setting on or off, and reads no shown picture again', async () => {
+    await paint('<p><img src="fig.png" alt="a"></p>', on);
+    expect(sources()).toEqual(['blob:test/1']);
+    const later = () => content.append(...sanitizer.toNodeGroups(['<p><img src="img/b.svg" alt="b"></p>'])[0]);
+    files.stats.length = 0;
+    later();
+    pictures.added();
+    pictures.added(); // a second reveal watches nothing twice
+    expect(watch.count).toBe(1);
+    watch.show();
+    await settle();
+    expect(sources()).toEqual(['blob:test/1', 'blob:test/2']);
+    expect(files.stats).toEqual(['/w/notes/img/b.svg']);
+
+    await paint('<p><img src="fig.png" alt="a"></p>', off);
+    later();
+    pictures.added();
+    expect(notes().map((note) => note.querySelector(`button[${SHOW_IMAGES_ATTRIBUTE}]`) !== null)).toEqual([true, true]);
   });
 
   it('shares one address between pictures of one file, typed by extension', async () => {

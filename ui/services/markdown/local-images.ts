@@ -84,6 +84,8 @@ export class LocalImages {
   /** The note each picture replaced, to put back when the setting is turned off. */
   private readonly notes = new WeakMap<HTMLImageElement, HTMLElement>();
   private visibility: ReturnType<VisibilityWatch> | null = null;
+  /** Notes the current watch already observes. */
+  private watched = new WeakSet<Element>();
   private content: HTMLElement | null = null;
   private state: LocalImageState = { documentPath: null, enabled: false, offer: false };
   /** Counts updates: work started for an older one is dropped. */
@@ -108,9 +110,28 @@ export class LocalImages {
     }
     this.release();
     for (const image of this.images()) void this.refresh(image, generation);
-    const watch = (this.deps.watch ?? intersectionWatch)(scrollRoot, (note) => void this.load(note as HTMLElement, generation));
-    this.visibility = watch;
+    this.visibility = (this.deps.watch ?? intersectionWatch)(scrollRoot, (note) => void this.load(note as HTMLElement, generation));
+    this.watched = new WeakSet();
+    this.watchNotes();
+  }
+
+  /**
+   * Blocks came onto the page since the last update (the preview puts blocks near the view in as
+   * the reader scrolls): their notes get the current state. Pictures already shown are not read
+   * again; that is the next paint's job.
+   */
+  added(): void {
+    if (!this.content) return;
+    if (this.state.enabled) this.watchNotes();
+    else for (const note of this.notesOnPage()) this.setOffer(note, this.state.offer && this.pathOf(note) !== null);
+  }
+
+  private watchNotes(): void {
+    const watch = this.visibility;
+    if (!watch) return;
     for (const note of this.notesOnPage()) {
+      if (this.watched.has(note)) continue;
+      this.watched.add(note);
       this.setOffer(note, false);
       if (this.pathOf(note) !== null) watch.observe(note);
     }

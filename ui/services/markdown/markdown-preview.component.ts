@@ -222,7 +222,7 @@ export class MarkdownPreviewComponent {
     }
     if (shown > 0) {
       this.drawDiagrams();
-      this.updatePictures();
+      this.pictures.added();
     }
   }
 
