@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type * as Monaco from 'monaco-editor';
 import { createMarkdownParser } from '../markdown/markdown-parser';
 import { SpellBlockIndex } from './spell-block-index';
-import { SPELL_DELAY_MS, SpellBackend, SpellEditorSession } from './spell-editor-session';
+import { SPELL_DELAY_MS, SPELL_FOLLOW_MS, SPELL_MARGIN_LINES, SpellBackend, SpellEditorSession } from './spell-editor-session';
 import type { Misspelling } from './spell-marks';
 import type { SpellReply } from './spell-messages';
 import { markdownProse, recordSkippedInline } from './spell-regions';
@@ -17,18 +17,27 @@ interface Marker {
   message: string;
 }
 
-/** An editor holding one model whose text the test sets; content listeners fire on each change. */
+/**
+ * An editor holding one model whose text the test sets; content listeners fire on each change.
+ * It shows 40 lines, from `scroll`'s line on.
+ */
 function fakeEditor(initial: string, languageId = 'markdown') {
   let text = initial;
   let version = 1;
+  let top = 1;
   const listeners: (() => void)[] = [];
+  const scrolls: (() => void)[] = [];
+  const listen = (list: (() => void)[]) => (listener: () => void) => {
+    list.push(listener);
+    return { dispose: () => list.splice(list.indexOf(listener), 1) };
+  };
   const model = { getValue: () => text, getVersionId: () => version, getLanguageId: () => languageId };
   const editor = {
     getModel: () => model,
-    onDidChangeModelContent: (listener: () => void) => {
-      listeners.push(listener);
-      return { dispose: () => listeners.splice(listeners.indexOf(listener), 1) };
-    },
+    getVisibleRanges: () => [{ startLineNumber: top, endLineNumber: top + 39 }],
+    onDidChangeModelContent: listen(listeners),
+    onDidScrollChange: listen(scrolls),
+    onDidLayoutChange: listen([]),
   };
   const markers: Marker[][] = [];
   const monaco = {
@@ -43,6 +52,10 @@ function fakeEditor(initial: string, languageId = 'markdown') {
       text = next;
       version++;
       for (const listener of [...listeners]) listener();
+    },
+    scroll(line: number) {
+      top = line;
+      for (const listener of [...scrolls]) listener();
     },
   };
 }
@@ -140,6 +153,37 @@ describe('spell checking one editor', () => {
     expect(checked).toEqual(['teh wrod', 'teh wrod']);
     session.dispose();
     expect(page.markers.at(-1)).toEqual([]);
+  });
+
+  it('marks only the lines around the view, and the marks follow a scroll', async () => {
+    // A misspelling every tenth line of a long document.
+    const paragraphs = Array.from({ length: 300 }, (_, n) => `Paragraph ${n} has teh word.\n\nFiller ${n}.\n\n\n\n\n\n\n\n`);
+    const page = fakeEditor(paragraphs.join(''));
+    const { backend, checked } = fakeBackend();
+    const session = new SpellEditorSession(page.monaco, page.editor, backend);
+    session.setLanguage('en');
+    await vi.advanceTimersByTimeAsync(0);
+    const lines = () => placed(page.markers.at(-1)).map(([line]) => line as number);
+    // In view: lines 1 to 40; marked as well: the margin below. Every mark has its line.
+    expect(lines()).toEqual(Array.from({ length: (40 + SPELL_MARGIN_LINES) / 10 }, (_, n) => 1 + n * 10));
+
+    // A small scroll stays inside the marked lines: nothing is placed again.
+    const placements = page.markers.length;
+    const checks = checked.length;
+    page.scroll(31);
+    await vi.advanceTimersByTimeAsync(SPELL_FOLLOW_MS);
+    expect(page.markers).toHaveLength(placements);
+
+    // Far down, the marks come along, on the margin each side of the view, without checking again.
+    page.scroll(1501);
+    page.scroll(1511);
+    await vi.advanceTimersByTimeAsync(SPELL_FOLLOW_MS);
+    expect(page.markers).toHaveLength(placements + 1);
+    const from = 1511 - SPELL_MARGIN_LINES;
+    const to = 1511 + 39 + SPELL_MARGIN_LINES;
+    expect(lines()).toEqual(Array.from({ length: 3000 / 10 }, (_, n) => 1 + n * 10).filter((line) => line >= from && line <= to));
+    expect(checked).toHaveLength(checks);
+    session.dispose();
   });
 
   it('leaves documents that are not prose alone', async () => {

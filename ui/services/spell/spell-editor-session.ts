@@ -1,6 +1,6 @@
 import type * as Monaco from 'monaco-editor';
 import type { SpellBlockRef, SpellReply, SpellRequest } from './spell-messages';
-import { Misspelling, SpellMarkCache, batches, blockMarks, splitBatch } from './spell-marks';
+import { LineWindow, Misspelling, SpellMarkCache, batches, blockMarks, splitBatch } from './spell-marks';
 
 /** Quiet time after an edit before the changed blocks are checked. */
 export const SPELL_DELAY_MS = 400;
@@ -9,6 +9,14 @@ export const SPELL_BATCH_UNITS = 8192;
 /** Markers of the spell checker; quick fixes look for this code. */
 export const SPELL_MARKER_CODE = 'ruvo-spell';
 const MARKER_OWNER = 'ruvo-spell';
+/**
+ * Lines above and below the view whose misspellings are marked too. Only these are marked: every
+ * marker costs the editor work on each keystroke, and it shows no more than 5,000 of them, so a
+ * long document marked whole would be slow to type in and lose its last marks.
+ */
+export const SPELL_MARGIN_LINES = 150;
+/** After a scroll near the edge of the marked lines, the marks move along once this quiet time passes. */
+export const SPELL_FOLLOW_MS = 30;
 
 /** Where the session sends documents and asks about words; the worker and the native checker. */
 export interface SpellBackend {
@@ -41,15 +49,22 @@ export class SpellEditorSession {
   private blocksVersion = -1;
   private running = false;
   private again = false;
-  private readonly subscription: Monaco.IDisposable;
+  private readonly subscriptions: Monaco.IDisposable[];
   private disposed = false;
+  /** The lines marked last; null before the first placement. */
+  private placed: LineWindow | null = null;
+  private followTimer: ReturnType<typeof setTimeout> | null = null;
 
   constructor(
     private readonly monaco: typeof Monaco,
     private readonly editor: Monaco.editor.IStandaloneCodeEditor,
     private readonly backend: SpellBackend,
   ) {
-    this.subscription = editor.onDidChangeModelContent(() => this.schedule());
+    this.subscriptions = [
+      editor.onDidChangeModelContent(() => this.schedule()),
+      editor.onDidScrollChange(() => this.followView()),
+      editor.onDidLayoutChange(() => this.followView()),
+    ];
   }
 
   /** A new language (or null: off) drops every result and checks the document afresh. */
@@ -77,7 +92,8 @@ export class SpellEditorSession {
   dispose(): void {
     this.disposed = true;
     if (this.timer !== null) clearTimeout(this.timer);
-    this.subscription.dispose();
+    if (this.followTimer !== null) clearTimeout(this.followTimer);
+    for (const subscription of this.subscriptions) subscription.dispose();
     this.backend.end();
     const model = this.editor.getModel();
     if (model) this.monaco.editor.setModelMarkers(model, MARKER_OWNER, []);
@@ -142,11 +158,35 @@ export class SpellEditorSession {
     this.placeMarkers();
   }
 
+  /** The lines in view (zero-based), or null while the editor shows none (hidden, not laid out). */
+  private viewLines(): LineWindow | null {
+    const ranges = this.editor.getVisibleRanges();
+    if (ranges.length === 0) return null;
+    return { from: ranges[0].startLineNumber - 1, to: ranges[ranges.length - 1].endLineNumber - 1 };
+  }
+
+  /** The marks follow the view: once it nears the edge of the marked lines, the lines around it get theirs. */
+  private followView(): void {
+    if (this.disposed || this.followTimer !== null) return;
+    const view = this.viewLines();
+    const placed = this.placed;
+    if (!view || !placed) return;
+    const slack = SPELL_MARGIN_LINES / 2;
+    if ((placed.from === 0 || view.from >= placed.from + slack) && view.to <= placed.to - slack) return;
+    this.followTimer = setTimeout(() => {
+      this.followTimer = null;
+      this.placeMarkers();
+    }, SPELL_FOLLOW_MS);
+  }
+
   /** Markers for the blocks as the worker last saw them, when that is still the text on screen. */
   private placeMarkers(): void {
     const model = this.editor.getModel();
     if (this.disposed || !model || model.getVersionId() !== this.blocksVersion) return;
-    const markers = this.cache.place(this.blocks, this.ignored).map((mark) => ({
+    const view = this.viewLines() ?? { from: 0, to: 0 };
+    const lines = { from: Math.max(0, view.from - SPELL_MARGIN_LINES), to: view.to + SPELL_MARGIN_LINES };
+    this.placed = lines;
+    const markers = this.cache.place(this.blocks, this.ignored, lines).map((mark) => ({
       severity: this.monaco.MarkerSeverity.Info,
       message: this.backend.message(mark.word),
       code: SPELL_MARKER_CODE,

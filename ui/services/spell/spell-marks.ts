@@ -19,6 +19,12 @@ export interface BlockMark {
 /** A misspelling in the document: zero-based line, columns in UTF-16 units. */
 export interface DocumentMark extends BlockMark {}
 
+/** Zero-based lines, both ends included. */
+export interface LineWindow {
+  readonly from: number;
+  readonly to: number;
+}
+
 /** Offsets into a block's text turned into lines and columns within the block. */
 export function blockMarks(text: string, found: readonly Misspelling[]): BlockMark[] {
   const lineStarts = [0];
@@ -103,12 +109,21 @@ export class SpellMarkCache {
     this.marks.clear();
   }
 
-  /** The marks of `blocks` at their current lines, leaving out ignored words; blocks without results add none. */
-  place(blocks: readonly SpellBlockRef[], ignored: ReadonlySet<string>): DocumentMark[] {
+  /**
+   * The marks of `blocks` at their current lines, leaving out ignored words; blocks without results
+   * add none. With `lines`, only marks on the zero-based lines `from` to `to` (both included).
+   */
+  place(blocks: readonly SpellBlockRef[], ignored: ReadonlySet<string>, lines?: LineWindow): DocumentMark[] {
     const out: DocumentMark[] = [];
-    for (const block of blocks)
-      for (const mark of this.marks.get(block.id) ?? [])
-        if (!ignored.has(mark.word)) out.push({ ...mark, line: block.line + mark.line });
+    const from = lines?.from ?? 0;
+    const to = lines?.to ?? Infinity;
+    for (const block of blocks) {
+      if (block.line > to) continue;
+      for (const mark of this.marks.get(block.id) ?? []) {
+        const line = block.line + mark.line;
+        if (line >= from && line <= to && !ignored.has(mark.word)) out.push({ ...mark, line });
+      }
+    }
     return out;
   }
 }
