@@ -3,6 +3,7 @@ import { TranslateService } from '@ngx-translate/core';
 import { EditorStore } from '../../session/editor-store';
 import type { CountReply, CountRequest } from './counts-messages';
 import { countText, readingMinutes, TextCounts } from './text-counts';
+import { QuietTime } from '../quiet-time';
 
 /** Quiet time after an edit before the document is counted again. */
 export const COUNT_DELAY_MS = 250;
@@ -60,7 +61,7 @@ export const COUNTER_FACTORY = { create: (): Counter => workerCounter() ?? local
 
 /**
  * The open document's counts for the footer. Counting waits for a pause in
- * typing and runs in a worker, one request at a time: while one is out, only
+ * typing (as long as the last count took, on a long document) and runs in a worker, one request at a time: while one is out, only
  * the newest text waits, so a burst of edits to a long document costs one or
  * two counts and never a moment of the editor's time.
  */
@@ -80,6 +81,7 @@ export class DocumentCounts {
   private inFlight = false;
   private queued: Omit<CountRequest, 'id'> | null = null;
   private nextId = 0;
+  private readonly quiet = new QuietTime(COUNT_DELAY_MS);
 
   constructor() {
     effect(() => {
@@ -105,7 +107,7 @@ export class DocumentCounts {
       this.timer = null;
       this.queued = { locale: this.translate.getCurrentLang() || 'en', text, selection };
       this.sendQueued();
-    }, COUNT_DELAY_MS);
+    }, this.quiet.delay);
   }
 
   private sendQueued(): void {
@@ -113,8 +115,10 @@ export class DocumentCounts {
     const request: CountRequest = { ...this.queued, id: this.nextId++ };
     this.queued = null;
     this.inFlight = true;
+    const counted = this.quiet.start();
     void this.counter.count(request).then(
       (reply) => {
+        counted();
         this.inFlight = false;
         // A newer text waiting means these counts are already stale.
         if (this.queued === null) {

@@ -28,13 +28,15 @@ import { DeferredBlocks, scrollViewport } from './deferred-blocks';
 import { DOCUMENT_ID_PREFIX } from './preview-sanitizer';
 import { LocalImages, SHOW_IMAGES_ATTRIBUTE } from './local-images';
 import { LineAnchor, lineForOffset, LineTarget, offsetForLine } from './scroll-sync';
+import { QuietTime } from '../quiet-time';
 
 export const RENDER_DELAY_MS = 300;
 export const COPIED_LABEL_MS = 1200;
 
 /**
  * The rendered document. The host element is the scroll container; renders
- * wait for a 300 ms pause and a result that a newer render overtook is dropped.
+ * wait for a 300 ms pause (on a document whose render takes longer, a pause as
+ * long as the last render took) and a result that a newer render overtook is dropped.
  *
  * Scrolling follows the code editor by source line, both ways: `followLine`
  * brings a line to the top, and scrolling here reports the top line through
@@ -99,6 +101,7 @@ export class MarkdownPreviewComponent {
   /** The theme of the latest paint, for diagrams that come into view later. */
   private paintedTheme: HighlightTheme | null = null;
   private timer: ReturnType<typeof setTimeout> | null = null;
+  private readonly quiet = new QuietTime(RENDER_DELAY_MS);
   /** The scroll offset this component set last, until its scroll event has been seen. */
   private ownScrollTop: number | null = null;
   /** The line the editor asked for, kept while the editor leads so paints can put it back in place. */
@@ -138,12 +141,15 @@ export class MarkdownPreviewComponent {
     this.busy.set(true);
     this.timer = setTimeout(() => {
       this.timer = null;
+      const ran = this.quiet.start();
       const rendering = this.renderNow(source, theme);
       const token = this.renderToken;
       void rendering.finally(() => {
+        // A render that a newer one overtook says nothing of how long one takes.
+        if (token === this.renderToken) ran();
         if (this.timer === null && token === this.renderToken) this.busy.set(false);
       });
-    }, RENDER_DELAY_MS);
+    }, this.quiet.delay);
   }
 
   /**

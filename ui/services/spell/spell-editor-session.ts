@@ -1,6 +1,7 @@
 import type * as Monaco from 'monaco-editor';
 import type { SpellBlockRef, SpellReply, SpellRequest } from './spell-messages';
 import { LineWindow, Misspelling, SpellMarkCache, batches, blockMarks, splitBatch } from './spell-marks';
+import { QuietTime } from '../quiet-time';
 
 /** Quiet time after an edit before the changed blocks are checked. */
 export const SPELL_DELAY_MS = 400;
@@ -54,6 +55,8 @@ export class SpellEditorSession {
   /** The lines marked last; null before the first placement. */
   private placed: LineWindow | null = null;
   private followTimer: ReturnType<typeof setTimeout> | null = null;
+  /** After a check that took long (a long document), the next waits for as long a pause. */
+  private readonly quiet = new QuietTime(SPELL_DELAY_MS);
 
   constructor(
     private readonly monaco: typeof Monaco,
@@ -99,7 +102,7 @@ export class SpellEditorSession {
     if (model) this.monaco.editor.setModelMarkers(model, MARKER_OWNER, []);
   }
 
-  private schedule(delay = SPELL_DELAY_MS): void {
+  private schedule(delay = this.quiet.delay): void {
     if (this.disposed) return;
     if (this.timer !== null) clearTimeout(this.timer);
     this.timer = setTimeout(() => {
@@ -115,8 +118,10 @@ export class SpellEditorSession {
       return;
     }
     this.running = true;
+    const checked = this.quiet.start();
     try {
       await this.check();
+      checked();
     } catch (error) {
       console.error('ruvo: spell check failed', error);
     } finally {

@@ -1,0 +1,277 @@
+// Where the web process's main thread spends its time while typing, in WebKit itself: the real
+// application under Xvfb, profiled through WebKit's remote inspector.
+//
+//   xvfb-run -a node --experimental-websocket bench/desktop/webkit-profile.mjs [--keys N] [--size BYTES]
+//                                                  [--settings JSON] [--top N] [--settle SECONDS]
+//
+// The page is served from a local HTTP server as a development build is (the inspector exists only
+// there), and the inspector's own socket gives JavaScriptCore's sampling profiler (stacks every
+// millisecond or so) and WebKit's timeline (style, layout, paint and script records). Typing is the
+// typing bench's: keys in bursts with pauses between them, into a document in split view
+// (200 KB unless --size says otherwise).
+//
+// The profiler hands all its samples over in one message when it stops, and this WebKit's
+// inspector socket never delivers one of several megabytes: each burst of ten keys is recorded on
+// its own, and on much more than 300 KB even that can be too much (the script then stops with an
+// error after 60 s).
+//
+// It prints the JavaScript functions by samples on the stack (inclusive) and at the top (self),
+// and how many records of each type (layouts, style recalculations, paints...) the timeline saw.
+import { createServer } from 'node:http';
+import { readFileSync, statSync, writeFileSync } from 'node:fs';
+import { extname, join, normalize } from 'node:path';
+import { createServer as netServer } from 'node:net';
+import { makeFixture } from '../../e2e/desktop/fixtures.mjs';
+import { desktopBinary } from '../../e2e/desktop/binary.mjs';
+import { execFileSync, spawn } from 'node:child_process';
+import { makeDocument } from '../preview/corpus.mjs';
+import { SETUP, sleep } from './typing-harness.mjs';
+
+const option = (name, fallback) => {
+  const at = process.argv.indexOf(name);
+  return at === -1 ? fallback : process.argv[at + 1];
+};
+const keyCount = Number(option('--keys', 60));
+const documentBytes = Number(option('--size', 200 * 1024));
+const settings = JSON.parse(option('--settings', '{}'));
+const top = Number(option('--top', 30));
+const binary = desktopBinary();
+if (binary.skip) throw new Error(`no desktop binary: ${binary.skip}`);
+if (typeof WebSocket === 'undefined') throw new Error('run with node --experimental-websocket (Node 20) or Node 22');
+
+const UI = join(import.meta.dirname, '..', '..', 'dist', 'ruvo', 'browser');
+const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript', '.css': 'text/css', '.json': 'application/json', '.svg': 'image/svg+xml', '.wasm': 'application/wasm', '.woff2': 'font/woff2', '.png': 'image/png', '.ico': 'image/x-icon' };
+
+/** Serves the built UI the way a development server would: files, and the index for routes. */
+function serveUi() {
+  const server = createServer((request, response) => {
+    const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname)).replace(/^(\.\.[/\\])+/, '');
+    let file = join(UI, path);
+    try {
+      if (!statSync(file).isFile()) file = join(UI, 'index.html');
+    } catch {
+      file = join(UI, 'index.html');
+    }
+    response.writeHead(200, { 'content-type': TYPES[extname(file)] ?? 'application/octet-stream' });
+    response.end(readFileSync(file));
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+function freePort() {
+  return new Promise((resolve) => {
+    const probe = netServer().listen(0, '127.0.0.1', () => {
+      const { port } = probe.address();
+      probe.close(() => resolve(port));
+    });
+  });
+}
+
+/** The page's inspector: commands to the page target, and its events by method. */
+class Inspector {
+  static async connect(port) {
+    let socketPath = null;
+    for (let tries = 0; tries < 100 && !socketPath; tries++) {
+      try {
+        const listing = await (await fetch(`http://127.0.0.1:${port}/`)).text();
+        socketPath = listing.match(/\/socket\/\d+\/\d+\/WebPage/)?.[0] ?? null;
+      } catch {
+        // Not listening yet.
+      }
+      if (!socketPath) await sleep(200);
+    }
+    if (!socketPath) throw new Error('the inspector lists no page');
+    const inspector = new Inspector(new WebSocket(`ws://127.0.0.1:${port}${socketPath}`));
+    await inspector.target;
+    return inspector;
+  }
+
+  constructor(socket) {
+    this.socket = socket;
+    this.nextId = 1;
+    this.waiting = new Map();
+    this.listeners = new Map();
+    this.target = new Promise((resolve, reject) => {
+      socket.onerror = () => reject(new Error('inspector socket failed'));
+      socket.onclose = (event) => {
+        const error = new Error(`the inspector closed its socket (${event.code} ${event.reason})`);
+        for (const waiting of this.waiting.values()) waiting.reject(error);
+        this.waiting.clear();
+        for (const listener of this.listeners.get('closed') ?? []) listener(error);
+      };
+      socket.onmessage = (event) => {
+        const message = JSON.parse(String(event.data));
+        if (message.method === 'Target.targetCreated') {
+          this.targetId = message.params.targetInfo.targetId;
+          resolve();
+        } else if (message.method === 'Target.dispatchMessageFromTarget') {
+          this.dispatch(JSON.parse(message.params.message));
+        }
+      };
+    });
+  }
+
+  dispatch(message) {
+    if (message.id !== undefined) {
+      const waiting = this.waiting.get(message.id);
+      this.waiting.delete(message.id);
+      if (message.error) waiting?.reject(new Error(`${message.error.message}`));
+      else waiting?.resolve(message.result);
+      return;
+    }
+    for (const listener of this.listeners.get(message.method) ?? []) listener(message.params);
+  }
+
+  on(method, listener) {
+    if (!this.listeners.has(method)) this.listeners.set(method, []);
+    this.listeners.get(method).push(listener);
+  }
+
+  send(method, params = {}) {
+    const id = this.nextId++;
+    return new Promise((resolve, reject) => {
+      this.waiting.set(id, { resolve, reject });
+      const message = JSON.stringify({ id, method, params });
+      this.socket.send(JSON.stringify({ id: this.nextId++, method: 'Target.sendMessageToTarget', params: { targetId: this.targetId, message } }));
+    });
+  }
+
+  close() {
+    this.socket.close();
+  }
+}
+
+/** Starts the sampling profiler and the timeline; `stop` resolves with their samples and records. */
+async function record(inspector) {
+  const records = [];
+  let open = true;
+  inspector.on('Timeline.eventRecorded', ({ record }) => open && records.push(record));
+  const complete = new Promise((resolve, reject) => {
+    inspector.on('ScriptProfiler.trackingComplete', resolve);
+    inspector.on('closed', reject);
+    setTimeout(() => reject(new Error('no samples from the profiler after 60 s: too many for the inspector socket?')), 60000).unref();
+  });
+  // The timeline starts the sampling profiler itself, on the same clock as its records.
+  await inspector.send('Inspector.enable');
+  await inspector.send('Inspector.initialized');
+  await inspector.send('Timeline.enable');
+  await inspector.send('Timeline.setInstruments', { instruments: ['ScriptProfiler', 'Timeline'] });
+  await inspector.send('Timeline.start', { maxCallStackDepth: 0 });
+  return {
+    async stop() {
+      await inspector.send('Timeline.stop');
+      const { samples } = await complete;
+      open = false;
+      return { stacks: samples?.stackTraces ?? [], records };
+    },
+  };
+}
+
+const frameName = (frame) => {
+  const file = (frame.url ?? '').split('/').pop() || '(native)';
+  return `${frame.name || '(anonymous)'} ${file}:${frame.line}`;
+};
+
+/**
+ * Samples by function: inclusive (anywhere on the stack, once per sample) and self (at the top).
+ * This WebKit hands out no clock with its samples and records (every timestamp is 0), so a sample
+ * counts as the profiler's interval, about 1 ms of script; records are counted, not timed.
+ */
+function summarise({ stacks, records }) {
+  const self = new Map();
+  const inclusive = new Map();
+  for (const trace of stacks) {
+    const frames = trace.stackFrames ?? [];
+    if (frames.length === 0) continue;
+    const topName = frameName(frames[0]);
+    self.set(topName, (self.get(topName) ?? 0) + 1);
+    for (const name of new Set(frames.map(frameName))) inclusive.set(name, (inclusive.get(name) ?? 0) + 1);
+  }
+  const byType = new Map();
+  const walk = (record) => {
+    byType.set(record.type, (byType.get(record.type) ?? 0) + 1);
+    (record.children ?? []).forEach(walk);
+  };
+  records.forEach(walk);
+  const table = (map, unit) =>
+    [...map]
+      .sort((a, b) => b[1] - a[1])
+      .slice(0, top)
+      .map(([name, n]) => `  ${String(n).padStart(7)} ${unit}  ${name}`)
+      .join('\n');
+  console.log(`JavaScript samples on the main thread: ${stacks.length} (about 1 ms each)`);
+  console.log(`\nBy samples on the stack (inclusive):\n${table(inclusive, 'samples')}`);
+  console.log(`\nBy samples at the top of the stack (self):\n${table(self, 'samples')}`);
+  console.log(`\nTimeline records by type:\n${table(byType, 'records')}`);
+}
+
+const server = await serveUi();
+// The inspector's socket alone does not keep Node running while the page answers.
+const keepAlive = setInterval(() => undefined, 1000);
+const inspectorPort = await freePort();
+const fixture = makeFixture({ viewMode: 'split', ...settings });
+const pageUrl = `http://127.0.0.1:${server.address().port}/`;
+const name = 'big.md';
+const full = makeDocument(documentBytes);
+const text = full.slice(0, full.lastIndexOf('\n\n', documentBytes - 1) + 2);
+const path = join(fixture.docs, name);
+writeFileSync(path, text);
+
+/** Runs an expression in the page; awaits a promise it returns. */
+async function evaluate(inspector, expression) {
+  const { result, wasThrown } = await inspector.send('Runtime.evaluate', { expression, awaitPromise: true, returnByValue: true });
+  if (wasThrown) throw new Error(`page: ${result.description}`);
+  return result.value;
+}
+
+async function waitIn(inspector, expression, timeout = 180000) {
+  const start = Date.now();
+  while (Date.now() - start < timeout) {
+    if (await evaluate(inspector, expression)) return Date.now() - start;
+    await sleep(250);
+  }
+  throw new Error(`timed out: ${expression}`);
+}
+
+const EDITOR_HOLDS_TEXT = `(document.querySelector('app-monaco-editor > div')?.ruvoEditor?.getModel()?.getValueLength() ?? 0) >= ${text.length - 1}`;
+
+// The application is started on the document directly (WebDriver's automation and the inspector's
+// HTTP server cannot share one process); keys go through the X server.
+const app = spawn(binary.path, [path], {
+  env: { ...fixture.env, RUVO_DEV_URL: pageUrl, WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${inspectorPort}` },
+  stdio: ['ignore', 'ignore', 'inherit'],
+});
+let inspector = null;
+try {
+  inspector = await Inspector.connect(inspectorPort);
+  await waitIn(inspector, EDITOR_HOLDS_TEXT);
+  const settled = await waitIn(inspector, `(() => { const p = document.querySelector('app-markdown-preview'); return !p || p.getAttribute('aria-busy') === 'false'; })()`);
+  console.log(`the opened document's preview settled after ${(settled / 1000).toFixed(1)} s`);
+  await sleep(Number(option('--settle', 3)) * 1000);
+  const middle = Math.floor(text.split('\n').length / 2);
+  await evaluate(inspector, `(async () => { const args = [${middle}, {}]; ${SETUP} })()`);
+  const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--name', 'Ruvo'], { encoding: 'utf8' }).trim().split('\n');
+  execFileSync('xdotool', ['windowfocus', '--sync', ids[0]]);
+  const taken = { stacks: [], records: [] };
+  const started = Date.now();
+  for (let typed = 0; typed < keyCount; typed += 10) {
+    const recording = await record(inspector);
+    // Ten keys about 8 a second, then a pause in typing.
+    execFileSync('xdotool', ['key', '--delay', '120', ...Array(10).fill('x')]);
+    await sleep(700);
+    const { stacks, records } = await recording.stop();
+    taken.stacks.push(...stacks);
+    taken.records.push(...records);
+  }
+  await sleep(500);
+  const keys = await evaluate(inspector, 'window.__typing.keys.map((key) => key.painted)');
+  const sorted = keys.filter((ms) => ms !== null).sort((a, b) => a - b);
+  console.log(`${keyCount} keys typed into ${(text.length / 1024).toFixed(0)} KB in split view over ${((Date.now() - started) / 1000).toFixed(1)} s; ` +
+    `keydown to painted frame: median ${sorted[Math.floor(sorted.length / 2)]?.toFixed(0)} ms (n=${sorted.length}, while profiled)`);
+  summarise(taken);
+} finally {
+  inspector?.close();
+  app.kill();
+  server.close();
+  clearInterval(keepAlive);
+}
