@@ -151,15 +151,14 @@ async function record(inspector) {
     inspector.on('closed', reject);
     setTimeout(() => reject(new Error('no samples from the profiler after 60 s: too many for the inspector socket?')), 60000).unref();
   });
-  // The timeline starts the sampling profiler itself, on the same clock as its records.
-  await inspector.send('Inspector.enable');
-  await inspector.send('Inspector.initialized');
-  await inspector.send('Timeline.enable');
-  await inspector.send('Timeline.setInstruments', { instruments: ['ScriptProfiler', 'Timeline'] });
+  inspector.timeline ??= inspector.send('Timeline.enable');
+  await inspector.timeline;
+  await inspector.send('ScriptProfiler.startTracking', { includeSamples: true });
   await inspector.send('Timeline.start', { maxCallStackDepth: 0 });
   return {
     async stop() {
       await inspector.send('Timeline.stop');
+      await inspector.send('ScriptProfiler.stopTracking');
       const { samples } = await complete;
       open = false;
       return { stacks: samples?.stackTraces ?? [], records };
