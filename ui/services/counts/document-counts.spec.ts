@@ -87,4 +87,19 @@ describe('DocumentCounts', () => {
     expect(counts.selection()).toBeNull();
     expect(counts.readingMinutes()).toBe(1);
   });
+
+  it('after a slow count, waits for a pause as long as that count took', async () => {
+    editor.setContent('long');
+    await settle();
+    // The count takes 1.5 s (a long document in the worker).
+    await vi.advanceTimersByTimeAsync(1500);
+    held.release();
+    await vi.advanceTimersByTimeAsync(0);
+    editor.setContent('long text');
+    TestBed.tick();
+    await vi.advanceTimersByTimeAsync(COUNT_DELAY_MS);
+    expect(held.asked).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(1500 - COUNT_DELAY_MS);
+    expect(held.asked.map((request) => request.text)).toEqual(['long', 'long text']);
+  });
 });
