@@ -61,9 +61,10 @@ export const COUNTER_FACTORY = { create: (): Counter => workerCounter() ?? local
 
 /**
  * The open document's counts for the footer. Counting waits for a pause in
- * typing (as long as the last count took, on a long document) and runs in a worker, one request at a time: while one is out, only
- * the newest text waits, so a burst of edits to a long document costs one or
- * two counts and never a moment of the editor's time.
+ * typing (on a long document, as long as the last count took) and runs in a
+ * worker, one request at a time: while one is out, only the newest text waits,
+ * so a burst of edits to a long document costs one or two counts and never a
+ * moment of the editor's time.
  */
 @Injectable({ providedIn: 'root' })
 export class DocumentCounts {

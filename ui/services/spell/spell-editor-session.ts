@@ -11,9 +11,9 @@ export const SPELL_BATCH_UNITS = 8192;
 export const SPELL_MARKER_CODE = 'ruvo-spell';
 const MARKER_OWNER = 'ruvo-spell';
 /**
- * Lines above and below the view whose misspellings are marked too. Only these are marked: every
- * marker costs the editor work on each keystroke, and it shows no more than 5,000 of them, so a
- * long document marked whole would be slow to type in and lose its last marks.
+ * Lines above and below the view whose misspellings are marked too. Only these are marked: the
+ * editor shows no more than 5,000 markers, so a long document marked whole lost its last marks,
+ * and every placement replaced all of them.
  */
 export const SPELL_MARGIN_LINES = 150;
 /** After a scroll near the edge of the marked lines, the marks move along once this quiet time passes. */
