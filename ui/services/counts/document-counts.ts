@@ -4,24 +4,20 @@ import { EditorStore } from '../../session/editor-store';
 import type { CountReply, CountRequest } from './counts-messages';
 import { countText, readingMinutes, TextCounts } from './text-counts';
 import { QuietTime } from '../quiet-time';
+import { connectDocumentService } from '../document-worker/document-worker';
 
 /** Quiet time after an edit before the document is counted again. */
 export const COUNT_DELAY_MS = 250;
 
-/** Something that answers count requests: the counting worker, or this thread where workers are missing. */
+/** Something that answers count requests: the document worker, or this thread where workers are missing. */
 export interface Counter {
   count(request: CountRequest): Promise<CountReply>;
   dispose(): void;
 }
 
 function workerCounter(): Counter | null {
-  if (typeof Worker === 'undefined') return null;
-  let worker: Worker;
-  try {
-    worker = new Worker(new URL('./counts.worker', import.meta.url), { type: 'module', name: 'ruvo-counts' });
-  } catch {
-    return null;
-  }
+  const worker = connectDocumentService('counts');
+  if (worker === null) return null;
   const waiting = new Map<number, (reply: CountReply) => void>();
   worker.addEventListener('message', (event: MessageEvent<CountReply>) => {
     waiting.get(event.data.id)?.(event.data);

@@ -4,15 +4,12 @@ import { loadShikiHighlighter } from './code-highlighter';
 import type { BlockSource } from './markdown-block-renderer';
 import { MarkdownRenderEngine } from './markdown-render-engine';
 import { WorkerBlockSource } from './worker-block-source';
+import { connectDocumentService } from '../document-worker/document-worker';
 
-/** The preview's worker, or nothing where workers are not available. */
+/** The preview's channel to the document worker, or nothing where workers are not available. */
 function startWorker(): BlockSource | undefined {
-  if (typeof Worker === 'undefined') return undefined;
-  try {
-    return new WorkerBlockSource(new Worker(new URL('./markdown.worker', import.meta.url), { type: 'module', name: 'ruvo-preview' }));
-  } catch {
-    return undefined;
-  }
+  const channel = connectDocumentService('preview');
+  return channel ? new WorkerBlockSource(channel) : undefined;
 }
 
 /**

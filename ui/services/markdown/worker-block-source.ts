@@ -1,6 +1,7 @@
 import type { HighlightTheme } from './code-highlighter';
 import type { BlockRender, BlockSource, OnBlockRun, PendingHighlight } from './markdown-block-renderer';
 import type { WorkerReply, WorkerRequest } from './worker-messages';
+import type { WorkerPort } from '../document-worker/document-worker';
 
 interface Waiting {
   resolve(value: BlockRender | boolean): void;
@@ -18,7 +19,7 @@ export class WorkerBlockSource implements BlockSource {
   private nextId = 0;
   private broken: Error | null = null;
 
-  constructor(private readonly worker: Worker) {
+  constructor(private readonly worker: WorkerPort) {
     worker.addEventListener('message', (event: MessageEvent<WorkerReply>) => {
       const reply = event.data;
       const waiting = this.waiting.get(reply.id);

@@ -8,16 +8,16 @@ import { SettingsStore } from '../settings/settings-store';
 import { SPELL_MARKER_CODE, SpellBackend, SpellEditorSession } from './spell-editor-session';
 import type { SpellControl, SpellReply, SpellRequest } from './spell-messages';
 import { resolveSpellLanguage } from './spell-language';
+import { connectDocumentService, WorkerPort } from '../document-worker/document-worker';
 
 const ADD_WORD_COMMAND = 'ruvo.spell.addWord';
 const IGNORE_COMMAND = 'ruvo.spell.ignore';
 
-/** The worker that finds the prose blocks; one for the page, started with the first checked editor. */
+/** Finds the prose blocks in the document worker; one channel for the page, opened by the first check. */
 class BlockWorker {
-  private readonly worker = new Worker(new URL('./spell.worker', import.meta.url), { type: 'module', name: 'ruvo-spell' });
   private readonly waiting = new Map<string, (reply: SpellReply) => void>();
 
-  constructor() {
+  constructor(private readonly worker: WorkerPort) {
     this.worker.addEventListener('message', (event: MessageEvent<SpellReply>) => {
       const key = `${event.data.session}:${event.data.version}`;
       this.waiting.get(key)?.(event.data);
@@ -53,7 +53,7 @@ export class SpellChecking {
   private readonly installedTags = signal<readonly string[]>([]);
   private readonly ignoredWords = signal<ReadonlySet<string>>(new Set());
   private listing: Promise<void> | null = null;
-  /** Started by the first check, so a page that never checks (off, no dictionary, JSON only) has none. */
+  /** Opened by the first check, so a page that never checks (off, no dictionary, JSON only) has none. */
   private worker: BlockWorker | null = null;
   private sessions = 0;
   private readonly registered = new WeakSet<object>();
@@ -81,10 +81,18 @@ export class SpellChecking {
     if (!this.bridge.isDesktop || typeof Worker === 'undefined') return null;
     void this.loadLanguages();
     this.registerQuickFixes(monaco);
-    const worker = (): BlockWorker => (this.worker ??= new BlockWorker());
+    const worker = (): BlockWorker | null => {
+      if (this.worker === null) {
+        const channel = connectDocumentService('spell');
+        if (channel) this.worker = new BlockWorker(channel);
+      }
+      return this.worker;
+    };
     const session = ++this.sessions;
     const backend: SpellBackend = {
-      blocks: (request) => worker().blocks({ ...request, session }),
+      blocks: (request) =>
+        worker()?.blocks({ ...request, session }) ??
+        Promise.resolve({ session, version: request.version, error: 'no worker to find the prose in' }),
       resetBlocks: () => this.worker?.control({ session, control: 'reset' }),
       end: () => this.worker?.control({ session, control: 'end' }),
       check: (text, language) => this.commands.check(text, language, false),
