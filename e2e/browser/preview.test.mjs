@@ -32,9 +32,10 @@ describe('view modes', () => {
     await preview.locator('h1').filter({ hasText: 'Title' }).waitFor();
     assert.equal(await preview.locator('li.ruvo-task-item input[checked]').count(), 1);
     await preview.locator('pre.shiki.github-light').waitFor();
-    // Parsing and highlighting ran in the preview's worker, not in a fallback on the page.
+    // Parsing and highlighting ran in the document worker, not in a fallback on the page; the
+    // counts share that one worker instead of starting their own.
     const names = await Promise.all(page.workers().map((worker) => worker.evaluate(() => self.name)));
-    assert.ok(names.includes('ruvo-preview'), `workers: ${names.join(', ')}`);
+    assert.deepEqual(names.filter((name) => name.startsWith('ruvo-')), ['ruvo-documents'], `workers: ${names.join(', ')}`);
     assert.equal(await page.locator('app-markdown-preview').getAttribute('data-rendered-in'), 'worker');
     assert.deepEqual(warnings.filter((text) => text.includes('ruvo:')), []);
 
