@@ -1,6 +1,6 @@
 import { TestBed } from '@angular/core/testing';
 import { FakeNativeBridge } from '../testing/fake-native-bridge';
-import { DraftCommands, draftWorkerFactory } from './draft-commands';
+import { DRAFT_WORKER_IDLE_MS, DraftCommands, draftWorkerFactory } from './draft-commands';
 import { DraftWriteReply, DraftWriteRequest } from './draft-write-messages';
 import { NativeBridge } from './native-bridge';
 
@@ -68,5 +68,40 @@ describe('draft writes through the worker', () => {
     expect(worker.terminated).toBe(true);
     expect(await drafts.write('bb', 'next', { path: null })).toMatchObject({ key: 'bb' });
     expect(fake.callsOf('drafts:write')).toEqual([{ key: 'bb', content: 'next', meta: { path: null } }]);
+  });
+});
+
+describe('the drafts worker between writes', () => {
+  afterEach(() => {
+    vi.useRealTimers();
+    vi.restoreAllMocks();
+    vi.unstubAllGlobals();
+  });
+
+  it('is ended after a long pause, never while a write is out, and started again by the next draft', async () => {
+    vi.useFakeTimers();
+    let answering = true;
+    const workers = [0, 1].map(() => new FakeWorker((r) => (answering ? { id: r.id, ok: info(r.key) } : null)));
+    const { drafts } = setup(workers[0]);
+    vi.mocked(draftWorkerFactory.create).mockReturnValueOnce(workers[0] as unknown as Worker).mockReturnValueOnce(workers[1] as unknown as Worker);
+
+    expect(await drafts.write('aa', 'one', { path: null })).toEqual(info('aa'));
+    await vi.advanceTimersByTimeAsync(DRAFT_WORKER_IDLE_MS - 1000);
+    // A write within the pause keeps the worker for another whole pause.
+    expect(await drafts.write('aa', 'two', { path: null })).toEqual(info('aa'));
+    await vi.advanceTimersByTimeAsync(DRAFT_WORKER_IDLE_MS - 1000);
+    expect(workers[0].terminated).toBe(false);
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(workers[0].terminated).toBe(true);
+
+    answering = false;
+    const held = drafts.write('bb', 'three', { path: null });
+    expect(workers[1].posted.map((r) => r.content)).toEqual(['three']);
+    await vi.advanceTimersByTimeAsync(DRAFT_WORKER_IDLE_MS * 3);
+    expect(workers[1].terminated).toBe(false);
+    workers[1].dispatchEvent(Object.assign(new Event('message'), { data: { id: workers[1].posted[0].id, ok: info('bb') } }));
+    expect(await held).toEqual(info('bb'));
+    await vi.advanceTimersByTimeAsync(DRAFT_WORKER_IDLE_MS);
+    expect(workers[1].terminated).toBe(true);
   });
 });
