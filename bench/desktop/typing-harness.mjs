@@ -12,9 +12,13 @@ export const editorReady = (minLength) =>
 export async function previewSettled(app) {
   const start = Date.now();
   while (Date.now() - start < 180000) {
-    // Without a preview (editor only) there is nothing to wait for.
-    if (await app.execute(`const preview = document.querySelector('app-markdown-preview'); return !preview || preview.getAttribute('aria-busy') === 'false'`))
-      return Date.now() - start;
+    // Without a preview (editor only) there is nothing to wait for. With one, it is not settled
+    // until its first render has put blocks on the page: it is idle before that render starts.
+    const settled = await app.execute(`
+      if (document.querySelector('[data-view-mode]')?.getAttribute('data-view-mode') === 'editor') return true;
+      const preview = document.querySelector('app-markdown-preview');
+      return !!preview && preview.getAttribute('aria-busy') === 'false' && preview.querySelector('.ruvo-preview')?.childElementCount > 0;`);
+    if (settled) return Date.now() - start;
     await sleep(250);
   }
   return null;

@@ -77,6 +77,10 @@ async function typing(binaryPath, label) {
     console.log(`  keydown -> painted frame:      ${fmt(done.map((key) => key.painted))}`);
     console.log(`  keydown -> next frame (rAF):   ${fmt(done.map((key) => key.frame))}`);
     console.log(`  keydown -> end of its task:    ${fmt(done.map((key) => key.task))}`);
+    // Where the slowest keys fell: the first of a burst waits on whatever the pause before it started.
+    const slowest = keys.map((key, i) => ({ i, painted: key.painted })).filter((key) => key.painted !== null);
+    slowest.sort((a, b) => b.painted - a.painted);
+    console.log(`  slowest keys (key number: ms): ${slowest.slice(0, 5).map((key) => `${key.i + 1}: ${key.painted.toFixed(0)}`).join(', ')}`);
   } finally {
     await stop();
   }
