@@ -9,7 +9,11 @@ import { yieldToEventLoop } from '../../ui/services/markdown/yield';
 import type { PreviewBlock } from '../../ui/services/markdown/markdown-render-engine';
 import { MarkdownRenderEngine } from '../../ui/services/markdown/markdown-render-engine';
 import { WorkerBlockSource } from '../../ui/services/markdown/worker-block-source';
+import { connectDocumentService, DOCUMENT_WORKER_FACTORY } from '../../ui/services/document-worker/document-worker';
 import { PAINT_BATCH_CHARS, PAINT_SLICE_MS } from '../../ui/services/markdown/paint-budget';
+
+// The application's document worker, as this bundle names it.
+DOCUMENT_WORKER_FACTORY.create = () => new Worker('./document.worker.js', { type: 'module' });
 
 export interface Paint {
   /** Source change to the first slice laid out: the top of the document shows. */
@@ -96,7 +100,7 @@ async function floor(source: string): Promise<number[]> {
     copyLabel: () => 'Copy',
     blockedImageLabel: (alt) => `Image not loaded: ${alt}`,
     loadHighlighter: loadShikiHighlighter,
-    blocks: inWorker ? new WorkerBlockSource(new Worker('./markdown.worker.js', { type: 'module' })) : undefined,
+    blocks: inWorker ? new WorkerBlockSource(connectDocumentService('preview')!) : undefined,
   });
   let sanitizeMs = 0;
   const sanitise = (htmls: readonly string[]) => {

@@ -15,7 +15,7 @@ await mkdir(out, { recursive: true });
 await build({
   entryPoints: {
     entry: join(here, 'entry.ts'),
-    'markdown.worker': join(here, '..', '..', 'ui', 'services', 'markdown', 'markdown.worker.ts'),
+    'document.worker': join(here, '..', '..', 'ui', 'services', 'document-worker', 'document.worker.ts'),
     'floor.worker': join(here, 'floor.worker.ts'),
   },
   bundle: true,
