@@ -3,6 +3,7 @@
 //
 //   xvfb-run -a node --experimental-websocket bench/desktop/webkit-profile.mjs [--keys N] [--size BYTES]
 //                                                  [--settings JSON] [--top N] [--settle SECONDS]
+//                                                  [--start]
 //
 // The page is served from a local HTTP server as a development build is (the inspector exists only
 // there), and the inspector's own socket gives JavaScriptCore's sampling profiler (stacks every
@@ -14,6 +15,11 @@
 // inspector socket never delivers one of several megabytes: each burst of ten keys is recorded on
 // its own, and on much more than 300 KB even that can be too much (the script then stops with an
 // error after 60 s).
+//
+// With --start it records the application's start instead, launched with a 24 KB chapter
+// (fixtures/chapter.md, or --size bytes of the corpus): from the moment the inspector first lists
+// the page until the code editor holds the text. What ran before the inspector was reachable is not
+// in it; the script says how long after the launch that was.
 //
 // It prints the JavaScript functions by samples on the stack (inclusive) and at the top (self),
 // and how many records of each type (layouts, style recalculations, paints...) the timeline saw.
@@ -32,6 +38,7 @@ const option = (name, fallback) => {
   return at === -1 ? fallback : process.argv[at + 1];
 };
 const keyCount = Number(option('--keys', 60));
+const startUp = process.argv.includes('--start');
 const documentBytes = Number(option('--size', 200 * 1024));
 const settings = JSON.parse(option('--settings', '{}'));
 const top = Number(option('--top', 30));
@@ -78,7 +85,7 @@ class Inspector {
       } catch {
         // Not listening yet.
       }
-      if (!socketPath) await sleep(200);
+      if (!socketPath) await sleep(50);
     }
     if (!socketPath) throw new Error('the inspector lists no page');
     const inspector = new Inspector(new WebSocket(`ws://127.0.0.1:${port}${socketPath}`));
@@ -212,7 +219,10 @@ const fixture = makeFixture({ viewMode: 'split', ...settings });
 const pageUrl = `http://127.0.0.1:${server.address().port}/`;
 const name = 'big.md';
 const full = makeDocument(documentBytes);
-const text = full.slice(0, full.lastIndexOf('\n\n', documentBytes - 1) + 2);
+const text =
+  startUp && !process.argv.includes('--size')
+    ? readFileSync(join(import.meta.dirname, 'fixtures', 'chapter.md'), 'utf8')
+    : full.slice(0, full.lastIndexOf('\n\n', documentBytes - 1) + 2);
 const path = join(fixture.docs, name);
 writeFileSync(path, text);
 
@@ -223,11 +233,12 @@ async function evaluate(inspector, expression) {
   return result.value;
 }
 
-async function waitIn(inspector, expression, timeout = 180000) {
+async function waitIn(inspector, expression, timeout = 180000, every = 250) {
   const start = Date.now();
   while (Date.now() - start < timeout) {
-    if (await evaluate(inspector, expression)) return Date.now() - start;
-    await sleep(250);
+    // A page still loading has no result to give: it is asked again.
+    if (await evaluate(inspector, expression).catch(() => false)) return Date.now() - start;
+    await sleep(every);
   }
   throw new Error(`timed out: ${expression}`);
 }
@@ -240,34 +251,44 @@ const app = spawn(binary.path, [path], {
   env: { ...fixture.env, RUVO_DEV_URL: pageUrl, WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${inspectorPort}` },
   stdio: ['ignore', 'ignore', 'inherit'],
 });
+const launchedAt = Date.now();
 let inspector = null;
 try {
   inspector = await Inspector.connect(inspectorPort);
-  await waitIn(inspector, EDITOR_HOLDS_TEXT);
-  const settled = await waitIn(inspector, `(() => { const p = document.querySelector('app-markdown-preview'); return !p || p.getAttribute('aria-busy') === 'false'; })()`);
-  console.log(`the opened document's preview settled after ${(settled / 1000).toFixed(1)} s`);
-  await sleep(Number(option('--settle', 3)) * 1000);
-  const middle = Math.floor(text.split('\n').length / 2);
-  await evaluate(inspector, `(async () => { const args = [${middle}, {}]; ${SETUP} })()`);
-  const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--name', 'Ruvo'], { encoding: 'utf8' }).trim().split('\n');
-  execFileSync('xdotool', ['windowfocus', '--sync', ids[0]]);
-  const taken = { stacks: [], records: [] };
-  const started = Date.now();
-  for (let typed = 0; typed < keyCount; typed += 10) {
+  if (startUp) {
     const recording = await record(inspector);
-    // Ten keys about 8 a second, then a pause in typing.
-    execFileSync('xdotool', ['key', '--delay', '120', ...Array(10).fill('x')]);
-    await sleep(700);
-    const { stacks, records } = await recording.stop();
-    taken.stacks.push(...stacks);
-    taken.records.push(...records);
+    const listedMs = Date.now() - launchedAt;
+    const readyMs = listedMs + (await waitIn(inspector, EDITOR_HOLDS_TEXT, 120000, 20));
+    console.log(`start with ${(text.length / 1024).toFixed(0)} KB: recorded from ${listedMs} ms after the launch (the inspector's first listing) ` +
+      `to the editor holding the text at ${readyMs} ms`);
+    summarise(await recording.stop());
+  } else {
+    await waitIn(inspector, EDITOR_HOLDS_TEXT);
+    const settled = await waitIn(inspector, `(() => { const p = document.querySelector('app-markdown-preview'); return !p || p.getAttribute('aria-busy') === 'false'; })()`);
+    console.log(`the opened document's preview settled after ${(settled / 1000).toFixed(1)} s`);
+    await sleep(Number(option('--settle', 3)) * 1000);
+    const middle = Math.floor(text.split('\n').length / 2);
+    await evaluate(inspector, `(async () => { const args = [${middle}, {}]; ${SETUP} })()`);
+    const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--name', 'Ruvo'], { encoding: 'utf8' }).trim().split('\n');
+    execFileSync('xdotool', ['windowfocus', '--sync', ids[0]]);
+    const taken = { stacks: [], records: [] };
+    const started = Date.now();
+    for (let typed = 0; typed < keyCount; typed += 10) {
+      const recording = await record(inspector);
+      // Ten keys about 8 a second, then a pause in typing.
+      execFileSync('xdotool', ['key', '--delay', '120', ...Array(10).fill('x')]);
+      await sleep(700);
+      const { stacks, records } = await recording.stop();
+      taken.stacks.push(...stacks);
+      taken.records.push(...records);
+    }
+    await sleep(500);
+    const keys = await evaluate(inspector, 'window.__typing.keys.map((key) => key.painted)');
+    const sorted = keys.filter((ms) => ms !== null).sort((a, b) => a - b);
+    console.log(`${keyCount} keys typed into ${(text.length / 1024).toFixed(0)} KB in split view over ${((Date.now() - started) / 1000).toFixed(1)} s; ` +
+      `keydown to painted frame: median ${sorted[Math.floor(sorted.length / 2)]?.toFixed(0)} ms (n=${sorted.length}, while profiled)`);
+    summarise(taken);
   }
-  await sleep(500);
-  const keys = await evaluate(inspector, 'window.__typing.keys.map((key) => key.painted)');
-  const sorted = keys.filter((ms) => ms !== null).sort((a, b) => a - b);
-  console.log(`${keyCount} keys typed into ${(text.length / 1024).toFixed(0)} KB in split view over ${((Date.now() - started) / 1000).toFixed(1)} s; ` +
-    `keydown to painted frame: median ${sorted[Math.floor(sorted.length / 2)]?.toFixed(0)} ms (n=${sorted.length}, while profiled)`);
-  summarise(taken);
 } finally {
   inspector?.close();
   app.kill();
