@@ -13,15 +13,15 @@ export interface WorkerPort {
  * this channel.
  */
 export class ServiceChannel implements WorkerPort {
-  private readonly events = new EventTarget();
+  /** Only the worker's failure: messages are the port's own events. */
+  private readonly failures = new EventTarget();
   private open = true;
 
   constructor(
     private readonly port: MessagePort,
     private readonly onClose: (channel: ServiceChannel) => void,
   ) {
-    port.onmessage = (event) => this.events.dispatchEvent(new MessageEvent('message', { data: event.data }));
-    port.onmessageerror = () => this.events.dispatchEvent(new MessageEvent('messageerror'));
+    port.start();
   }
 
   postMessage(message: unknown): void {
@@ -29,12 +29,12 @@ export class ServiceChannel implements WorkerPort {
   }
 
   addEventListener<K extends keyof WorkerEventMap>(type: K, listener: (event: WorkerEventMap[K]) => void): void {
-    this.events.addEventListener(type, listener as EventListener);
+    (type === 'error' ? this.failures : this.port).addEventListener(type, listener as EventListener);
   }
 
   /** The worker failed: every client hears it as its own worker's error. */
   fail(message: string): void {
-    this.events.dispatchEvent(new ErrorEvent('error', { message }));
+    this.failures.dispatchEvent(new ErrorEvent('error', { message }));
   }
 
   terminate(): void {
