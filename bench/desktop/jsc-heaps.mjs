@@ -12,12 +12,8 @@ import { spawn } from 'node:child_process';
 import { join } from 'node:path';
 import { makeFixture } from '../../e2e/desktop/fixtures.mjs';
 import { desktopBinary } from '../../e2e/desktop/binary.mjs';
-import { sleep } from './typing-harness.mjs';
+import { option, sleep } from './typing-harness.mjs';
 
-const option = (name, fallback) => {
-  const at = process.argv.indexOf(name);
-  return at === -1 ? fallback : process.argv[at + 1];
-};
 const binary = option('--binary', null) ?? desktopBinary().path;
 const seconds = Number(option('--seconds', 15));
 const fixture = makeFixture({ viewMode: 'split' });

@@ -15,13 +15,8 @@ import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeFixture } from '../../e2e/desktop/fixtures.mjs';
 import { desktopBinary } from '../../e2e/desktop/binary.mjs';
-import { openDocument, previewSettled, sleep } from './typing-harness.mjs';
-import { makeDocument } from '../preview/corpus.mjs';
+import { markdownOfSize, openDocument, option, previewSettled, sleep } from './typing-harness.mjs';
 
-const option = (name, fallback) => {
-  const at = process.argv.indexOf(name);
-  return at === -1 ? fallback : process.argv[at + 1];
-};
 const runs = Number(option('--runs', 3));
 const before = option('--before', null);
 const binary = desktopBinary();
@@ -63,8 +58,7 @@ const INSERTION = `
 
 async function measure(binaryPath, label) {
   const fixture = makeFixture({ viewMode: 'split' });
-  const full = makeDocument(2 * 1024 * 1024);
-  const text = full.slice(0, full.lastIndexOf('\n\n', 2 * 1024 * 1024 - 1) + 2);
+  const text = markdownOfSize(2 * 1024 * 1024);
   writeFileSync(join(fixture.docs, 'big.md'), text);
   const lines = text.split('\n').length;
   const { app, stop } = await openDocument(fixture, binaryPath, 'big.md', text);

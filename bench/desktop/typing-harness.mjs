@@ -1,8 +1,21 @@
 // What the typing benches share: opening a document in the real application through WebDriver,
 // real key events, and the page's own timing of each key from keydown to the frame that drew it.
 import { launchApp } from '../../e2e/desktop/webdriver.mjs';
+import { makeDocument } from '../preview/corpus.mjs';
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+/** The value after `name` on the command line, or `fallback`. */
+export const option = (name, fallback) => {
+  const at = process.argv.indexOf(name);
+  return at === -1 ? fallback : process.argv[at + 1];
+};
+
+/** Markdown of the bench corpus as close to `bytes` as the editor opens: at most that, cut at a paragraph. */
+export function markdownOfSize(bytes) {
+  const full = makeDocument(bytes);
+  return full.slice(0, full.lastIndexOf('\n\n', bytes - 1) + 2);
+}
 export const keyboard = (app, actions) => app.cmd('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions }] });
 
 export const editorReady = (minLength) =>

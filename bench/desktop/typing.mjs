@@ -24,13 +24,9 @@ import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeFixture } from '../../e2e/desktop/fixtures.mjs';
 import { desktopBinary } from '../../e2e/desktop/binary.mjs';
-import { SETUP, keyboard, openDocument, previewSettled, sleep } from './typing-harness.mjs';
+import { SETUP, keyboard, markdownOfSize, openDocument, option, previewSettled, sleep } from './typing-harness.mjs';
 import { makeDocument } from '../preview/corpus.mjs';
 
-const option = (name, fallback) => {
-  const at = process.argv.indexOf(name);
-  return at === -1 ? fallback : process.argv[at + 1];
-};
 const keyCount = Number(option('--keys', 200));
 // Settings stored before each start, e.g. --settings '{"spellLanguage":"off"}', to see what a
 // feature costs; --only typing|paste runs one of the two.
@@ -52,9 +48,7 @@ const fmt = (xs) =>
 async function typing(binaryPath, label) {
   const fixture = makeFixture({ viewMode: 'split', ...extraSettings });
   const name = 'big.md';
-  // As close to 2 MiB as the editor opens: at most 2 MiB, cut at a paragraph.
-  const full = makeDocument(documentBytes);
-  const text = full.slice(0, full.lastIndexOf('\n\n', documentBytes - 1) + 2);
+  const text = markdownOfSize(documentBytes);
   writeFileSync(join(fixture.docs, name), text);
   const { app, stop } = await openDocument(fixture, binaryPath, name, text);
   try {

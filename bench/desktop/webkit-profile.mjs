@@ -30,13 +30,8 @@ import { createServer as netServer } from 'node:net';
 import { makeFixture } from '../../e2e/desktop/fixtures.mjs';
 import { desktopBinary } from '../../e2e/desktop/binary.mjs';
 import { execFileSync, spawn } from 'node:child_process';
-import { makeDocument } from '../preview/corpus.mjs';
-import { SETUP, sleep } from './typing-harness.mjs';
+import { SETUP, markdownOfSize, option, sleep } from './typing-harness.mjs';
 
-const option = (name, fallback) => {
-  const at = process.argv.indexOf(name);
-  return at === -1 ? fallback : process.argv[at + 1];
-};
 const keyCount = Number(option('--keys', 60));
 const startUp = process.argv.includes('--start');
 const documentBytes = Number(option('--size', 200 * 1024));
@@ -218,11 +213,10 @@ const inspectorPort = await freePort();
 const fixture = makeFixture({ viewMode: 'split', ...settings });
 const pageUrl = `http://127.0.0.1:${server.address().port}/`;
 const name = 'big.md';
-const full = makeDocument(documentBytes);
 const text =
   startUp && !process.argv.includes('--size')
     ? readFileSync(join(import.meta.dirname, 'fixtures', 'chapter.md'), 'utf8')
-    : full.slice(0, full.lastIndexOf('\n\n', documentBytes - 1) + 2);
+    : markdownOfSize(documentBytes);
 const path = join(fixture.docs, name);
 writeFileSync(path, text);
 
