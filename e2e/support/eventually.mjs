@@ -1,5 +1,6 @@
 // Waiting for a condition instead of for a time: a check that follows an action retries until the
 // page has caught up, so the suite passes on a loaded machine and under a faster or slower browser.
+import assert from 'node:assert/strict';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -21,4 +22,9 @@ export async function eventually(check, { timeout = 10000, interval = 25, messag
     }
     await sleep(interval);
   }
+}
+
+/** Waits until `read()` (sync or async) deep-equals `expected`; fails naming `message` and the last reading. */
+export function eventuallyEqual(read, expected, message, options = {}) {
+  return eventually(async () => assert.deepStrictEqual(await read(), expected), { message, ...options });
 }
