@@ -2,7 +2,8 @@
 // script injected into the page does not run.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { setEditorText, startBrowserSession } from '../support/browser.mjs';
+import { afterFrames, setEditorText, startBrowserSession } from '../support/browser.mjs';
+import { eventuallyEqual } from '../support/eventually.mjs';
 
 let session;
 before(async () => {
@@ -45,7 +46,11 @@ describe('content security policy', () => {
     await page.locator('app-monaco-editor .monaco-editor').waitFor();
     await setEditorText(page, '# Title\n\n```js\nconst a = 1;\n```\n\n![dot](data:image/png;base64,iVBORw0KGgo=)\n\n| a | b |\n|---|---|\n| 1 | 2 |\n');
     await page.waitForFunction(() => document.querySelector('app-markdown-preview')?.textContent.includes('Title'));
-    await page.waitForTimeout(500);
+    // Everything the preview draws for this text is on the page: the highlighted code, the table, the picture.
+    await page.locator('app-markdown-preview[aria-busy="false"] pre.shiki').waitFor();
+    await page.locator('app-markdown-preview table').waitFor();
+    await page.waitForFunction(() => [...document.querySelectorAll('app-markdown-preview img')].every((img) => img.complete));
+    await afterFrames(page);
     assert.deepEqual(await violations(), []);
     assert.deepEqual(errors, []);
     await context.close();
@@ -65,7 +70,9 @@ describe('content security policy', () => {
       document.body.append(link);
       link.click();
     });
-    await page.waitForTimeout(300);
+    // Each of the three was refused and reported.
+    await eventuallyEqual(async () => (await violations()).length, 3, 'three violations reported');
+    await afterFrames(page);
     assert.equal(await page.evaluate(() => window.__ruvoInjected ?? null), null);
     const blocked = await violations();
     assert.ok(blocked.some((v) => v.startsWith('script-src-elem inline')), blocked.join('\n'));

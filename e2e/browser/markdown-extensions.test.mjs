@@ -3,7 +3,8 @@
 // the preview scrolling in step by source line.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { setEditorText, startBrowserSession } from '../support/browser.mjs';
+import { afterFrames, setEditorText, startBrowserSession } from '../support/browser.mjs';
+import { eventuallyEqual } from '../support/eventually.mjs';
 
 let session;
 before(async () => {
@@ -29,7 +30,7 @@ describe('Markdown people write', () => {
     page.on('request', (request) => requested.push(request.url()));
     await setEditorText(page, '---\ntitle: Notes\ntags: [a, b]\n---\n\n# Notes\n\nA claim[^1] that costs $5 and $10.\n\n[^1]: The source.\n');
     await preview(page).locator('section.footnotes li#user-content-fn1').waitFor();
-    assert.deepEqual(await preview(page).locator('table.ruvo-front-matter th').allTextContents(), ['title', 'tags']);
+    await eventuallyEqual(() => preview(page).locator('table.ruvo-front-matter th').allTextContents(), ['title', 'tags'], 'the front matter table');
     assert.equal(await preview(page).locator('hr:not(.footnotes-sep)').count(), 0);
     assert.equal(await preview(page).locator('sup.footnote-ref a').textContent(), '[1]');
     assert.equal(await preview(page).locator('.katex').count(), 0);
@@ -82,7 +83,7 @@ describe('Markdown people write', () => {
     assert.ok((await preview(page).locator('.ruvo-diagram svg text').allTextContents()).join(' ').includes('Start'));
     await preview(page).locator('.ruvo-diagram-error').waitFor();
     assert.equal(await preview(page).locator('.ruvo-diagram script, .ruvo-diagram foreignObject, .ruvo-diagram img').count(), 0);
-    await page.waitForTimeout(300);
+    await afterFrames(page);
     assert.equal(await page.evaluate(() => window.__ruvoPwned), undefined);
     await context.close();
   });
@@ -119,8 +120,7 @@ describe('scrolling in step', () => {
       editor.setScrollTop(editor.getTopForLineNumber(203));
     });
     await page.waitForFunction(() => document.querySelector('app-markdown-preview').scrollTop > 0);
-    await page.waitForTimeout(300);
-    assert.equal(await previewTop(page), 'Paragraph 101');
+    await eventuallyEqual(() => previewTop(page), 'Paragraph 101', 'the preview follows the editor to its top line');
 
     // Preview to "Section 200": the editor follows to its line (401). The preview is scrolled down
     // a screen at a time until the heading has come near enough to be on the page.
@@ -138,17 +138,27 @@ describe('scrolling in step', () => {
       const editor = document.querySelector('app-monaco-editor > div').ruvoEditor;
       return Math.abs(editor.getVisibleRanges()[0].startLineNumber - 401) <= 1;
     });
-    // Settled: neither pane moves the other any further.
-    const settled = await page.evaluate(() => [
-      document.querySelector('app-markdown-preview').scrollTop,
-      document.querySelector('app-monaco-editor > div').ruvoEditor.getScrollTop(),
-    ]);
-    await page.waitForTimeout(500);
-    const later = await page.evaluate(() => [
-      document.querySelector('app-markdown-preview').scrollTop,
-      document.querySelector('app-monaco-editor > div').ruvoEditor.getScrollTop(),
-    ]);
-    assert.deepEqual(later, settled);
+    // Settled: neither pane moves the other any further. Both positions are read on every frame
+    // until they have held still for a few frames, and then must hold for many more.
+    const stillFor = (frames) =>
+      page.evaluate(
+        (n) =>
+          new Promise((resolve) => {
+            const position = () =>
+              `${document.querySelector('app-markdown-preview').scrollTop} ${document.querySelector('app-monaco-editor > div').ruvoEditor.getScrollTop()}`;
+            const first = position();
+            let left = n;
+            const next = () => {
+              if (position() !== first) resolve(false);
+              else if (--left === 0) resolve(true);
+              else requestAnimationFrame(next);
+            };
+            requestAnimationFrame(next);
+          }),
+        frames,
+      );
+    await eventuallyEqual(() => stillFor(3), true, 'both panes at rest');
+    assert.equal(await stillFor(30), true, 'the panes chase each other');
     assert.ok(Math.abs((await topLine(page)) - 401) <= 1);
     await context.close();
   });

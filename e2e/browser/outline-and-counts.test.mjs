@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { setEditorText, startBrowserSession } from '../support/browser.mjs';
+import { eventuallyEqual } from '../support/eventually.mjs';
 
 let session;
 before(async () => {
@@ -47,10 +48,10 @@ describe('outline', () => {
     await page.getByTestId('outline-toggle').click();
     const rows = page.getByTestId('outline').locator('button');
     await rows.filter({ hasText: 'Use' }).waitFor();
-    assert.deepEqual(await rows.allTextContents().then((texts) => texts.map((t) => t.trim())), ['Guide', 'Install', 'On Linux', 'Use']);
+    await eventuallyEqual(() => rows.allTextContents().then((texts) => texts.map((t) => t.trim())), ['Guide', 'Install', 'On Linux', 'Use'], 'the outline rows');
     assert.deepEqual(await rows.evaluateAll((els) => els.map((el) => el.dataset.depth)), ['0', '1', '2', '1']);
     // The edit left the cursor at the end, in the last section.
-    assert.equal(await rows.nth(3).getAttribute('aria-current'), 'location');
+    await eventuallyEqual(() => rows.nth(3).getAttribute('aria-current'), 'location', 'the last section marked');
     assert.equal(await page.locator('[data-testid="outline"] [aria-current]').count(), 1);
 
     await rows.filter({ hasText: 'On Linux' }).click();
@@ -66,7 +67,7 @@ describe('outline', () => {
     // A new heading shows after the preview renders, not before.
     await setEditorText(page, '# Only\n\n## Later\n');
     await rows.filter({ hasText: 'Later' }).waitFor();
-    assert.equal(await rows.count(), 2);
+    await eventuallyEqual(() => rows.count(), 2, 'the outline of the new text');
     assert.deepEqual(errors, []);
     await context.close();
   });
@@ -79,7 +80,7 @@ describe('counts', () => {
     const counts = page.getByTestId('counts');
     // 5 Japanese words, 4 Chinese, 2 Korean; 25 characters; 3 lines.
     await counts.filter({ hasText: '11 words / 25 chars / 3 lines' }).waitFor();
-    assert.equal(await counts.getAttribute('title'), 'About 1 min to read');
+    await eventuallyEqual(() => counts.getAttribute('title'), 'About 1 min to read', 'the reading time');
     assert.equal(await page.getByTestId('selection-counts').count(), 0);
 
     await withEditor(page, 'select', { startLineNumber: 2, startColumn: 1, endLineNumber: 2, endColumn: 8 });

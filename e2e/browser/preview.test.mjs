@@ -4,7 +4,8 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { REPO, setEditorText, startBrowserSession } from '../support/browser.mjs';
+import { REPO, afterFrames, recordHandled, setEditorText, startBrowserSession } from '../support/browser.mjs';
+import { eventuallyEqual } from '../support/eventually.mjs';
 
 let session;
 before(async () => {
@@ -26,27 +27,27 @@ describe('view modes', () => {
     const { page, context } = await openEditor();
     const warnings = [];
     page.on('console', (message) => message.type() === 'warning' && warnings.push(message.text()));
-    assert.equal(await page.locator('[data-view-mode]').getAttribute('data-view-mode'), 'split');
+    await eventuallyEqual(() => page.locator('[data-view-mode]').getAttribute('data-view-mode'), 'split', 'a new document opens in split view');
     await setEditorText(page, '# Title\n\n- [x] done\n\n```ts\nconst a = 1;\n```\n');
     const preview = page.locator('app-markdown-preview .ruvo-preview');
     await preview.locator('h1').filter({ hasText: 'Title' }).waitFor();
-    assert.equal(await preview.locator('li.ruvo-task-item input[checked]').count(), 1);
+    await eventuallyEqual(() => preview.locator('li.ruvo-task-item input[checked]').count(), 1, 'the ticked task box');
     await preview.locator('pre.shiki.github-light').waitFor();
     // Parsing and highlighting ran in the document worker, not in a fallback on the page; the
     // counts share that one worker instead of starting their own.
     const names = await Promise.all(page.workers().map((worker) => worker.evaluate(() => self.name)));
     assert.deepEqual(names.filter((name) => name.startsWith('ruvo-')), ['ruvo-documents'], `workers: ${names.join(', ')}`);
-    assert.equal(await page.locator('app-markdown-preview').getAttribute('data-rendered-in'), 'worker');
+    await eventuallyEqual(() => page.locator('app-markdown-preview').getAttribute('data-rendered-in'), 'worker', 'the render came from the worker');
     assert.deepEqual(warnings.filter((text) => text.includes('ruvo:')), []);
 
     await page.getByTestId('view-preview').click();
-    assert.equal(await page.locator('app-monaco-editor').count(), 0);
+    await eventuallyEqual(() => page.locator('app-monaco-editor').count(), 0, 'Preview view drops the editor');
     await preview.locator('h1').waitFor();
-    assert.equal(await page.getByTestId('view-preview').isDisabled(), true);
+    await eventuallyEqual(() => page.getByTestId('view-preview').isDisabled(), true, 'the Preview button disabled in Preview view');
 
     await page.getByTestId('view-editor').click();
     await page.locator('app-monaco-editor .monaco-editor').waitFor();
-    assert.equal(await page.locator('app-markdown-preview').count(), 0);
+    await eventuallyEqual(() => page.locator('app-markdown-preview').count(), 0, 'Editor view drops the preview');
     // A recreated editor starts from the current text.
     const text = await page.evaluate(() => document.querySelector('app-monaco-editor > div').ruvoEditor.getValue());
     assert.match(text, /^# Title/);
@@ -113,13 +114,13 @@ describe('theme', () => {
     assert.equal(await page.locator('html').getAttribute('data-theme'), 'ruvo-light');
     await page.evaluate(() => (document.querySelector('app-monaco-editor > div').ruvoEditor.__marker = 1));
     await page.getByTestId('theme-toggle').click();
-    assert.equal(await page.locator('html').getAttribute('data-theme'), 'ruvo-dark');
+    await eventuallyEqual(() => page.locator('html').getAttribute('data-theme'), 'ruvo-dark', 'the page in the dark theme');
     await page.locator('app-markdown-preview pre.shiki.github-dark').waitFor();
-    const background = await page.evaluate(() => getComputedStyle(document.querySelector('.monaco-editor-background')).backgroundColor);
-    assert.equal(background, 'rgb(11, 20, 34)');
+    const background = () => page.evaluate(() => getComputedStyle(document.querySelector('.monaco-editor-background')).backgroundColor);
+    await eventuallyEqual(background, 'rgb(11, 20, 34)', 'the editor in the dark theme');
     assert.equal(await page.evaluate(() => document.querySelector('app-monaco-editor > div').ruvoEditor.__marker), 1);
-    const stored = JSON.parse(await page.evaluate(() => localStorage.getItem('ruvo-settings')));
-    assert.equal(stored.theme, 'dark');
+    const stored = async () => JSON.parse(await page.evaluate(() => localStorage.getItem('ruvo-settings'))).theme;
+    await eventuallyEqual(stored, 'dark', 'the theme stored');
     await context.close();
   });
 });
@@ -131,13 +132,16 @@ describe('copy buttons and links', () => {
     const button = page.locator('app-markdown-preview .ruvo-copy-button');
     await button.waitFor();
     await button.click();
-    assert.equal(await button.textContent(), 'Copied');
-    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), 'line one\nline two\n');
+    await eventuallyEqual(() => button.textContent(), 'Copied', 'the button says "Copied"');
+    await eventuallyEqual(() => page.evaluate(() => navigator.clipboard.readText()), 'line one\nline two\n', 'the raw block on the clipboard');
     await page.waitForFunction(() => document.querySelector('.ruvo-copy-button').textContent === 'Copy', null, { timeout: 3000 });
 
     const before = page.url();
+    const clicks = await recordHandled(page, 'click');
     await page.locator('app-markdown-preview a', { hasText: 'web' }).click();
-    await page.waitForTimeout(200);
+    // The preview took the click and kept the browser from following it.
+    await eventuallyEqual(() => clicks.handled(), [true], 'the link click handled by the preview');
+    await afterFrames(page);
     assert.equal(page.url(), before);
     assert.equal(context.pages().length, 1);
     await context.close();
@@ -160,8 +164,10 @@ describe('hostile Markdown', () => {
     const served = session.server.requests.length;
     await setEditorText(page, corpus.join('\n\n'));
     await page.locator('app-markdown-preview .ruvo-blocked-image').first().waitFor();
-    // Give any payload a chance to run or load.
-    await page.waitForTimeout(800);
+    // Every block rendered and every picture that stayed has loaded or failed, so any payload has had its chance.
+    await page.locator('app-markdown-preview[aria-busy="false"]').waitFor();
+    await page.waitForFunction(() => [...document.querySelectorAll('app-markdown-preview img')].every((img) => img.complete));
+    await afterFrames(page);
     assert.equal(await page.evaluate(() => window.__ruvoPwned), undefined);
     assert.deepEqual(foreign, []);
     // The corpus has math, so the preview's own KaTeX stylesheet may come; nothing else may.
@@ -171,7 +177,11 @@ describe('hostile Markdown', () => {
     assert.deepEqual(fetchedHere, []);
     assert.equal(await page.locator('app-markdown-preview script, app-markdown-preview iframe, app-markdown-preview img:not([src^="data:"])').count(), 0);
     // Clicking every link in the preview must not run anything either.
-    for (const link of await page.locator('app-markdown-preview a').all()) await link.click({ force: true });
+    const clicks = await recordHandled(page, 'click');
+    const links = await page.locator('app-markdown-preview a').all();
+    for (const link of links) await link.click({ force: true });
+    await eventuallyEqual(async () => (await clicks.handled()).length, links.length, 'every link click reached the page');
+    await afterFrames(page);
     assert.equal(await page.evaluate(() => window.__ruvoPwned), undefined);
     assert.match(page.url(), /#\/editor$/);
     await context.close();

@@ -3,17 +3,8 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { startBrowserSession } from '../support/browser.mjs';
+import { eventuallyEqual as eventually } from '../support/eventually.mjs';
 
-// The page answers input on its own schedule: poll a reading until it equals what is expected.
-async function eventually(read, expected, message) {
-  const deadline = Date.now() + 5000;
-  let actual = await read();
-  while (actual !== expected && Date.now() < deadline) {
-    await new Promise((resolve) => setTimeout(resolve, 25));
-    actual = await read();
-  }
-  assert.equal(actual, expected, message);
-}
 
 let session;
 before(async () => {
@@ -44,25 +35,26 @@ const rowNames = (page) => page.locator('app-file-tree > *').evaluateAll((rows) 
 describe('sidebar', () => {
   it('places the create row at the top, or first inside the selected folder', async () => {
     const { page, context } = await openFolder();
-    assert.deepEqual(await rowNames(page), ['docs', 'notes.md', 'zeta.txt']);
+    await eventually(() => rowNames(page), ['docs', 'notes.md', 'zeta.txt'], 'the folder\'s rows');
     await page.getByTestId('new-file').click();
-    assert.deepEqual(await rowNames(page), ['+File name (.md)', 'docs', 'notes.md', 'zeta.txt']);
+    await eventually(() => rowNames(page), ['+File name (.md)', 'docs', 'notes.md', 'zeta.txt'], 'the create row at the top');
     await page.keyboard.press('Escape');
     // A top-level file selects the root: the row stays at the top.
     await page.locator('app-file-tree button', { hasText: 'notes.md' }).click();
     // Opening is a session action: New File waits for it, as a user sees the document first.
     await page.getByTestId('header-title').filter({ hasText: 'notes.md' }).waitFor();
     await page.getByTestId('new-file').click();
-    assert.equal((await rowNames(page))[0], '+File name (.md)');
+    await eventually(async () => (await rowNames(page))[0], '+File name (.md)', 'the create row at the top with the root selected');
     await page.keyboard.press('Escape');
+    await eventually(() => page.locator('app-tree-name-input').count(), 0, 'Escape closes the create row');
     // A folder: expanded, and the row is its first child.
     await page.locator('app-file-tree button', { hasText: 'docs' }).click();
     await page.locator('app-file-tree button', { hasText: 'docs' }).click(); // collapse again
     await page.getByTestId('new-folder').click();
-    assert.deepEqual(await rowNames(page), ['docs', '+Folder name', 'deep', 'guide.md', 'notes.md', 'zeta.txt']);
+    await eventually(() => rowNames(page), ['docs', '+Folder name', 'deep', 'guide.md', 'notes.md', 'zeta.txt'], 'the create row first inside the folder');
     // Losing the focus cancels.
     await page.locator('app-sidebar [data-testid="sidebar-folder"]').click();
-    assert.deepEqual(await rowNames(page), ['docs', 'deep', 'guide.md', 'notes.md', 'zeta.txt']);
+    await eventually(() => rowNames(page), ['docs', 'deep', 'guide.md', 'notes.md', 'zeta.txt'], 'the create row gone on blur');
     await context.close();
   });
 
@@ -76,7 +68,7 @@ describe('sidebar', () => {
     await input.press('Enter');
     await eventually(() => input.count(), 1, 'an invalid name keeps the row open');
     await input.fill('.hidden');
-    assert.match(await page.locator('.ruvo-tree-error').textContent(), /Invalid name/);
+    await eventually(() => page.locator('.ruvo-tree-error').textContent().then((t) => /Invalid name/.test(t)), true, 'a hidden name is refused');
     await input.fill('   ');
     await eventually(() => page.locator('.ruvo-tree-error').count(), 0);
     await input.press('Enter');
@@ -100,12 +92,14 @@ describe('sidebar', () => {
     await input.fill('  zeta.txt ');
     await input.press('Enter');
     await eventually(() => input.count(), 0);
+    // The row closed without a move, and the tree still shows the old name.
+    await page.locator('app-file-tree button', { hasText: 'zeta.txt' }).waitFor();
     const moves = await page.evaluate(() => window.__fakeShell.calls.filter((c) => c.cmd === 'move_entry').length);
     assert.equal(moves, 0);
     await page.locator('app-file-tree button', { hasText: 'zeta.txt' }).click({ button: 'right' });
     await page.getByRole('menuitem', { name: 'Rename' }).click();
     await input.fill('Notes.md');
-    assert.match(await page.locator('.ruvo-tree-error').textContent(), /already exists/);
+    await eventually(() => page.locator('.ruvo-tree-error').textContent().then((t) => /already exists/.test(t)), true, 'a taken name is refused');
     await input.fill('omega');
     await input.press('Enter');
     await page.locator('app-file-tree button', { hasText: 'omega.md' }).waitFor();
@@ -119,11 +113,12 @@ describe('sidebar', () => {
       el.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: 1090, clientY: 750, button: 2 })),
     );
     const menu = page.getByTestId('node-menu');
-    const box = await menu.boundingBox();
-    assert.equal(box.x, 1100 - 216);
-    assert.equal(box.y, 760 - 264);
-    assert.equal(box.width, 208);
-    assert.deepEqual(await menu.getByRole('menuitem').allTextContents().then((t) => t.map((s) => s.trim())), ['Rename', 'Copy', 'Cut', 'Paste', 'Copy path', 'Delete']);
+    // Moved in from the corner, inside the window.
+    await eventually(async () => {
+      const { x, y, width } = (await menu.boundingBox()) ?? {};
+      return { x, y, width };
+    }, { x: 1100 - 216, y: 760 - 264, width: 208 }, 'the menu inside the window');
+    await eventually(() => menu.getByRole('menuitem').allTextContents().then((t) => t.map((s) => s.trim())), ['Rename', 'Copy', 'Cut', 'Paste', 'Copy path', 'Delete'], 'the menu items');
     await eventually(() => menu.getByRole('menuitem', { name: 'Paste' }).isDisabled(), true);
     await page.keyboard.press('Escape');
     await eventually(() => menu.count(), 0);
@@ -175,10 +170,11 @@ describe('sidebar', () => {
     await page.locator('app-file-tree button', { hasText: 'docs' }).click();
     await page.locator('app-file-tree button', { hasText: 'deep' }).click();
     await page.getByTestId('new-file').click();
+    await eventually(() => page.locator('app-tree-name-input').count(), 1, 'the create row inside the folder');
     await page.getByTestId('collapse-all').click();
-    assert.deepEqual(await rowNames(page), ['docs', 'notes.md', 'zeta.txt']);
+    await eventually(() => rowNames(page), ['docs', 'notes.md', 'zeta.txt'], 'every folder collapsed and the create row closed');
     await page.getByTestId('new-file').click();
-    assert.equal((await rowNames(page))[0], '+File name (.md)');
+    await eventually(async () => (await rowNames(page))[0], '+File name (.md)', 'the create row back at the top');
     await context.close();
   });
 });

@@ -1,7 +1,8 @@
 // Browser mode end to end: the production build in Debian's Chromium.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { setEditorText, startBrowserSession } from '../support/browser.mjs';
+import { afterFrames, setEditorText, startBrowserSession } from '../support/browser.mjs';
+import { eventuallyEqual } from '../support/eventually.mjs';
 
 let session;
 before(async () => {
@@ -39,14 +40,14 @@ describe('welcome page in browser mode', () => {
       settings: { recentFiles: ['/Users/ana/notes/plan.md', '/srv/docs/readme.md'], recentFolders: ['/home/ana/work'] },
     });
     const files = page.getByTestId('recent-files').locator('button');
-    assert.equal(await files.count(), 2);
+    await eventuallyEqual(() => files.count(), 2, 'the recent files');
     const spans = (button) => button.locator('span').allTextContents();
     assert.deepEqual(await spans(files.nth(0)), ['plan.md', '~/notes']);
     assert.equal(await files.nth(0).getAttribute('title'), '/Users/ana/notes/plan.md');
     assert.deepEqual(await spans(files.nth(1)), ['readme.md', '/srv/docs']);
     assert.equal(await files.nth(0).isDisabled(), true);
     const folders = page.getByTestId('recent-folders').locator('button');
-    assert.deepEqual(await spans(folders.nth(0)), ['work', '~']);
+    await eventuallyEqual(() => spans(folders.nth(0)), ['work', '~'], 'the recent folder');
     await context.close();
   });
 });
@@ -56,8 +57,8 @@ describe('editing a new document', () => {
     const { page, context, errors } = await session.openPage();
     await newDocument(page);
     assert.match(page.url(), /#\/editor$/);
-    assert.equal((await page.getByTestId('save-state').textContent()).trim(), 'Saved');
-    assert.equal(await page.getByTestId('header-title').textContent(), 'Untitled');
+    await eventuallyEqual(() => page.getByTestId('save-state').textContent().then((t) => t.trim()), 'Saved', 'a new document is saved');
+    await eventuallyEqual(() => page.getByTestId('header-title').textContent(), 'Untitled', 'the title of a new document');
     assert.equal((await page.getByTestId('breadcrumbs').textContent()).trim(), 'Untitled');
     assert.equal(await page.getByTestId('type-label').textContent(), 'Markdown');
 
@@ -68,9 +69,9 @@ describe('editing a new document', () => {
     await page.getByTestId('save-state').filter({ hasText: 'Unsaved' }).waitFor();
     // "# Hi\nañ😀": the emoji counts as one character and is no word. Counts follow a pause in typing.
     await page.getByTestId('counts').filter({ hasText: '2 words / 8 chars / 2 lines' }).waitFor();
-    assert.equal(await page.getByTestId('cursor').textContent(), 'Ln 2, Col 5');
-    assert.equal(await page.getByTestId('dirty-dot').count(), 1);
-    assert.equal(await page.getByTestId('save').isDisabled(), false);
+    await eventuallyEqual(() => page.getByTestId('cursor').textContent(), 'Ln 2, Col 5', 'the cursor position');
+    await eventuallyEqual(() => page.getByTestId('dirty-dot').count(), 1, 'the unsaved mark');
+    await eventuallyEqual(() => page.getByTestId('save').isDisabled(), false, 'Save enabled');
     assert.deepEqual(errors, []);
     await context.close();
   });
@@ -86,6 +87,7 @@ describe('editing a new document', () => {
     assert.match(await dialog.textContent(), /"Untitled" has unsaved changes/);
     await page.keyboard.press('Escape');
     await page.locator('[role="dialog"]').click({ position: { x: 5, y: 5 }, force: true });
+    await afterFrames(page);
     assert.equal(await dialog.isVisible(), true);
     await page.getByTestId('unsaved-cancel').click();
     await dialog.waitFor({ state: 'detached' });

@@ -80,3 +80,28 @@ export async function setEditorText(page, text) {
     editor.executeEdits('e2e', [{ range: editor.getModel().getFullModelRange(), text: value }]);
   }, text);
 }
+
+/** Resolves once the page has drawn `count` more frames and run the tasks they queued: the positive
+ *  sign a test waits for before it checks that something did not happen. */
+export function afterFrames(page, count = 2) {
+  return page.evaluate(
+    (n) =>
+      new Promise((resolve) => {
+        let left = n;
+        const next = () => (--left > 0 ? requestAnimationFrame(next) : setTimeout(resolve, 0));
+        requestAnimationFrame(next);
+      }),
+    count,
+  );
+}
+
+/** Records, from the window after every handler of the page has run, whether each `type` event
+ *  was handled (its default prevented); `handled()` lists them in order. */
+export async function recordHandled(page, type) {
+  await page.evaluate((t) => {
+    window.__ruvoHandled ??= {};
+    window.__ruvoHandled[t] = [];
+    window.addEventListener(t, (event) => window.__ruvoHandled[t].push(event.defaultPrevented));
+  }, type);
+  return { handled: () => page.evaluate((t) => window.__ruvoHandled[t], type) };
+}
