@@ -11,6 +11,7 @@
 #include "platform/screenshot.h"
 #include "platform/services/services.h"
 #include "platform/window_commands.h"
+#include "pty/pty_manager.h"
 
 namespace ruvo::platform {
 
@@ -151,6 +152,10 @@ Result<void> Shell::start() {
   context_ = std::make_unique<ShellContext>(config_, app_.get(), *bridge_);
   context_->quit = [this] { quit(); };
   context_->prepare_exit = [this] { run_shutdown_hooks(); };
+  // A quit ends the terminal sessions too: no shell is left running behind a window that is gone.
+  context_->shutdown.push_back([this](ShellContext&) {
+    if (auto* terminals = state_.find<PtyManager>()) terminals->end_all(std::chrono::milliseconds(500));
+  });
 
   if (auto services = register_platform_services(registry_, *context_); !services.ok())
     return make_error("failed to initialise the platform services: " + services.error());

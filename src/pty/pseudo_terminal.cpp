@@ -171,6 +171,10 @@ Result<Child> spawn_on_pty(const SpawnRequest& request, int slave) {
   const auto path = find_program(request.program, path_variable != nullptr ? path_variable : "/usr/bin:/bin");
   if (!path) return make_error(system_error_text(ENOENT));
   std::vector<std::string> argv_strings{request.program};
+  for (const std::string& argument : request.arguments) {
+    if (argument.find('\0') != std::string::npos) return make_error(system_error_text(EINVAL));
+    argv_strings.push_back(argument);
+  }
   const std::vector<char*> argv = c_strings(argv_strings);
   const std::vector<char*> envp = c_strings(envp_strings);
   std::vector<const char*> dirs;

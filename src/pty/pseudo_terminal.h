@@ -31,13 +31,15 @@ struct PtyPair {
 Result<PtyPair> open_pty(TerminalSize size);
 Result<void> resize_pty(int master, TerminalSize size);
 
-// What to start on a terminal: `program` (searched on PATH when it holds no slash) with no further
-// arguments, the complete environment as "NAME=value" entries, and the working directories to try
-// in order (the first one that can be entered wins; with none usable the child stays where we are).
+// What to start on a terminal: `program` (searched on PATH when it holds no slash) with
+// `arguments` after its name, the complete environment as "NAME=value" entries, and the working
+// directories to try in order (the first one that can be entered wins; with none usable the child
+// stays where we are).
 struct SpawnRequest {
   std::string program;
   std::vector<std::string> environment;
   std::vector<std::string> working_dirs;
+  std::vector<std::string> arguments = {};
 };
 
 // A started child. Owning one means owning the duty to reap it: wait() does, and a Child that was

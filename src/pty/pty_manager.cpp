@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "lib/system_error.h"
+#include "pty/shell_integration_files.h"
 #include "shell_integration/shell_integration.h"
 #include "text/utf8.h"
 
@@ -84,7 +85,21 @@ struct ReaderJob {
   Child child;
   std::shared_ptr<PtyManager::Table> table;
   std::uint32_t id;
+  std::shared_ptr<PtyFlow> flow;
 };
+
+void send_data(ReaderJob& job, std::string_view bytes) {
+  (void)job.channel.send(Json{{"type", "data"}, {"data", text::decode_lossy(bytes)}});
+  if (job.flow) job.flow->sent.fetch_add(1);
+}
+
+// With flow control: whether the page is too far behind for more output to be read now. Reading
+// stops at the high-water mark and starts again at the low one.
+bool flow_paused(const ReaderJob& job, bool paused) {
+  if (!job.flow) return false;
+  const std::uint64_t waiting = job.flow->sent.load() - std::min(job.flow->drawn.load(), job.flow->sent.load());
+  return paused ? waiting > PtyManager::kFlowLowWater : waiting >= PtyManager::kFlowHighWater;
+}
 
 // Forwards output until every holder of the terminal has closed it, flushing queued input as the
 // terminal takes it. Once the session is released it gives its processes a bounded time.
@@ -95,6 +110,13 @@ void forward_output(ReaderJob& job) {
   ShellIntegration integration;
   std::optional<Clock::time_point> kill_at;
   std::optional<Clock::time_point> give_up_at;
+  bool paused = false;
+  // With flow control, the first bytes of a character the last read cut short.
+  std::string carry;
+  std::string joined;
+  const auto end_of_output = [&] {
+    if (!carry.empty()) send_data(job, carry);
+  };
   while (true) {
     if (job.input->released() && !kill_at) kill_at = Clock::now() + PtyManager::kHangUpGrace;
     const auto now = Clock::now();
@@ -103,29 +125,41 @@ void forward_output(ReaderJob& job) {
       give_up_at = now + PtyManager::kKillGrace;
     }
     // Something outside the session (a daemon that left it) still holds the terminal open.
-    if (give_up_at && now >= *give_up_at) return;
+    if (give_up_at && now >= *give_up_at) return end_of_output();
 
     int timeout = -1;
     if (const auto next = give_up_at ? give_up_at : kill_at)
       timeout = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*next - now).count());
-    pollfd fds[2] = {{job.reader.get(), static_cast<short>(POLLIN | (job.input->has_pending() ? POLLOUT : 0)), 0},
+    paused = flow_paused(job, paused);
+    const bool pending = job.input->has_pending();
+    // While paused the terminal is only watched for queued input (an ack wakes the thread), so a
+    // hang-up that cannot be read yet does not spin the loop.
+    pollfd fds[2] = {{paused && !pending ? -1 : job.reader.get(),
+                      static_cast<short>((paused ? 0 : POLLIN) | (pending ? POLLOUT : 0)), 0},
                      {job.input->wake_fd(), POLLIN, 0}};
     if (::poll(fds, 2, timeout) < 0) {
       if (errno == EINTR) continue;
-      return;
+      return end_of_output();
     }
     if (fds[1].revents != 0) job.input->drain_wake();
-    if ((fds[0].revents & POLLOUT) != 0) job.input->flush();
-    if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+    if ((fds[0].revents & (POLLOUT | (paused ? POLLHUP | POLLERR : 0))) != 0) job.input->flush();
+    if (paused || (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
 
     const ssize_t n = ::read(job.reader.get(), buffer.get(), kReadBuffer);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     // EIO once every slave descriptor has closed: the shell and whatever it left behind are gone.
-    if (n <= 0) return;
+    if (n <= 0) return end_of_output();
     const std::string_view chunk(buffer.get(), static_cast<std::size_t>(n));
     // Failed sends mean the page is gone; the session carries on regardless.
     for (const ShellEvent& event : integration.feed(chunk)) (void)job.channel.send(Json{{"type", "shell"}, {"event", event}});
-    (void)job.channel.send(Json{{"type", "data"}, {"data", text::decode_lossy(chunk)}});
+    if (!job.flow) {
+      send_data(job, chunk);
+      continue;
+    }
+    joined.assign(carry).append(chunk);
+    const std::size_t tail = incomplete_utf8_tail(joined);
+    carry.assign(joined, joined.size() - tail, tail);
+    if (joined.size() > tail) send_data(job, std::string_view(joined).substr(0, joined.size() - tail));
   }
 }
 
@@ -244,6 +278,16 @@ Result<std::uint32_t> PtyManager::create(const PtyCreateOptions& options, Channe
                        environment_with(environment_with(current_environment(), "TERM", "xterm-256color"),
                                         "COLORTERM", "truecolor"),
                        working_dirs(options.cwd)};
+  if (options.integration) {
+    // Without its scripts the shell still starts, only without marks.
+    if (const auto dir = integration_dir()) {
+      if (auto launch = prepare_integration(shell, *dir); launch.ok() && launch.value()) {
+        request.arguments = std::move((*launch)->arguments);
+        for (const auto& [name, value] : (*launch)->environment)
+          request.environment = environment_with(std::move(request.environment), name, value);
+      }
+    }
+  }
   auto child = spawn_on_pty(request, pair->slave.get());
   if (!child.ok()) return make_error("spawn failed: " + child.error());
   auto killer = child->killer();
@@ -259,12 +303,14 @@ Result<std::uint32_t> PtyManager::create(const PtyCreateOptions& options, Channe
   // From here on nothing can fail before the session is live, except starting its thread.
 
   const std::uint32_t id = next_id_.fetch_add(1);
+  auto flow = options.flow_control ? std::make_shared<PtyFlow>() : nullptr;
   {
     std::lock_guard lock(table_->mutex);
-    table_->sessions.insert_or_assign(
-        id, PtySession{PtyWriter(*input), std::move(pair->master), std::move(killer).value(), shell});
+    table_->sessions.insert_or_assign(id, PtySession{PtyWriter(*input), std::move(pair->master), std::move(killer).value(),
+                                                     shell, child->pid(), flow});
   }
-  ReaderJob job{std::move(reader).value(), std::move(input).value(), std::move(channel), std::move(child).value(), table_, id};
+  ReaderJob job{std::move(reader).value(), std::move(input).value(), std::move(channel), std::move(child).value(), table_, id,
+                std::move(flow)};
   try {
     std::thread(run_reader, std::move(job)).detach();
   } catch (const std::system_error& error) {
@@ -307,6 +353,66 @@ Result<void> PtyManager::kill(std::uint32_t id) {
   auto sent = send_signal(node.mapped().killer.get(), SIGHUP);
   if (!sent.ok()) return make_error("kill failed: " + sent.error());
   return {};
+}
+
+Result<void> PtyManager::ack(std::uint32_t id, std::uint32_t count) {
+  std::lock_guard lock(table_->mutex);
+  auto it = table_->sessions.find(id);
+  if (it == table_->sessions.end()) return make_error("session not found");
+  if (it->second.flow) {
+    it->second.flow->drawn.fetch_add(count);
+    it->second.writer.input()->wake_reader();
+  }
+  return {};
+}
+
+void PtyManager::end_all(std::chrono::milliseconds grace) {
+  struct Ending {
+    pid_t pid;
+    UniqueFd killer;
+  };
+  std::vector<Ending> ending;
+  {
+    std::lock_guard lock(table_->mutex);
+    for (auto& [id, session] : table_->sessions) ending.push_back({session.pid, std::move(session.killer)});
+    // Releasing the sessions types the end of input to every shell.
+    table_->sessions.clear();
+  }
+  for (const Ending& shell : ending) (void)send_signal(shell.killer.get(), SIGHUP);
+  // A killer handle becomes readable when its process has ended.
+  const auto deadline = std::chrono::steady_clock::now() + grace;
+  std::vector<bool> ended(ending.size(), false);
+  while (true) {
+    std::vector<pollfd> fds;
+    std::vector<std::size_t> index;
+    for (std::size_t i = 0; i < ending.size(); ++i) {
+      if (ended[i]) continue;
+      fds.push_back({ending[i].killer.get(), POLLIN, 0});
+      index.push_back(i);
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (fds.empty() || left <= 0) break;
+    if (::poll(fds.data(), fds.size(), static_cast<int>(left)) < 0 && errno != EINTR) break;
+    for (std::size_t k = 0; k < fds.size(); ++k)
+      if (fds[k].revents != 0) ended[index[k]] = true;
+  }
+  // Still running, so its pid is still its own.
+  for (std::size_t i = 0; i < ending.size(); ++i)
+    if (!ended[i] && ending[i].pid > 0) kill_session(ending[i].pid);
+}
+
+std::size_t incomplete_utf8_tail(std::string_view bytes) {
+  const std::size_t look = std::min<std::size_t>(bytes.size(), 3);
+  for (std::size_t back = 1; back <= look; ++back) {
+    const auto byte = static_cast<unsigned char>(bytes[bytes.size() - back]);
+    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back for its lead
+    std::size_t length = 0;
+    if (byte >= 0xC2 && byte <= 0xDF) length = 2;
+    else if ((byte & 0xF0) == 0xE0) length = 3;
+    else if (byte >= 0xF0 && byte <= 0xF4) length = 4;
+    return length > back ? back : 0;
+  }
+  return 0;
 }
 
 std::vector<PtySessionInfo> PtyManager::list() const {

@@ -9,8 +9,14 @@
 // kKillGrace more the reader stops waiting for the terminal to close: the shell is always reaped
 // and the exit message always sent.
 //
-// One lock guards the session table, and nothing that can block runs under it. Ids start at 1, advance only when a creation succeeds and are
-// never handed out twice in a run.
+// One lock guards the session table, and nothing that can block runs under it. Ids start at 1,
+// advance only when a creation succeeds and are never handed out twice in a run.
+//
+// A session created with flow control is for a page that draws the output: it acknowledges the
+// data messages it has drawn (ack), and the reader stops reading while more than kFlowHighWater
+// of them wait, until the page is down to kFlowLowWater. The shell then blocks on a full terminal
+// instead of the output piling up in memory; nothing is dropped. Its data messages also end on
+// whole characters: the bytes of a character cut by a read wait for the rest.
 
 #include <atomic>
 #include <chrono>
@@ -56,6 +62,8 @@ class PtyInput {
   // Readable when the queue went from empty to not, or at release; drain() resets it.
   int wake_fd() const { return wake_.get(); }
   void drain_wake() const;
+  // Makes the reader thread look again (the page drew some output, say).
+  void wake_reader() const { wake(); }
 
  private:
   PtyInput(UniqueFd master, UniqueFd wake) : fd_(std::move(master)), wake_(std::move(wake)) {}
@@ -88,11 +96,19 @@ class PtyWriter {
   std::shared_ptr<PtyInput> input_;
 };
 
+// The output a flow-controlled session has sent and the page has drawn, in data messages.
+struct PtyFlow {
+  std::atomic<std::uint64_t> sent{0};
+  std::atomic<std::uint64_t> drawn{0};
+};
+
 struct PtySession {
   PtyWriter writer;
   UniqueFd master;
   UniqueFd killer;
   std::string shell;
+  pid_t pid = -1;
+  std::shared_ptr<PtyFlow> flow;  // null without flow control
 };
 
 struct PtySessionInfo {
@@ -107,12 +123,18 @@ struct PtyCreateOptions {
   std::uint16_t rows = 0;
   std::optional<std::string> cwd;
   std::optional<std::string> shell;
+  bool flow_control = false;
+  // Start bash or zsh with Ruvo's shell-integration scripts (other shells start as they are).
+  bool integration = false;
 };
 
 class PtyManager {
  public:
   static constexpr std::chrono::milliseconds kHangUpGrace{1000};
   static constexpr std::chrono::milliseconds kKillGrace{1000};
+  // Data messages of at most 8 KiB each: reading stops beyond about 4 MiB the page has not drawn.
+  static constexpr std::uint64_t kFlowHighWater = 512;
+  static constexpr std::uint64_t kFlowLowWater = 128;
 
   PtyManager();
 
@@ -121,6 +143,11 @@ class PtyManager {
   Result<void> resize(std::uint32_t id, std::uint16_t cols, std::uint16_t rows);
   Result<void> kill(std::uint32_t id);
   std::vector<PtySessionInfo> list() const;
+  // The page has drawn `count` more data messages of a flow-controlled session.
+  Result<void> ack(std::uint32_t id, std::uint32_t count);
+  // Ends every session, for a quit: hangs each shell up, and kills whatever of its session is
+  // still there after `grace`. Returns once every shell has ended or been killed.
+  void end_all(std::chrono::milliseconds grace);
 
   // Shared with every reader thread, which removes its own entry when its shell has ended.
   struct Table {
@@ -132,6 +159,10 @@ class PtyManager {
   std::shared_ptr<Table> table_;
   std::atomic<std::uint32_t> next_id_{1};
 };
+
+// How many bytes at the end of `bytes` begin a UTF-8 character that the next read completes (0 to
+// 3); anything that can never become a character is not held back.
+std::size_t incomplete_utf8_tail(std::string_view bytes);
 
 // The program a session runs: the requested one, else $SHELL (when it is valid UTF-8, even empty),
 // else /bin/zsh.
