@@ -5,8 +5,15 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <algorithm>
+#include <fstream>
+#include <functional>
 #include <mutex>
+#include <regex>
+#include <signal.h>
 #include <thread>
+
+#include "support/temp_dir.h"
 
 namespace ruvo {
 namespace {
@@ -19,6 +26,7 @@ class RecordingSink final : public ChannelSink {
   bool send(std::uint32_t channel, const Json& message) override {
     std::lock_guard lock(mutex_);
     messages_[channel].push_back(message);
+    if (on_data_ && message["type"] == "data") on_data_(++data_seen_);
     changed_.notify_all();
     return accepting_;
   }
@@ -36,11 +44,31 @@ class RecordingSink final : public ChannelSink {
 
   void refuse() { accepting_ = false; }
 
+  // Calls `on_data` (under the sink's lock) with the count of data messages so far, on each one.
+  void watch_data(std::function<void(std::uint64_t)> on_data) {
+    std::lock_guard lock(mutex_);
+    on_data_ = std::move(on_data);
+  }
+  std::uint64_t data_count(std::uint32_t channel) {
+    std::lock_guard lock(mutex_);
+    std::uint64_t n = 0;
+    for (const Json& m : messages_[channel]) n += m["type"] == "data";
+    return n;
+  }
+  // Waits (bounded) until `done` holds for the messages of `channel`.
+  bool wait_until(std::uint32_t channel, const std::function<bool(const std::vector<Json>&)>& done,
+                  std::chrono::seconds timeout = 20s) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return done(messages_[channel]); });
+  }
+
  private:
   std::mutex mutex_;
   std::condition_variable changed_;
   std::map<std::uint32_t, std::vector<Json>> messages_;
   std::atomic<bool> accepting_ = true;
+  std::function<void(std::uint64_t)> on_data_;
+  std::uint64_t data_seen_ = 0;
 };
 
 std::string all_data(const std::vector<Json>& messages) {
@@ -50,7 +78,7 @@ std::string all_data(const std::vector<Json>& messages) {
   return out;
 }
 
-class PtyManagerTest : public testing::Test {
+class PtyManagerTest : public ::testing::Test {
  protected:
   Channel channel(std::uint32_t n) { return Channel(sink_, n); }
   std::uint32_t create_sh(std::uint32_t channel_id) {
@@ -119,6 +147,141 @@ TEST_F(PtyManagerTest, AGoneChannelDoesNotStopTheSession) {
   const std::uint32_t id = create_sh(1);
   ASSERT_TRUE(manager_.write(id, "echo one; exit 5\n").ok());
   EXPECT_EQ(sink_->until_exit(1).back(), Json::parse(R"({"type":"exit","code":5})"));
+}
+
+// A page that draws slowly: it acknowledges what it has drawn a little at a time, and the reader
+// never runs further ahead of it than the high-water mark, yet every byte arrives.
+TEST_F(PtyManagerTest, FlowControlHoldsTheShellBackWithoutDroppingOutput) {
+  std::atomic<std::uint64_t> most_waiting{0};
+  std::atomic<std::uint64_t> drawn{0};
+  sink_->watch_data([&](std::uint64_t received) {
+    const std::uint64_t waiting = received - drawn.load();
+    if (waiting > most_waiting.load()) most_waiting = waiting;
+  });
+  auto id = manager_.create({80, 24, std::nullopt, "/bin/sh", true}, channel(1));
+  ASSERT_TRUE(id.ok()) << id.error();
+  constexpr std::size_t kBytes = 12 * 1024 * 1024;
+  // The output starts after "---", which the echoed command line does not hold.
+  ASSERT_TRUE(manager_.write(*id, "printf '\\055-\\055\\n'; head -c " + std::to_string(kBytes) + " /dev/zero | tr '\\0' x; exit 0\n").ok());
+
+  // Nothing is drawn until the reader has stopped at the mark; then drawing resumes at its pace.
+  ASSERT_TRUE(sink_->wait_until(1, [](const std::vector<Json>& m) {
+    return std::count_if(m.begin(), m.end(), [](const Json& j) { return j["type"] == "data"; }) >=
+           static_cast<long>(PtyManager::kFlowHighWater);
+  }));
+  std::atomic<bool> stop{false};
+  std::thread drawer([&] {
+    while (!stop) {
+      const std::uint64_t received = sink_->data_count(1);
+      if (const std::uint64_t fresh = received - drawn.load(); fresh > 0) {
+        const auto step = static_cast<std::uint32_t>(std::min<std::uint64_t>(fresh, 64));
+        drawn += step;
+        (void)manager_.ack(*id, step);
+      }
+      std::this_thread::sleep_for(1ms);  // the page's pace, not a wait for a condition
+    }
+  });
+  const auto messages = sink_->until_exit(1);
+  stop = true;
+  drawer.join();
+  const std::string all = all_data(messages);
+  const std::string out = all.substr(all.find("---"));
+  EXPECT_EQ(std::count(out.begin(), out.end(), 'x'), static_cast<long>(kBytes));
+  EXPECT_LE(most_waiting.load(), PtyManager::kFlowHighWater);
+  EXPECT_EQ(messages.back(), Json::parse(R"({"type":"exit","code":0})"));
+}
+
+TEST_F(PtyManagerTest, FlowControlledDataEndsOnWholeCharacters) {
+  sink_->watch_data([&](std::uint64_t) {});
+  auto id = manager_.create({80, 24, std::nullopt, "/bin/sh", true}, channel(1));
+  ASSERT_TRUE(id.ok()) << id.error();
+  // 22-byte lines of three-byte characters, so reads of 8 KiB cut characters.
+  ASSERT_TRUE(manager_.write(*id, "printf '\\055-\\055\\n'; yes '\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac' | head -n 20000; exit 0\n").ok());
+  std::thread drawer([&] {
+    for (auto deadline = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < deadline;) {
+      if (manager_.ack(*id, 16).ok()) std::this_thread::sleep_for(1ms);
+      else break;  // the session has ended
+    }
+  });
+  const auto messages = sink_->until_exit(1);
+  drawer.join();
+  const std::string all = all_data(messages);
+  const std::string out = all.substr(all.find("---"));
+  EXPECT_EQ(out.find("\xef\xbf\xbd"), std::string::npos) << "a character was cut";
+  std::size_t euros = 0;
+  for (std::size_t at = out.find("\xe2\x82\xac"); at != std::string::npos; at = out.find("\xe2\x82\xac", at + 3)) ++euros;
+  EXPECT_EQ(euros, 7u * 20000u);
+}
+
+TEST_F(PtyManagerTest, IntegrationMarksBashPromptsAndKeepsTheUsersStartUp) {
+  testing::TempDir home;
+  { std::ofstream(home.path() + "/.bashrc") << "export RUVO_TEST_RC=read\n"; }
+  testing::TempDir runtime;
+  ::setenv("HOME", home.path().c_str(), 1);
+  ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+  auto id = manager_.create({80, 24, std::nullopt, "/bin/bash", false, true}, channel(1));
+  ASSERT_TRUE(id.ok()) << id.error();
+  ASSERT_TRUE(manager_.write(*id, "echo rc=$RUVO_TEST_RC\r").ok());
+  ASSERT_TRUE(manager_.write(*id, "false\r").ok());
+  ASSERT_TRUE(manager_.write(*id, "exit 0\r").ok());
+  const auto messages = sink_->until_exit(1);
+  std::vector<std::string> marks;
+  for (const Json& m : messages) {
+    if (m["type"] != "shell") continue;
+    const Json& event = m["event"];
+    if (event["kind"] == "commandEnd") marks.push_back("D" + (event["exit_code"].is_null() ? "?" : event["exit_code"].dump()));
+    else if (event["kind"] == "currentDir") marks.push_back("7" + event["path"].get<std::string>());
+    else marks.push_back(event["kind"].get<std::string>().substr(0, 3));
+  }
+  const std::string cwd = "7" + home.path();
+  const std::vector<std::string> expected{"pro", cwd, "com", "com", "D0", "pro", cwd, "com", "com", "D1", "pro", cwd, "com", "com"};
+  // promptStart, currentDir, commandLineStart, then commandStart and commandEnd for each command.
+  ASSERT_EQ(marks, expected) << all_data(messages);
+  EXPECT_NE(all_data(messages).find("rc=read"), std::string::npos);
+  ::unsetenv("XDG_RUNTIME_DIR");
+}
+
+TEST_F(PtyManagerTest, EndAllLeavesNoShellEvenOneThatIgnoresTheHangUp) {
+  std::vector<pid_t> shells;
+  for (std::uint32_t channel_id : {1u, 2u}) {
+    const std::uint32_t id = create_sh(channel_id);
+    const std::string ignore = channel_id == 2 ? "trap '' HUP; " : "";
+    ASSERT_TRUE(manager_.write(id, ignore + "echo pid=$$\n").ok());
+    // The echoed line says "pid=$$"; the answer has digits.
+    const std::regex answer("pid=([0-9]+)\\r?\\n");
+    std::smatch found;
+    std::string out;
+    ASSERT_TRUE(sink_->wait_until(channel_id, [&](const std::vector<Json>& m) {
+      out = all_data(m);
+      return std::regex_search(out, found, answer);
+    }));
+    shells.push_back(static_cast<pid_t>(std::stol(found[1].str())));
+  }
+  manager_.end_all(200ms);
+  EXPECT_TRUE(manager_.list().empty());
+  for (std::uint32_t channel_id : {1u, 2u}) sink_->until_exit(channel_id);
+  for (pid_t pid : shells) EXPECT_NE(::kill(pid, 0), 0) << "shell " << pid << " still runs";
+}
+
+TEST(IncompleteUtf8Tail, HoldsBackOnlyTheStartOfACharacter) {
+  const struct {
+    std::string_view bytes;
+    std::size_t tail;
+  } cases[] = {
+      {"", 0},
+      {"abc", 0},
+      {"a\xc3", 1},
+      {"a\xc3\xa9", 0},
+      {"\xe2\x82", 2},
+      {"\xe2", 1},
+      {"\xe2\x82\xac", 0},
+      {"\xf0\x9f\x98", 3},
+      {"\xf0\x9f\x98\x80", 0},
+      {"\x80\x80\x80", 0},  // continuation bytes with no lead: never a character
+      {"a\xff", 0},
+      {"a\xc0", 0},  // an overlong lead can never start a character
+  };
+  for (const auto& c : cases) EXPECT_EQ(incomplete_utf8_tail(c.bytes), c.tail) << ::testing::PrintToString(std::string(c.bytes));
 }
 
 TEST(ChooseShell, RequestedThenShellVariableThenZsh) {
