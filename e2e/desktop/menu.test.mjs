@@ -115,6 +115,7 @@ describe('native menu bar', { skip: binary.skip }, () => {
       'Preview [CmdOrCtrl+3]',
       '-',
       'Toggle Sidebar [CmdOrCtrl+B]',
+      'Terminal [CmdOrCtrl+`]',
       '-',
       'Zoom In [CmdOrCtrl+=]',
       'Zoom Out [CmdOrCtrl+-]',

@@ -8,11 +8,13 @@ import { FooterComponent } from './footer.component';
 import { HeaderComponent } from './header.component';
 import { ResizeHandleComponent } from './resize-handle.component';
 import { SidebarComponent } from './sidebar.component';
+import { TerminalPanelComponent } from '../terminal/terminal-panel.component';
+import { TerminalStore } from '../terminal/terminal-store';
 
 /** The frame around an open folder or document: header, breadcrumbs, sidebar, page area, footer. */
 @Component({
   selector: 'app-workspace-page',
-  imports: [RouterOutlet, TranslatePipe, LucideAngularModule, HeaderComponent, FooterComponent, SidebarComponent, ResizeHandleComponent],
+  imports: [RouterOutlet, TranslatePipe, LucideAngularModule, HeaderComponent, FooterComponent, SidebarComponent, ResizeHandleComponent, TerminalPanelComponent],
   templateUrl: './workspace-page.component.html',
   host: {
     class: 'flex h-full min-h-0 flex-col',
@@ -23,6 +25,7 @@ import { SidebarComponent } from './sidebar.component';
 export class WorkspacePageComponent {
   protected readonly workspace = inject(WorkspaceStore);
   protected readonly settings = inject(SettingsStore);
+  protected readonly terminal = inject(TerminalStore);
   protected readonly icons = { File, Folder };
   protected readonly dragging = signal(false);
   protected readonly sidebarShown = computed(() => this.workspace.isFolderOpen() && this.settings.sidebarVisible());

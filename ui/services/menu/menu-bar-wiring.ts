@@ -9,6 +9,7 @@ import { LanguageService } from '../language.service';
 import { SettingsStore } from '../settings/settings-store';
 import { UpdateStore } from '../update/update-store';
 import { MenuBarService } from './menu-bar.service';
+import { TerminalStore } from '../../terminal/terminal-store';
 import { ZOOM_STEP } from '../settings/settings-record';
 import { MenuEnabledState, MenuHandlers, MenuShortcut, acceleratorLabel } from './menu-model';
 
@@ -31,6 +32,7 @@ export function wireMenuBar(): void {
   const bridge = inject(NativeBridge);
   const translate = inject(TranslateService);
   const output = inject(DocumentOutput);
+  const terminal = inject(TerminalStore);
 
   // The list goes to the shell's message dialog: one line per shortcut, the keys first.
   const showShortcuts = (shortcuts: readonly MenuShortcut[]) => {
@@ -59,6 +61,7 @@ export function wireMenuBar(): void {
     openPreferences: () => void settings.openDialog(),
     setViewMode: (mode) => settings.setViewMode(mode),
     toggleSidebar: () => settings.toggleSidebar(),
+    toggleTerminal: () => terminal.toggle(),
     zoomIn: () => settings.zoomBy(ZOOM_STEP),
     zoomOut: () => settings.zoomBy(-ZOOM_STEP),
     resetZoom: () => settings.resetZoom(),

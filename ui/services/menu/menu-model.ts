@@ -48,6 +48,7 @@ export interface MenuHandlers {
   openPreferences(): void;
   setViewMode(mode: ViewMode): void;
   toggleSidebar(): void;
+  toggleTerminal(): void;
   zoomIn(): void;
   zoomOut(): void;
   resetZoom(): void;
@@ -210,6 +211,7 @@ export function buildMenu(
           item('view-preview', 'menu.view.preview', () => handlers.setViewMode('preview'), 'CmdOrCtrl+3'),
           separator,
           item('view-toggle-sidebar', 'menu.view.toggleSidebar', () => handlers.toggleSidebar(), 'CmdOrCtrl+B'),
+          item('view-terminal', 'menu.view.terminal', () => handlers.toggleTerminal(), 'CmdOrCtrl+`'),
           separator,
           item('view-zoom-in', 'menu.view.zoomIn', () => handlers.zoomIn(), 'CmdOrCtrl+='),
           item('view-zoom-out', 'menu.view.zoomOut', () => handlers.zoomOut(), 'CmdOrCtrl+-'),

@@ -28,6 +28,10 @@ export interface SettingsRecord {
   readonly lastSession: SessionPlace | null;
   /** The code editor's spell checking: "auto", "off", or a dictionary tag such as "es_ES". */
   readonly spellLanguage: SpellLanguageSetting;
+  /** The terminal panel's height in pixels. */
+  readonly terminalHeight: number;
+  /** Start bash and zsh in the terminal with Ruvo's scripts that mark prompts and commands. */
+  readonly terminalIntegration: boolean;
 }
 
 /**
@@ -58,6 +62,9 @@ export const DEFAULT_SIDEBAR_WIDTH = 240;
 export const MIN_SIDEBAR_WIDTH = 180;
 export const MAX_SIDEBAR_WIDTH = 480;
 export const MAX_RECENT_ENTRIES = 5;
+export const DEFAULT_TERMINAL_HEIGHT = 240;
+export const MIN_TERMINAL_HEIGHT = 96;
+export const MAX_TERMINAL_HEIGHT = 1200;
 
 export const DEFAULT_SETTINGS: SettingsRecord = {
   theme: 'light',
@@ -74,7 +81,16 @@ export const DEFAULT_SETTINGS: SettingsRecord = {
   previewLocalImages: false,
   lastSession: null,
   spellLanguage: 'auto',
+  terminalHeight: DEFAULT_TERMINAL_HEIGHT,
+  terminalIntegration: true,
 };
+
+export function clampTerminalHeight(height: unknown): number {
+  if (typeof height !== 'number' || !Number.isFinite(height)) {
+    return DEFAULT_TERMINAL_HEIGHT;
+  }
+  return Math.min(MAX_TERMINAL_HEIGHT, Math.max(MIN_TERMINAL_HEIGHT, Math.round(height)));
+}
 
 export function clampSidebarWidth(width: unknown): number {
   if (typeof width !== 'number' || !Number.isFinite(width)) {
@@ -160,6 +176,8 @@ export function normalizeSettings(raw: unknown): SettingsRecord {
     previewLocalImages: bool(r['previewLocalImages'], DEFAULT_SETTINGS.previewLocalImages),
     lastSession: normalizeSessionPlace(r['lastSession']),
     spellLanguage: normalizeSpellLanguage(r['spellLanguage']),
+    terminalHeight: clampTerminalHeight(r['terminalHeight']),
+    terminalIntegration: bool(r['terminalIntegration'], DEFAULT_SETTINGS.terminalIntegration),
   };
 }
 

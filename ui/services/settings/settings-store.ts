@@ -11,6 +11,7 @@ import {
   SpellLanguageSetting,
   ViewMode,
   clampSidebarWidth,
+  clampTerminalHeight,
   clampZoom,
   normalizeSpellLanguage,
   pushRecent,
@@ -41,6 +42,8 @@ export class SettingsStore {
   readonly previewLocalImages = computed(() => this.record().previewLocalImages);
   readonly lastSession = computed(() => this.record().lastSession);
   readonly spellLanguage = computed(() => this.record().spellLanguage);
+  readonly terminalHeight = computed(() => this.record().terminalHeight);
+  readonly terminalIntegration = computed(() => this.record().terminalIntegration);
 
   readonly initialized = this._initialized.asReadonly();
   readonly dialogOpen = this._dialogOpen.asReadonly();
@@ -87,6 +90,19 @@ export class SettingsStore {
 
   resetSidebarWidth(): void {
     this.update({ sidebarWidth: DEFAULT_SIDEBAR_WIDTH });
+  }
+
+  /** Follows a drag of the terminal panel's edge without writing; `persistTerminalHeight` stores it. */
+  setTerminalHeight(height: number): void {
+    this.record.update((r) => ({ ...r, terminalHeight: clampTerminalHeight(height) }));
+  }
+
+  persistTerminalHeight(): void {
+    void this.persistence.persist(this.record());
+  }
+
+  setTerminalIntegration(terminalIntegration: boolean): void {
+    this.update({ terminalIntegration });
   }
 
   /** Scales the editor's and the preview's text by `step` (negative to shrink), within 0.5-3. */

@@ -1,0 +1,168 @@
+// The terminal panel in the desktop application: a real bash with Ruvo's shell integration on a
+// real pseudo-terminal, driven by X key events (xdotool), so the window's accelerators see the
+// keys as they would a user's.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { after, before, describe, it } from 'node:test';
+import { eventually } from '../support/eventually.mjs';
+import { desktopBinary } from './binary.mjs';
+import { makeFixture } from './fixtures.mjs';
+import { launchApp } from './webdriver.mjs';
+
+const binary = desktopBinary();
+
+let fixture;
+let app;
+let stop;
+
+const waitFor = (script, message, timeout = 20000) => app.waitFor(script, { message, timeout });
+
+function focusWindow() {
+  const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--name', 'Ruvo'], { encoding: 'utf8' }).trim().split('\n');
+  execFileSync('xdotool', ['windowfocus', '--sync', ids[0]]);
+}
+function xkey(...chords) {
+  focusWindow();
+  execFileSync('xdotool', ['key', '--clearmodifiers', ...chords]);
+}
+function xtype(text) {
+  focusWindow();
+  execFileSync('xdotool', ['type', '--delay', '20', text]);
+}
+
+const ACTIVE = `document.querySelector('[data-testid="terminal-screen"] .ruvo-terminal-screen')?.ruvoTerminal`;
+const screenText = () => app.execute(`return ${ACTIVE}?.text() ?? ''`);
+const marks = () =>
+  app.execute(
+    `return [...document.querySelectorAll('[data-testid="terminal-screen"] .ruvo-prompt-mark')].map((m) => ({ state: m.dataset.state, code: m.dataset.exitCode, title: m.title }))`,
+  );
+const doneMarks = async () => (await marks()).filter((m) => m.state === 'done');
+
+/** Runs `line` in the active terminal and waits until its output shows `expected`. */
+async function run(line, expected) {
+  xtype(`${line}\n`);
+  await eventually(async () => assert.match(await screenText(), expected), { timeout: 20000, message: `the output of ${line}` });
+}
+
+async function shellPid() {
+  xtype('echo pid=$$\n');
+  let pid;
+  await eventually(async () => {
+    const found = /pid=(\d+)/.exec(await screenText());
+    assert.ok(found, 'no pid yet');
+    pid = Number(found[1]);
+  }, { timeout: 20000, message: 'the shell\'s pid' });
+  return pid;
+}
+
+const alive = (pid) => {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+};
+
+describe('terminal panel', { skip: binary.skip }, () => {
+  const shells = [];
+
+  before(async () => {
+    fixture = makeFixture();
+    ({ app, stop } = await launchApp({
+      env: { ...fixture.env, SHELL: '/bin/bash', XDG_RUNTIME_DIR: '' },
+      binary: binary.path,
+      paths: [fixture.docs],
+      ready: `return document.querySelector('app-file-tree button[role="treeitem"]')`,
+    }));
+  });
+
+  after(async () => {
+    await stop?.();
+    for (const pid of shells) if (alive(pid)) process.kill(pid, 'SIGKILL');
+  });
+
+  it('opens on Ctrl+` in the folder with a bash whose prompts are marked with their exit codes', async () => {
+    xkey('ctrl+grave');
+    await waitFor(`return !!${ACTIVE} && document.activeElement?.classList.contains('xterm-helper-textarea')`, 'the terminal focused');
+    await eventually(async () => assert.ok((await marks()).length >= 1, 'no prompt mark'), { timeout: 20000, message: 'the first prompt' });
+    shells.push(await shellPid());
+    await run('pwd', new RegExp(`\\n${fixture.docs}\\n`));
+    await run('false', /[$#] false\n/);
+    await eventually(async () => {
+      const done = await doneMarks();
+      assert.deepEqual(done.map((m) => m.code), ['0', '0', '1']);
+      assert.match(done[2].title, /^false: failed with exit code 1, \d+\.\d s$/);
+    }, { timeout: 20000, message: 'a mark for each command, red for false' });
+    // The tab names the shell's folder.
+    assert.equal(await app.execute(`return document.querySelector('[data-testid="terminal-tab-label"]').textContent.trim()`), 'docs');
+  });
+
+  it('jumps between prompts with Ctrl+Up and Ctrl+Down', async () => {
+    await run('seq 1 200', /\n200\n/);
+    const view = () => app.execute(`return ${ACTIVE}.viewport()`);
+    const before = await view();
+    assert.ok(before.top > 0, 'the output scrolled the view');
+    xkey('ctrl+Up');
+    await eventually(async () => {
+      const now = await view();
+      assert.ok(now.top < before.top && now.marks.includes(now.top), `top ${now.top}, marks ${now.marks}`);
+    }, { message: 'the view at the previous prompt' });
+    const at = (await view()).top;
+    xkey('ctrl+Up');
+    await eventually(async () => assert.ok((await view()).top < at), { message: 'the view at the prompt before' });
+    xkey('ctrl+Down');
+    await eventually(async () => assert.equal((await view()).top, at), { message: 'back down one prompt' });
+  });
+
+  it('gives Ctrl+letter keys to the shell, not to the menu, and copies and pastes with Ctrl+Shift+C and V', async () => {
+    // Ctrl+B would toggle the sidebar and Ctrl+W close a file; in the terminal they are the shell's.
+    xtype('echo abc def');
+    xkey('ctrl+w');
+    xkey('ctrl+b');
+    xtype('\n');
+    await eventually(async () => assert.match(await screenText(), /\nabc\n/), { message: 'Ctrl+W erased a word' });
+    assert.equal(await app.execute(`return !!document.querySelector('app-sidebar')`), true, 'the sidebar stayed');
+
+    assert.equal(await app.execute(`return ${ACTIVE}.selectLineWith('abc')`), true);
+    xkey('ctrl+shift+c');
+    xtype('echo copied:');
+    await eventually(async () => assert.match(await screenText(), /echo copied:$/m), { message: 'the typed half' });
+    xkey('ctrl+shift+v');
+    xtype('\n');
+    await eventually(async () => assert.match(await screenText(), /\ncopied:abc\n/), { message: 'the pasted selection ran' });
+  });
+
+  it('keeps a second tab of its own, asks before closing one whose command runs, and keeps sessions while hidden', async () => {
+    await (await app.find('[data-testid="terminal-new"]')).click();
+    await waitFor(`return document.querySelectorAll('[data-testid="terminal-tab"]').length === 2`, 'two tabs');
+    await waitFor(`return document.activeElement?.classList.contains('xterm-helper-textarea')`, 'the new terminal focused');
+    await eventually(async () => assert.ok((await marks()).length >= 1), { timeout: 20000, message: 'the second shell\'s prompt' });
+    shells.push(await shellPid());
+    assert.doesNotMatch(await screenText(), /copied:abc/, 'the second tab has a screen of its own');
+    xtype('sleep 300\n');
+    await waitFor(`return document.querySelectorAll('[data-testid="terminal-tab"]')[1].dataset.busy === 'true'`, 'the tab marked busy');
+    await (await app.findAll('[data-testid="terminal-close"]'))[1].click();
+    await waitFor(`return !!document.querySelector('[data-testid="terminal-close-confirm"]')`, 'the question');
+    await (await app.find('[data-testid="terminal-close-cancel"]')).click();
+    await waitFor(`return document.querySelectorAll('[data-testid="terminal-tab"]').length === 2 && !document.querySelector('[data-testid="terminal-close-confirm"]')`, 'kept after Cancel');
+    await (await app.findAll('[data-testid="terminal-close"]'))[1].click();
+    await (await app.find('[data-testid="terminal-close-confirm"]')).click();
+    await waitFor(`return document.querySelectorAll('[data-testid="terminal-tab"]').length === 1`, 'closed after the answer');
+    await eventually(() => assert.equal(alive(shells[1]), false), { timeout: 10000, message: 'the closed tab\'s shell ended' });
+
+    xkey('ctrl+grave');
+    await waitFor(`return document.querySelector('[data-testid="terminal-panel"]').hidden`, 'hidden');
+    xkey('ctrl+grave');
+    await waitFor(`return !document.querySelector('[data-testid="terminal-panel"]').hidden`, 'shown again');
+    assert.match(await screenText(), /copied:abc/, 'the first session kept its screen');
+    assert.equal(alive(shells[0]), true);
+  });
+
+  it('ends every shell it started when Ruvo quits', async () => {
+    xkey('ctrl+grave'); // hidden: Ctrl+Q is the window's again
+    await waitFor(`return document.querySelector('[data-testid="terminal-panel"]').hidden`, 'hidden');
+    xkey('ctrl+q');
+    await eventually(() => assert.equal(alive(shells[0]), false), { timeout: 15000, message: 'the shell ended with Ruvo' });
+  });
+});
