@@ -31,6 +31,7 @@ function recordingHandlers(log: Recorded[]): MenuHandlers {
     openPreferences: call('openPreferences'),
     setViewMode: call('setViewMode'),
     toggleSidebar: call('toggleSidebar'),
+    toggleTerminal: call('toggleTerminal'),
     zoomIn: call('zoomIn'),
     zoomOut: call('zoomOut'),
     resetZoom: call('resetZoom'),
@@ -162,6 +163,7 @@ describe('MenuBarService', () => {
       'view-preview Preview [CmdOrCtrl+3]',
       '-',
       'view-toggle-sidebar Toggle Sidebar [CmdOrCtrl+B]',
+      'view-terminal Terminal [CmdOrCtrl+`]',
       '-',
       'view-zoom-in Zoom In [CmdOrCtrl+=]',
       'view-zoom-out Zoom Out [CmdOrCtrl+-]',
@@ -205,7 +207,7 @@ describe('MenuBarService', () => {
   it('runs the handler of an activated item, recent paths included', async () => {
     const s = await setup();
     await s.menu.install(s.handlers, ['/w/a.md', '/w/b.md'], ['/w'], 'en');
-    for (const id of ['file-new', 'file-open', 'folder-open', 'file-save', 'file-save-as', 'file-save-all', 'file-close', 'folder-close', 'app-check-updates', 'app-quit', 'edit-find', 'edit-replace', 'edit-preferences', 'view-editor', 'view-split', 'view-preview', 'view-toggle-sidebar', 'view-zoom-in', 'view-zoom-out', 'view-zoom-reset', 'recent-file-1', 'recent-folder-0', 'recent-empty', 'nope']) {
+    for (const id of ['file-new', 'file-open', 'folder-open', 'file-save', 'file-save-as', 'file-save-all', 'file-close', 'folder-close', 'app-check-updates', 'app-quit', 'edit-find', 'edit-replace', 'edit-preferences', 'view-editor', 'view-split', 'view-preview', 'view-toggle-sidebar', 'view-terminal', 'view-zoom-in', 'view-zoom-out', 'view-zoom-reset', 'recent-file-1', 'recent-folder-0', 'recent-empty', 'nope']) {
       s.fake.emit(MENU_EVENT, { id });
     }
     s.fake.emit(MENU_EVENT, null);
@@ -227,6 +229,7 @@ describe('MenuBarService', () => {
       { name: 'setViewMode', path: 'split' },
       { name: 'setViewMode', path: 'preview' },
       { name: 'toggleSidebar' },
+      { name: 'toggleTerminal' },
       { name: 'zoomIn' },
       { name: 'zoomOut' },
       { name: 'resetZoom' },
