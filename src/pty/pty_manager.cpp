@@ -114,6 +114,7 @@ void forward_output(ReaderJob& job) {
   // With flow control, the first bytes of a character the last read cut short.
   std::string carry;
   std::string joined;
+  std::string gathered;
   const auto end_of_output = [&] {
     if (!carry.empty()) send_data(job, carry);
   };
@@ -149,7 +150,18 @@ void forward_output(ReaderJob& job) {
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     // EIO once every slave descriptor has closed: the shell and whatever it left behind are gone.
     if (n <= 0) return end_of_output();
-    const std::string_view chunk(buffer.get(), static_cast<std::size_t>(n));
+    std::string_view chunk(buffer.get(), static_cast<std::size_t>(n));
+    if (job.flow) {
+      // Whatever else the terminal holds right now joins this message (the descriptor does not
+      // block); the end of output, if that is what comes, is seen by the next read.
+      gathered.assign(chunk);
+      while (gathered.size() + kReadBuffer <= PtyManager::kFlowChunk) {
+        const ssize_t more = ::read(job.reader.get(), buffer.get(), kReadBuffer);
+        if (more <= 0) break;
+        gathered.append(buffer.get(), static_cast<std::size_t>(more));
+      }
+      chunk = gathered;
+    }
     // Failed sends mean the page is gone; the session carries on regardless.
     for (const ShellEvent& event : integration.feed(chunk)) (void)job.channel.send(Json{{"type", "shell"}, {"event", event}});
     if (!job.flow) {

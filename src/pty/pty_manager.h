@@ -15,8 +15,9 @@
 // A session created with flow control is for a page that draws the output: it acknowledges the
 // data messages it has drawn (ack), and the reader stops reading while more than kFlowHighWater
 // of them wait, until the page is down to kFlowLowWater. The shell then blocks on a full terminal
-// instead of the output piling up in memory; nothing is dropped. Its data messages also end on
-// whole characters: the bytes of a character cut by a read wait for the rest.
+// instead of the output piling up in memory; nothing is dropped. Its data messages gather what the
+// terminal has at hand (up to kFlowChunk) and end on whole characters: the bytes of a character
+// cut by a read wait for the rest.
 
 #include <atomic>
 #include <chrono>
@@ -132,9 +133,12 @@ class PtyManager {
  public:
   static constexpr std::chrono::milliseconds kHangUpGrace{1000};
   static constexpr std::chrono::milliseconds kKillGrace{1000};
-  // Data messages of at most 8 KiB each: reading stops beyond about 4 MiB the page has not drawn.
-  static constexpr std::uint64_t kFlowHighWater = 512;
-  static constexpr std::uint64_t kFlowLowWater = 128;
+  // With flow control a data message gathers what the terminal has at hand, up to kFlowChunk, so a
+  // flood costs the page a few large messages instead of many small ones; reading stops beyond
+  // about 4 MiB the page has not drawn.
+  static constexpr std::size_t kFlowChunk = 64 * 1024;
+  static constexpr std::uint64_t kFlowHighWater = 64;
+  static constexpr std::uint64_t kFlowLowWater = 16;
 
   PtyManager();
 
