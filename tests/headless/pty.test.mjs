@@ -325,3 +325,38 @@ for (const [shell, what, script] of leftovers) {
     await waitFor(() => readdirSync(`/proc/${pid}/task`).length === threadsBefore, 'reader thread ended');
   });
 }
+
+test('a flow-controlled session waits for the page to acknowledge what it drew, and a bash with the integration marks its prompts', async (t) => {
+  const home = tempDir(t);
+  const host = startHost(t, { env: { HOME: home, XDG_RUNTIME_DIR: '', XDG_CACHE_HOME: join(home, '.cache') } });
+  assert.match(await host.error('pty_create', { cols: 80, rows: 24, flowControl: 'yes', onEvent: newChannel().ref }), /flowControl/);
+  assert.equal(await host.error('pty_ack', { id: 999, count: 1 }), 'session not found');
+
+  const { id, n } = await createSession(host, { shell: '/bin/bash', flowControl: true, integration: true });
+  // A flood of output: without acknowledgements the session stops at the high-water mark...
+  await host.invoke('pty_write', { id, data: 'yes | head -c 50000000; echo flood-$((1+1))-done\r' });
+  const data = () => messages(host, n).filter((m) => m.type === 'data').length;
+  await waitFor(() => data() >= 64, 'the high-water mark');
+  // ...and the shell is still in the middle of it: nothing of the end has come.
+  assert.ok(!output(host, n).includes('flood-2-done'));
+  // Acknowledging everything as it comes lets it finish, and every byte arrives.
+  let acked = 0;
+  const drawer = setInterval(() => {
+    const now = data();
+    if (now > acked) void host.invoke('pty_ack', { id, count: now - acked }).catch(() => undefined);
+    acked = now;
+  }, 5);
+  t.after(() => clearInterval(drawer));
+  await waitFor(() => output(host, n).includes('flood-2-done'), 'the end of the flood', 120000);
+  clearInterval(drawer);
+  const text = output(host, n);
+  // The output starts after the command's start mark, which bash prints just before it runs.
+  const start = text.indexOf('\x1b]133;C\x07');
+  const ys = text.slice(start, text.indexOf('flood-2-done')).split('y').length - 1;
+  assert.equal(ys, 25000000);
+  const kinds = messages(host, n).filter((m) => m.type === 'shell').map((m) => m.event.kind);
+  assert.deepEqual(kinds.slice(0, 3), ['promptStart', 'currentDir', 'commandLineStart']);
+  assert.ok(kinds.includes('commandStart'));
+  await host.invoke('pty_kill', { id });
+  await waitForExit(host, n);
+});
