@@ -98,3 +98,19 @@ describe('editing a new document', () => {
     await context.close();
   });
 });
+
+describe('desktop-only parts in browser mode', () => {
+  it('has no terminal: Ctrl+` opens nothing and the settings offer no terminal option', async () => {
+    const { page, context, errors } = await session.openPage();
+    await newDocument(page);
+    await page.locator('app-monaco-editor .view-lines').click();
+    await page.keyboard.press('Control+Backquote');
+    await afterFrames(page);
+    assert.equal(await page.locator('app-terminal-panel').count(), 0);
+    await page.getByTestId('open-settings').click();
+    await page.getByTestId('settings-autosave').waitFor();
+    assert.equal(await page.getByTestId('settings-terminal-integration').count(), 0);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+});
