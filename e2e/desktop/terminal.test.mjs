@@ -44,11 +44,14 @@ async function run(line, expected) {
   await eventually(async () => assert.match(await screenText(), expected), { timeout: 20000, message: `the output of ${line}` });
 }
 
+let asked = 0;
 async function shellPid() {
-  xtype('echo pid=$$\n');
+  // A fresh tag each time, so an earlier shell's answer still on the screen does not count.
+  const tag = `pid${++asked}`;
+  xtype(`echo ${tag}=$$\n`);
   let pid;
   await eventually(async () => {
-    const found = /pid=(\d+)/.exec(await screenText());
+    const found = new RegExp(`\\n${tag}=(\\d+)`).exec(await screenText());
     assert.ok(found, 'no pid yet');
     pid = Number(found[1]);
   }, { timeout: 20000, message: 'the shell\'s pid' });
@@ -159,10 +162,28 @@ describe('terminal panel', { skip: binary.skip }, () => {
     assert.equal(alive(shells[0]), true);
   });
 
+  it('shows the exit code of a shell that ended and starts a new one on Enter; follows the theme', async () => {
+    xtype('exit 7\n');
+    await eventually(async () => assert.match(await screenText(), /The shell has ended with exit code 7\. Press Enter to start a new one\./), {
+      timeout: 20000,
+      message: 'the exit notice',
+    });
+    await eventually(() => assert.equal(alive(shells[0]), false), { message: 'the first shell gone' });
+    xkey('Return');
+    shells.push(await shellPid());
+    assert.ok(alive(shells.at(-1)));
+
+    const background = () => app.execute(`return getComputedStyle(document.querySelector('[data-testid="terminal-screen"] .xterm-scrollable-element')).backgroundColor`);
+    const light = await background();
+    await (await app.find('[data-testid="theme-toggle"]')).click();
+    await eventually(async () => assert.notEqual(await background(), light), { message: 'the terminal in the dark theme' });
+    assert.equal(await background(), 'rgb(15, 30, 50)');
+  });
+
   it('ends every shell it started when Ruvo quits', async () => {
     xkey('ctrl+grave'); // hidden: Ctrl+Q is the window's again
     await waitFor(`return document.querySelector('[data-testid="terminal-panel"]').hidden`, 'hidden');
     xkey('ctrl+q');
-    await eventually(() => assert.equal(alive(shells[0]), false), { timeout: 15000, message: 'the shell ended with Ruvo' });
+    await eventually(() => assert.equal(alive(shells.at(-1)), false), { timeout: 15000, message: 'the shell ended with Ruvo' });
   });
 });
