@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package: built by scripts/package, unpacked with `dpkg -x` into a temporary root,
-# its contents checked, both freedesktop validators run over its desktop entry and its metainfo,
-# and the packaged program asked for its version and its help.
+# its contents checked, lintian run over it, hardening-check over the binaries, both freedesktop
+# validators over its desktop entry and its metainfo, and the packaged program asked for its
+# version and its help.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 if [ ! -f dist/ruvo/browser/index.html ] && [ ! -d node_modules ]; then
@@ -28,7 +29,7 @@ outside=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v -E '^\./(usr/.*)?$' ||
 
 dpkg -x "$deb" "$root"
 usr="$root/usr"
-app="$usr/lib/dev.ruvo.Ruvo"
+app="$usr/libexec/dev.ruvo.Ruvo"
 entry="$usr/share/applications/dev.ruvo.Ruvo.desktop"
 metainfo="$usr/share/metainfo/dev.ruvo.Ruvo.metainfo.xml"
 manual="$usr/share/man/man1/ruvo.1.gz"
@@ -41,12 +42,77 @@ for size in 16 24 32 48 64 128 256; do
   [ -f "$icon" ] || fail "missing icon ${icon#"$root"}"
   [ "$(identify -format '%wx%h' "$icon")" = "${size}x${size}" ] || fail "${icon#"$root"} is $(identify -format '%wx%h' "$icon")"
 done
-[ "$(readlink "$usr/bin/ruvo")" = "../lib/dev.ruvo.Ruvo/ruvo" ] || fail "usr/bin/ruvo is not a link into the application's folder"
+[ "$(readlink "$usr/bin/ruvo")" = "../libexec/dev.ruvo.Ruvo/ruvo" ] || fail "usr/bin/ruvo is not a link into the application's folder"
 [ -x "$usr/bin/ruvo" ] || fail "usr/bin/ruvo does not lead to an executable"
 grep -q '"updates": "package-manager"' "$app/installation.json" ||
   fail "the install marker gives the folder to the self-updater: $(cat "$app/installation.json")"
 [ "$(cat "$app/VERSION")" = "$version" ] || fail "VERSION says $(cat "$app/VERSION")"
-if file "$app/ruvo" | grep -q 'not stripped'; then fail "the executable is not stripped"; fi
+extension="$app/web-extensions/libruvo-web-extension.so"
+for binary in "$app/ruvo" "$extension"; do
+  if file "$binary" | grep -q 'not stripped'; then fail "${binary#"$root"} is not stripped"; fi
+  if readelf -S -W "$binary" | grep -q ' \.comment '; then fail "${binary#"$root"} keeps its .comment section"; fi
+done
+
+# Debian's own checks: any error or warning fails, pedantic ones too (info tags do not).
+lintian --pedantic --fail-on error,warning,pedantic "$deb" || fail "lintian refused the package"
+
+# Hardening, on the packaged program and module and on the package build's headless host.
+# Control-flow protection is marked on a program only when every object linked into it carries
+# the marking; where the C library's start files do not (Debian 12), no program can have it, so
+# every object of ours must carry it instead.
+headless=build-package/src/headless/ruvo-headless
+hardening=()
+if [ "$(uname -m)" = x86_64 ] && ! readelf -n "$(gcc -print-file-name=Scrt1.o)" | grep -q 'IBT, SHSTK'; then
+  hardening+=(--nocfprotection)
+  while IFS= read -r object; do
+    readelf -n "$object" | grep -q 'x86 feature: IBT, SHSTK' || fail "$object is built without -fcf-protection"
+  done < <(find build-package/src -name '*.o')
+fi
+hardening-check "${hardening[@]}" "$app/ruvo" "$headless" || fail "hardening-check refused ruvo or ruvo-headless"
+# The module's one call that fortification could check reads into the page's new array, whose
+# size only JavaScriptCore knows: no level of _FORTIFY_SOURCE can check it. Any other unprotected
+# call fails.
+hardening-check "${hardening[@]}" --nofortify "$extension" || fail "hardening-check refused the web extension"
+for call in $(hardening-check --verbose "$extension" | sed -n 's/^[[:space:]]*unprotected: //p'); do
+  [ "$call" = pread ] || fail "the web extension calls $call unfortified"
+done
+
+# The changelog is for this version; the copyright file covers what the executable embeds.
+doc="$usr/share/doc/ruvo"
+[ "$(zcat "$doc/changelog.gz" | dpkg-parsechangelog -l - -S Version)" = "$version" ] ||
+  fail "the changelog's latest entry is not $version"
+copyright="$doc/copyright"
+paragraph() { awk -v files="Files: $1" 'BEGIN { RS = "" } index($0, files "\n") == 1 { print }' "$copyright"; }
+# What the scripts bundle, what the stylesheets take, a grammar and the fonts.
+while read -r files license; do
+  got=$(paragraph "$files" | sed -n 's/^License: //p')
+  [ "$got" = "$license" ] || fail "the copyright file gives '$files' the licence '${got:-none}', not $license"
+done <<'TABLE'
+* Expat
+node_modules/monaco-editor/* Expat
+node_modules/dompurify/* MPL-2.0 or Apache-2.0
+node_modules/tailwindcss/* Expat
+node_modules/daisyui/* Expat
+node_modules/@shikijs/langs/dist/markdown.mjs Expat
+node_modules/katex/dist/fonts/* OFL-1.1
+TABLE
+for name in $(sed -n 's/^Package: //p' dist/ruvo/3rdpartylicenses.txt | sort -u); do
+  grep -q -F -x -e "Files: node_modules/$name/*" "$copyright" ||
+    grep -q -E "^Files: node_modules/.*/node_modules/${name//./\\.}/\*$" "$copyright" ||
+    fail "the copyright file leaves out $name"
+done
+# A package the UI embeds but the lock file does not list stops the build, naming it.
+fixture="$root/unlisted"
+mkdir -p "$fixture"
+cp package.json LICENSE angular.json "$fixture/"
+ln -s "$PWD/node_modules" "$fixture/node_modules"
+node -e 'const fs = require("fs"); const lock = JSON.parse(fs.readFileSync("package-lock.json", "utf8"));
+  delete lock.packages["node_modules/katex"]; fs.writeFileSync(process.argv[1], JSON.stringify(lock));' "$fixture/package-lock.json"
+if node packaging/copyright.mjs --root "$fixture" --ui dist/ruvo --out "$fixture/copyright" 2>"$fixture/err"; then
+  fail "the copyright file was written without katex's lock entry"
+fi
+grep -q 'embeds katex, which package-lock.json does not list' "$fixture/err" ||
+  fail "the copyright error does not name katex: $(cat "$fixture/err")"
 
 desktop-file-validate "$entry" || fail "desktop-file-validate refused the desktop entry"
 for type in text/markdown text/plain application/json application/toml application/yaml application/pdf image/png; do
