@@ -4,6 +4,10 @@
 # executable links. Included from src/platform, after the application's own install rules.
 
 set(RUVO_MAINTAINER "The Ruvo developers <packages@ruvo.dev>")
+# Ruvo's licence, as package.json states it (SPDX); LICENSE holds its text.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/package.json")
+file(READ "${PROJECT_SOURCE_DIR}/package.json" ruvo_manifest)
+string(JSON RUVO_PROJECT_LICENSE GET "${ruvo_manifest}" license)
 
 configure_file("${PROJECT_SOURCE_DIR}/packaging/dev.ruvo.Ruvo.metainfo.xml.in"
   "${CMAKE_CURRENT_BINARY_DIR}/${RUVO_CONFIG_ID}.metainfo.xml" @ONLY)

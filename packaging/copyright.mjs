@@ -17,6 +17,7 @@
 import { readFileSync, readdirSync, existsSync, writeFileSync } from 'node:fs';
 import { join, dirname, basename, relative } from 'node:path';
 import { pathToFileURL } from 'node:url';
+import { createHash } from 'node:crypto';
 import { GENERAL_TEXTS } from './license-texts.mjs';
 
 const args = process.argv.slice(2);
@@ -242,34 +243,59 @@ function noticeSections(text) {
   return sections;
 }
 
-/** Fonts among the UI's files: each traced to the package file it was copied from. */
+/**
+ * Fonts among the UI's files and inlined in its stylesheets and scripts (data: addresses), each
+ * traced by its bytes to the file of an embedded package it came from. A font whose records grant
+ * a licence gets a paragraph of its own; one without records is its package's, under the
+ * package's licence.
+ */
 function fontParagraphs(uiDir, packageDirs) {
-  const fonts = walk(uiDir).filter((f) => /\.(ttf|otf|woff2?)$/i.test(f));
+  const digest = (bytes) => createHash('sha256').update(bytes).digest('hex');
+  const shipped = new Map();
+  for (const dir of packageDirs)
+    for (const file of walk(dir).filter((f) => FONT.test(f))) shipped.set(digest(readFileSync(file)), file);
+
+  const embedded = [];
+  for (const file of walk(uiDir)) {
+    if (FONT.test(file)) embedded.push({ where: relative(uiDir, file), bytes: readFileSync(file) });
+    else if (/\.(css|js)$/.test(file)) {
+      const text = readFileSync(file, 'utf8');
+      for (const m of text.matchAll(/data:(?:font\/[\w-]+|application\/(?:x-)?font-[\w-]+);base64,([A-Za-z0-9+/=]+)/g))
+        embedded.push({ where: `a font inlined in ${relative(uiDir, file)}`, bytes: Buffer.from(m[1], 'base64') });
+    }
+  }
+
   const groups = new Map();
-  for (const font of fonts) {
-    // The build names its copy "<name>-<HASH>.<ext>".
-    const original = basename(font).replace(/-[A-Z0-9]{8}(\.[a-z0-9]+)$/i, '$1');
-    const source = packageDirs.flatMap((dir) => walk(dir).filter((f) => basename(f) === original))[0];
-    if (!source) fail(`the UI embeds the font ${basename(font)}, which no embedded package ships`);
-    // The name records are read from the font's uncompressed form beside it.
+  for (const font of embedded) {
+    const source = shipped.get(digest(font.bytes));
+    if (!source) fail(`the UI embeds ${font.where}, a font no embedded package ships`);
+    // The name records are read from the font's uncompressed form, the same file or beside it.
     const sfnt = [source, source.replace(/\.[a-z0-9]+$/i, '.ttf'), source.replace(/\.[a-z0-9]+$/i, '.otf')].find(
       (f) => /\.(ttf|otf)$/i.test(f) && existsSync(f),
     );
     if (!sfnt) fail(`${relative(root, source)} has no TrueType or OpenType form to read its licence from`);
     const records = fontNames(readFileSync(sfnt));
-    const license = records.license && identifyLicense(records.license);
-    if (!license) fail(`${relative(root, sfnt)} names no licence this script knows: ${records.license ?? 'none'}`);
+    if (!records.license) continue;
+    const license = identifyLicense(records.license);
+    if (!license) fail(`${relative(root, sfnt)} grants a licence this script does not know: ${records.license}`);
+    const original = basename(source);
     const key = `${relative(root, dirname(source))}|${license}`;
-    const group = groups.get(key) ?? { copyright: [], license, names: new Set() };
+    const group = groups.get(key) ?? { copyright: [], license, names: new Set(), reserved: new Set() };
     for (const holder of holders(records.copyright ?? '')) if (!group.copyright.includes(holder)) group.copyright.push(holder);
     group.names.add(original.replace(/\.[a-z0-9]+$/i, ''));
+    // The licence's own condition on renamed copies: the names its holders reserved.
+    for (const m of (records.license ?? '').matchAll(/Reserved Font Names? ([^.]+)/gi))
+      for (const name of m[1].split(/,\s*|\s+and\s+/)) group.reserved.add(name.trim());
     groups.set(key, group);
   }
   return [...groups].map(([key, group]) => ({
     files: `${key.split('|')[0]}/*`,
     copyright: group.copyright.sort(),
     license: licenseExpression(group.license),
-    comment: [`Fonts: ${[...group.names].sort().join(', ')}`],
+    comment: [
+      `Fonts: ${[...group.names].sort().join(', ')}`,
+      ...(group.reserved.size ? [`Reserved Font Names: ${[...group.reserved].sort().join(', ')}`] : []),
+    ],
     texts: {},
   }));
 }
@@ -297,6 +323,8 @@ function fontNames(buffer) {
   }
   return {};
 }
+
+const FONT = /\.(ttf|otf|woff2?)$/i;
 
 function walk(dir) {
   const files = [];
@@ -356,7 +384,7 @@ const header = [
   field(
     'Comment',
     ui
-      ? 'The executable embeds its user interface: the files below node_modules are those\nthe interface build put into it, listed by scripts/package from the build itself.'
+      ? 'The executable embeds its user interface. The files below node_modules are those the\ninterface build put into it, as the build itself records them.'
       : 'This build embeds no third-party files.',
   ),
 ].join('\n');

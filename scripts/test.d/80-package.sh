@@ -101,18 +101,26 @@ for name in $(sed -n 's/^Package: //p' dist/ruvo/3rdpartylicenses.txt | sort -u)
     grep -q -E "^Files: node_modules/.*/node_modules/${name//./\\.}/\*$" "$copyright" ||
     fail "the copyright file leaves out $name"
 done
-# A package the UI embeds but the lock file does not list stops the build, naming it.
-fixture="$root/unlisted"
-mkdir -p "$fixture"
-cp package.json LICENSE angular.json "$fixture/"
-ln -s "$PWD/node_modules" "$fixture/node_modules"
+# What the generator cannot account for stops the build, naming it: a package the lock file does
+# not list, and a font (here one inlined in a stylesheet) that no embedded package ships.
+fixture="$root/fixture"
+mkdir -p "$fixture/unlisted" "$fixture/font/ui/browser"
+cp package.json LICENSE angular.json "$fixture/unlisted/"
+ln -s "$PWD/node_modules" "$fixture/unlisted/node_modules"
 node -e 'const fs = require("fs"); const lock = JSON.parse(fs.readFileSync("package-lock.json", "utf8"));
-  delete lock.packages["node_modules/katex"]; fs.writeFileSync(process.argv[1], JSON.stringify(lock));' "$fixture/package-lock.json"
-if node packaging/copyright.mjs --root "$fixture" --ui dist/ruvo --out "$fixture/copyright" 2>"$fixture/err"; then
-  fail "the copyright file was written without katex's lock entry"
-fi
-grep -q 'embeds katex, which package-lock.json does not list' "$fixture/err" ||
-  fail "the copyright error does not name katex: $(cat "$fixture/err")"
+  delete lock.packages["node_modules/katex"]; fs.writeFileSync(process.argv[1], JSON.stringify(lock));' \
+  "$fixture/unlisted/package-lock.json"
+cp dist/ruvo/3rdpartylicenses.txt "$fixture/font/ui/"
+echo '@font-face{font-family:x;src:url(data:font/ttf;base64,AAEAAAALAIAAAwAw)}' >"$fixture/font/ui/browser/styles.css"
+while read -r case root_dir ui_dir expected; do
+  if node packaging/copyright.mjs --root "$root_dir" --ui "$ui_dir" --out "$fixture/copyright" 2>"$fixture/err"; then
+    fail "the copyright file was written despite $case"
+  fi
+  grep -q -F "$expected" "$fixture/err" || fail "the copyright error for $case does not say '$expected': $(cat "$fixture/err")"
+done <<TABLE
+unlisted-package $fixture/unlisted dist/ruvo embeds katex, which package-lock.json does not list
+unknown-font . $fixture/font/ui a font no embedded package ships
+TABLE
 
 desktop-file-validate "$entry" || fail "desktop-file-validate refused the desktop entry"
 for type in text/markdown text/plain application/json application/toml application/yaml application/pdf image/png; do
