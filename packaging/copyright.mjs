@@ -10,7 +10,8 @@
 //     stylesheets import or load as plugins: the CSS framework and its UI kit);
 //   - the TextMate grammars among its chunks (by scope name, against tm-grammars' records, the
 //     collection the grammar package is built from);
-//   - the fonts among its files (each font's own copyright and licence records).
+//   - the fonts among its files and inlined in them (each font's own copyright and licence
+//     records; a font with none is its package's).
 // Versions and licences come from package-lock.json; copyright holders from each package's
 // licence file. Anything embedded that cannot be accounted for fails the build, naming it.
 // Without --ui (no UI build), the file covers Ruvo alone.
@@ -63,7 +64,13 @@ const COMMON = {
   'LGPL-2.1+': 'LGPL-2.1',
   'CC0-1.0': 'CC0-1.0',
 };
-const ALTERNATIVES = { 'GPL-3+': 'GPL-3 or (at your option) any later version', 'GPL-2+': 'GPL-2 or (at your option) any later version' };
+/** The grant of a "version N or later" licence, which the common text does not carry. */
+function laterVersionGrant(name) {
+  const m = name.match(/^(L?GPL)-([\d.]+)\+$/);
+  if (!m) return '';
+  const licence = m[1] === 'LGPL' ? 'GNU Lesser General Public License' : 'GNU General Public License';
+  return `This program is free software: you can redistribute it and/or modify it under the terms of the\n${licence} as published by the Free Software Foundation, either version ${m[2]} of the\nLicense, or (at your option) any later version.\n\n`;
+}
 
 /** "(MPL-2.0 OR Apache-2.0)" -> "MPL-2.0 or Apache-2.0", with the format's short names. */
 function licenseExpression(spdx) {
@@ -363,8 +370,8 @@ if (ui) {
 const used = [...new Set(paragraphs.flatMap((p) => licenseNames(p.license)))].sort();
 const licenses = used.map((name) => {
   if (COMMON[name]) {
-    const scope = ALTERNATIVES[name] ? `, version ${name.replace(/^\D+-/, '').replace('+', '')} or later` : '';
-    return { name, text: `On Debian systems the full text of this licence${scope} is in\n/usr/share/common-licenses/${COMMON[name]}.` };
+    const text = `On Debian systems the full text of this licence is in\n/usr/share/common-licenses/${COMMON[name]}.`;
+    return { name, text: laterVersionGrant(name) + text };
   }
   if (GENERAL_TEXTS[name]) return { name, text: GENERAL_TEXTS[name] };
   const shipped = paragraphs.map((p) => p.texts[name]).find((t) => t && t.trim());
