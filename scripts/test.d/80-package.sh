@@ -59,10 +59,12 @@ lintian --pedantic --fail-on error,warning,pedantic "$deb" || fail "lintian refu
 # Hardening, on the packaged program and module and on the package build's headless host.
 # Control-flow protection is marked on a program only when every object linked into it carries
 # the marking; where the C library's start files do not (Debian 12), no program can have it, so
-# every object of ours must carry it instead.
+# every object of ours must carry it instead. hardening-check reads x86's marking only.
 headless=build-package/src/headless/ruvo-headless
 hardening=()
-if [ "$(uname -m)" = x86_64 ] && ! readelf -n "$(gcc -print-file-name=Scrt1.o)" | grep -q 'IBT, SHSTK'; then
+if [ "$(uname -m)" != x86_64 ]; then
+  hardening+=(--nocfprotection)
+elif ! readelf -n "$(gcc -print-file-name=Scrt1.o)" | grep -q 'IBT, SHSTK'; then
   hardening+=(--nocfprotection)
   while IFS= read -r object; do
     readelf -n "$object" | grep -q 'x86 feature: IBT, SHSTK' || fail "$object is built without -fcf-protection"
