@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Debian package: built by scripts/package, unpacked with `dpkg -x` into a temporary root,
-# its contents checked, lintian run over it, hardening-check over the binaries, both freedesktop
+# its contents checked, lintian run over it, hardening-check over the binaries, its copyright
+# file read by Debian's parser and checked against what the UI embeds, both freedesktop
 # validators over its desktop entry and its metainfo, and the packaged program asked for its
 # version and its help.
 set -euo pipefail
@@ -85,6 +86,35 @@ doc="$usr/share/doc/ruvo"
   fail "the changelog's latest entry is not $version"
 copyright="$doc/copyright"
 paragraph() { awk -v files="Files: $1" 'BEGIN { RS = "" } index($0, files "\n") == 1 { print }' "$copyright"; }
+# lintian reads a binary package's copyright file only loosely: Debian's own parser reads it
+# strictly here, and every licence a paragraph names must have its text, every text a user.
+/usr/bin/python3 - "$copyright" <<'PY' || fail "the copyright file is not sound"
+import re, sys
+from debian import copyright
+
+parsed = copyright.Copyright(open(sys.argv[1], encoding="utf-8"), strict=True)
+problems = []
+texts = {}
+for paragraph in parsed.all_license_paragraphs():
+    name = paragraph.license.synopsis
+    if name in texts:
+        problems.append(f"two texts of {name}")
+    if not paragraph.license.text.strip():
+        problems.append(f"the licence {name} has no text")
+    texts[name] = paragraph.license.text
+used = set()
+for paragraph in parsed.all_files_paragraphs():
+    files = " ".join(paragraph.files)
+    if not (paragraph.copyright or "").strip():
+        problems.append(f"{files} names no copyright holder")
+    for name in re.split(r"\s+(?:or|and)\s+", paragraph.license.synopsis):
+        used.add(name)
+        if name not in texts and not paragraph.license.text.strip():
+            problems.append(f"{files}: no text of the licence {name}")
+problems += [f"the licence {name} is given but no file has it" for name in sorted(set(texts) - used)]
+print("\n".join(problems), file=sys.stderr)
+sys.exit(1 if problems else 0)
+PY
 # What the scripts bundle, what the stylesheets take, a grammar and the fonts.
 while read -r files license; do
   got=$(paragraph "$files" | sed -n 's/^License: //p')
