@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -47,7 +48,9 @@ LoopbackServer::LoopbackServer() {
 }
 
 LoopbackServer::~LoopbackServer() {
-  (void)::write(stop_pipe_[1], "x", 1);
+  // The serving thread waits for this byte; join() would wait forever without it.
+  while (::write(stop_pipe_[1], "x", 1) < 0 && errno == EINTR) {
+  }
   thread_.join();
   ::close(listener_);
   ::close(stop_pipe_[0]);
