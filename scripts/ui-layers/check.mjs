@@ -12,7 +12,7 @@ import { fileURLToPath } from 'node:url';
  */
 export const LAYERS = [
   { name: 'pages', folders: ['main.ts', 'app', 'workspace', 'editor', 'start'] },
-  { name: 'services', folders: ['services'] },
+  { name: 'services', folders: ['services', 'terminal'] },
   { name: 'session', folders: ['session'] },
   { name: 'settings', folders: ['services/settings'] },
   { name: 'bridge', folders: ['bridge', 'testing', 'i18n'] },
