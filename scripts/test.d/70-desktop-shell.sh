@@ -44,5 +44,6 @@ echo "install: ok"
 xvfb-run -a -s "-screen 0 1280x900x24" \
   dbus-run-session -- env RUVO_INSTALLED_PREFIX="$prefix" \
   RUVO_WINDOW_FAULT_LIB="$(realpath "$build_dir/tests/updater/ruvo-window-fault.so")" \
+  RUVO_UPDATE_FEED_BINARY="$(realpath "$build_dir/tests/platform/ruvo-update-feed")" \
   node --test --test-concurrency=1 e2e/desktop/shell.test.mjs e2e/desktop/installed.test.mjs \
-  e2e/desktop/first-start.test.mjs
+  e2e/desktop/first-start.test.mjs e2e/desktop/update.test.mjs

@@ -76,10 +76,18 @@ Result<void> register_start_row(Registry& registry, const std::filesystem::path&
 
 }  // namespace
 
-Result<void> register_updater_services(Registry& registry) {
+Result<void> register_updater_services(Registry& registry) { return register_updater_services_from(registry, {}); }
+
+Result<void> register_updater_services_from(Registry& registry, const std::optional<FeedSource>& feed) {
   const auto fail = [](const std::string& why) { return make_error("failed to initialise the updater: " + why); };
   auto config = parse_app_config(embedded_app_config());
   if (!config.ok()) return fail(config.error());
+  updater::TransportPolicy transport;
+  if (feed) {
+    config->updater.endpoints = feed->endpoints;
+    config->updater.pubkey = feed->pubkey;
+    transport.ca_file = feed->ca_file;
+  }
   auto image = current_program_image();
   if (!image.ok()) return fail(image.error());
   const std::filesystem::path executable(image->executable);
@@ -92,7 +100,7 @@ Result<void> register_updater_services(Registry& registry) {
       // The package kind is not known for this build: only "linux-<arch>" feed entries apply.
       updater::Target{RUVO_TARGET_OS, RUVO_TARGET_ARCH, std::nullopt},
       updater::InstallLayout{install_dir, executable.filename().string(), config->identifier},
-      updater::TransportPolicy{},
+      transport,
   };
   // Only a tree the updater installed has a first start to settle.
   const bool self_managed = updater::check_self_managed(settings.layout, nullptr).ok();

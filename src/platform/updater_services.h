@@ -18,11 +18,24 @@
 //     return app_main(argc, argv, register_updater_services, settle_unserved_start);
 //   }
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "lib/registry.h"
 
 namespace ruvo::platform {
 
 Result<void> register_updater_services(Registry& registry);
+
+// Another feed than the configured one, with its own key and the certificates to trust for it:
+// the update test program's loopback feed (tests/platform/update_feed_main.cpp).
+struct FeedSource {
+  std::vector<std::string> endpoints;
+  std::string pubkey;   // Base64 of the minisign public key file
+  std::string ca_file;  // PEM certificates the feed's server is checked against
+};
+Result<void> register_updater_services_from(Registry& registry, const std::optional<FeedSource>& feed);
 
 // A run that ended well without serving a window (--version, or a launch handed to the running
 // instance) gave an update no trial: the start the launcher counted for it is taken back.
