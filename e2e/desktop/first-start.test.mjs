@@ -7,7 +7,7 @@
 //     that the update could not start;
 //   - the good one becomes final at its first start and changes nothing on later starts.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import {
   chmodSync,
@@ -172,6 +172,13 @@ describe('the first start of an installed update', { skip }, () => {
 
       const fixture = makeFixture();
       made.push(fixture.base);
+      if (c.good) {
+        // A run that opens no window gives the update no trial: the launcher's count is taken back.
+        const version = spawnSync(join(prefix, 'bin', 'ruvo'), ['--version'], { env: fixture.env, encoding: 'utf8' });
+        assert.equal(version.status, 0, version.stderr);
+        assert.match(version.stdout, /^ruvo /);
+        assert.equal(readFileSync(join(lib, `.${ID}.starts`), 'utf8'), '0');
+      }
       const mark = c.hangs ? join(fixture.base, 'reached-the-window') : undefined;
       const first = await start(prefix, fixture.env, { mark });
       c.ended(first);
