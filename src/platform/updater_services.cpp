@@ -63,15 +63,18 @@ bool settle_first_start(const ProgramImage& image, const std::filesystem::path& 
 Result<void> register_start_row(Registry& registry, const std::filesystem::path& install_dir, bool trial,
                                 bool self_managed) {
   auto confirming = std::make_shared<std::atomic<bool>>(trial);
-  return registry.add({"updater:started", {}, [install_dir, confirming, self_managed](const Args&, Host&) {
-                         if (confirming->exchange(false)) {
-                           if (auto confirmed = updater::confirm_started(install_dir); !confirmed.ok())
-                             std::fprintf(stderr, "ruvo: %s\n", confirmed.error().c_str());
-                         }
-                         const auto notice = self_managed ? updater::take_return_notice(install_dir) : std::nullopt;
-                         if (!notice) return Answer::value(Json(nullptr));
-                         return Answer::value(Json{{"failed", notice->failed}, {"restored", notice->restored}});
-                       }});
+  Command row{"updater:started", {}, [install_dir, confirming, self_managed](const Args&, Host&) {
+                if (confirming->exchange(false)) {
+                  if (auto confirmed = updater::confirm_started(install_dir); !confirmed.ok())
+                    std::fprintf(stderr, "ruvo: %s\n", confirmed.error().c_str());
+                }
+                const auto notice = self_managed ? updater::take_return_notice(install_dir) : std::nullopt;
+                if (!notice) return Answer::value(Json(nullptr));
+                return Answer::value(Json{{"failed", notice->failed}, {"restored", notice->restored}});
+              }};
+  // Removing the previous tree and syncing the folder is disk work: off the main thread.
+  row.affinity = Affinity::AnyThread;
+  return registry.add(std::move(row));
 }
 
 }  // namespace
