@@ -1,5 +1,5 @@
 // The application as `cmake --install` lays it out (RUVO_INSTALLED_PREFIX): started through the
-// `bin/ruvo` link, it finds its own folder and the web-process extension in it; the updater takes the folder as its own only while the
+// `bin/ruvo` launcher, it finds its own folder and the web-process extension in it; the updater takes the folder as its own only while the
 // install marker says so; and the first start after an update either makes the update final or,
 // when the start before it never got going, returns to the previous installation.
 import assert from 'node:assert/strict';
@@ -21,6 +21,7 @@ const MANAGED = "this installation is not managed by Ruvo's updater; updates com
 const APP = prefix ? join(prefix, 'lib', 'dev.ruvo.Ruvo') : '';
 const PREVIOUS = prefix ? join(prefix, 'lib', '.dev.ruvo.Ruvo.previous') : '';
 const RECORD = prefix ? join(prefix, 'lib', '.dev.ruvo.Ruvo.starts') : '';
+const FAILED = prefix ? join(prefix, 'lib', '.dev.ruvo.Ruvo.failed') : '';
 const MARKER = prefix ? join(APP, 'installation.json') : '';
 
 const fixtures = [];
@@ -108,6 +109,9 @@ describe('the installed application', { skip }, () => {
     assert.equal(readFileSync(join(APP, 'from-previous'), 'utf8'), 'the tree that ran before');
     assert.equal(existsSync(RECORD), false);
     assert.equal(existsSync(PREVIOUS), false, 'the update that failed is gone');
+    const version = readFileSync(join(APP, 'VERSION'), 'utf8').trim();
+    assert.deepEqual(JSON.parse(readFileSync(FAILED, 'utf8')).versions, [version], 'not offered again');
     rmSync(join(APP, 'from-previous'));
+    rmSync(FAILED);
   });
 });

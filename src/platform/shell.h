@@ -46,6 +46,9 @@ class Shell {
 
   // Runs until the last window is gone or quit is requested. `program` is argv[0].
   Result<void> run(const char* program);
+  // True once this process started as the application's primary instance; false when its launch
+  // went to the instance already running.
+  bool served() const { return started_; }
 
  private:
   static void on_startup(GApplication* app, gpointer self);

@@ -127,6 +127,7 @@ Result<CurlHandle> make_request(std::string_view url, const TransportPolicy& pol
   curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_TIME, policy.stall_timeout_seconds);
   curl_easy_setopt(curl.get(), CURLOPT_USERAGENT, "Ruvo-Updater/" RUVO_VERSION);
   curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, error_buffer);
+  if (!policy.ca_file.empty()) curl_easy_setopt(curl.get(), CURLOPT_CAINFO, policy.ca_file.c_str());
   return curl;
 }
 

@@ -20,6 +20,7 @@ struct TransportPolicy {
   // release archive some tens of megabytes.
   std::uint64_t max_feed_bytes = 1u << 20;
   std::uint64_t max_download_bytes = 256u << 20;
+  std::string ca_file{};  // tests only: trust these certificates instead of the system's
 };
 
 struct HttpResponse {

@@ -2,8 +2,8 @@
 // Which installations the updater may replace, and the records that describe one.
 //
 // The application lives in a folder of its own, named after its identifier
-// (`<prefix>/lib/dev.ruvo.Ruvo/`, with `<prefix>/bin/ruvo` a link into it; the Debian package
-// keeps the same folder in `/usr/libexec/`). The updater replaces that folder and nothing else,
+// (`<prefix>/lib/dev.ruvo.Ruvo/`, with `<prefix>/bin/ruvo` the launcher that runs it; the Debian
+// package keeps the same folder in `/usr/libexec/`, with `/usr/bin/ruvo` a link into it). The updater replaces that folder and nothing else,
 // and only when all of these hold:
 //   - the folder's name is the application's identifier (never a shared folder such as /usr/bin);
 //   - the folder holds the install marker `installation.json` saying {"updates": "self"}, written

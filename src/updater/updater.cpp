@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "updater/endpoint.h"
+#include "updater/first_start.h"
 #include "updater/minisign.h"
 
 namespace ruvo::updater {
@@ -111,7 +112,7 @@ Result<std::optional<UpdateInfo>> Updater::check() {
       last = std::move(feed).take_error();
       continue;
     }
-    if (compare(feed->version, current) <= 0) return std::optional<UpdateInfo>();
+    if (compare(feed->version, current) <= 0 || failed_here(feed->version)) return std::optional<UpdateInfo>();
     RUVO_ASSIGN_OR_RETURN(auto download, feed->download_for(config_.target));
 
     auto pending = std::make_shared<Pending>();
@@ -127,6 +128,14 @@ Result<std::optional<UpdateInfo>> Updater::check() {
     return std::optional<UpdateInfo>(pending->info);
   }
   return last;
+}
+
+bool Updater::failed_here(const Version& version) const {
+  for (const std::string& failed : failed_versions(config_.layout.install_dir)) {
+    auto parsed = parse_version(failed);
+    if (parsed.ok() && compare(parsed.value(), version) == 0) return true;
+  }
+  return false;
 }
 
 Result<std::shared_ptr<Updater::Pending>> Updater::find(std::uint32_t rid) {

@@ -64,7 +64,8 @@ class Updater {
   Updater(const Updater&) = delete;
   Updater& operator=(const Updater&) = delete;
 
-  // None when the feed answers 204 or offers no newer version.
+  // None when the feed answers 204, offers no newer version, or offers one that could not start
+  // in this installation before (first_start.h).
   Result<std::optional<UpdateInfo>> check();
   // Downloads the release's archive and verifies its signature; nothing installed is touched.
   Result<void> download(std::uint32_t rid, const DownloadEvents& events);
@@ -79,6 +80,7 @@ class Updater {
  private:
   struct Pending;
   Result<std::shared_ptr<Pending>> find(std::uint32_t rid);
+  bool failed_here(const Version& version) const;
 
   const UpdaterConfig config_;
   const HttpClient http_;

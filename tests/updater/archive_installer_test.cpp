@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <set>
 
@@ -168,38 +169,91 @@ TEST_F(Installer, TheInstallMarkerBelongsToTheInstallation) {
 }
 
 // The first start of an update: confirmed, failed, or never reached before the next update.
+// Each start is a process; `gone` is one that has ended (its start time is not the kernel's).
 TEST_F(Installer, ReturnsToThePreviousTreeWhenTheUpdateNeverStarted) {
   const fs::path app = root / "app";
-  EXPECT_EQ(begin_start(app).value(), StartKind::Normal) << "no update waiting";
+  const StartId gone{::getpid(), 1};
+  const StartId later{::getpid(), 2};
+  EXPECT_EQ(begin_start(app, gone).value(), StartKind::Normal) << "no update waiting";
 
   // Started once and confirmed: the update is final.
   ASSERT_TRUE(install(archive({kProgram})).ok());
-  EXPECT_EQ(begin_start(app).value(), StartKind::Trial);
+  EXPECT_EQ(begin_start(app, gone).value(), StartKind::Trial);
   ASSERT_TRUE(confirm_started(app).ok());
   EXPECT_EQ(names_in(root), std::set<std::string>{"app"});
-  EXPECT_EQ(begin_start(app).value(), StartKind::Normal);
+  EXPECT_EQ(begin_start(app, later).value(), StartKind::Normal);
   EXPECT_EQ(read_text(app / "ruvo"), "new program");
 
-  // Began but never confirmed (it crashed): the next start returns to the tree before it.
-  ASSERT_TRUE(install(archive({file("ruvo", "broken program", 0755)})).ok());
-  EXPECT_EQ(begin_start(app).value(), StartKind::Trial);
-  EXPECT_EQ(begin_start(app).value(), StartKind::RolledBack);
+  // Began but never confirmed (it crashed): the next start returns to the tree before it, and
+  // remembers the version that failed with the notice for the window.
+  write_text(app / "VERSION", "1.0.0\n");
+  ASSERT_TRUE(install(archive({file("ruvo", "broken program", 0755), file("VERSION", "2.0.0\n")})).ok());
+  EXPECT_EQ(begin_start(app, gone).value(), StartKind::Trial);
+  EXPECT_EQ(begin_start(app, later).value(), StartKind::RolledBack);
   EXPECT_EQ(read_text(app / "ruvo"), "new program");
-  EXPECT_EQ(names_in(root), std::set<std::string>{"app"}) << "the failed update is gone";
-  EXPECT_EQ(begin_start(app).value(), StartKind::Normal);
+  EXPECT_EQ(names_in(root), (std::set<std::string>{"app", ".app.failed"})) << "the failed update is gone";
+  EXPECT_EQ(begin_start(app, later).value(), StartKind::Normal);
+  EXPECT_EQ(failed_versions(app), std::vector<std::string>{"2.0.0"});
+  const auto notice = take_return_notice(app);
+  ASSERT_TRUE(notice.has_value());
+  EXPECT_EQ(notice->failed, "2.0.0");
+  EXPECT_EQ(notice->restored, "1.0.0");
+  EXPECT_FALSE(take_return_notice(app).has_value()) << "told once";
+  EXPECT_EQ(failed_versions(app), std::vector<std::string>{"2.0.0"}) << "never offered again";
 
   // Two updates before any start: the way back is the tree that last ran, not the one in between.
   ASSERT_TRUE(install(archive({file("ruvo", "third program", 0755)})).ok());
   ASSERT_TRUE(install(archive({file("ruvo", "fourth program", 0755)})).ok());
   EXPECT_EQ(read_text(root / ".app.previous" / "ruvo"), "new program");
-  EXPECT_EQ(begin_start(app).value(), StartKind::Trial);
-  EXPECT_EQ(begin_start(app).value(), StartKind::RolledBack);
+  EXPECT_EQ(begin_start(app, gone).value(), StartKind::Trial);
+  EXPECT_EQ(begin_start(app, later).value(), StartKind::RolledBack);
   EXPECT_EQ(read_text(app / "ruvo"), "new program");
 
-  // A record without a tree to return to is dropped; the installed tree stays.
+  // A record without a tree to return to is dropped; the installed tree stays. So is the record
+  // an older program wrote, without the process that began.
   write_text(root / ".app.starts", "1");
-  EXPECT_EQ(begin_start(app).value(), StartKind::Normal);
+  EXPECT_EQ(begin_start(app, later).value(), StartKind::Normal);
+  EXPECT_EQ(names_in(root), (std::set<std::string>{"app", ".app.failed"}));
+}
+
+// A second launch while the first start of the update is still opening its window counts nothing
+// and returns nowhere; a counted start that served no window gives the update its trial back.
+TEST_F(Installer, AStartUnderWayIsNotAFailure) {
+  const fs::path app = root / "app";
+  const StartId running = this_start();
+  const StartId second{::getpid(), running.start_time + 1};
+  ASSERT_TRUE(still_running(running));
+  EXPECT_FALSE(still_running(second));
+
+  ASSERT_TRUE(install(archive({kProgram})).ok());
+  EXPECT_EQ(begin_start(app, running).value(), StartKind::Trial);
+  EXPECT_EQ(begin_start(app, second).value(), StartKind::InProgress);
+  EXPECT_EQ(read_text(app / "ruvo"), "new program");
+
+  ASSERT_TRUE(undo_start(app, second).ok());
+  EXPECT_NE(read_text(root / ".app.starts"), "0") << "only the start that was counted takes it back";
+  ASSERT_TRUE(undo_start(app, running).ok());
+  EXPECT_EQ(read_text(root / ".app.starts"), "0");
+  EXPECT_EQ(begin_start(app, second).value(), StartKind::Trial);
+  ASSERT_TRUE(confirm_started(app).ok());
   EXPECT_EQ(names_in(root), std::set<std::string>{"app"});
+}
+
+// Only a launcher that is a file of its own counts; older installations have a link there.
+TEST(Launcher, IsTheFileBesideTheTreeNotALink) {
+  TempDir tmp;
+  const fs::path app = tmp.path() / "lib" / "dev.ruvo.Ruvo";
+  fs::create_directories(app);
+  fs::create_directories(tmp.path() / "bin");
+  write_text(app / "ruvo", "program");
+  fs::permissions(app / "ruvo", fs::perms::owner_all);
+  EXPECT_FALSE(installed_launcher(app).has_value());
+  fs::create_symlink("../lib/dev.ruvo.Ruvo/ruvo", tmp.path() / "bin" / "ruvo");
+  EXPECT_FALSE(installed_launcher(app).has_value());
+  fs::remove(tmp.path() / "bin" / "ruvo");
+  write_text(tmp.path() / "bin" / "ruvo", "launcher");
+  fs::permissions(tmp.path() / "bin" / "ruvo", fs::perms::owner_all);
+  EXPECT_EQ(installed_launcher(app), tmp.path() / "bin" / "ruvo");
 }
 
 TEST(CompressedStream, ACutDownloadIsIncomplete) {

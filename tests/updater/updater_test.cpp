@@ -139,6 +139,19 @@ TEST_F(UpdateFlow, ReportsNoUpdateFor204AndForVersionsNotAbove) {
   EXPECT_EQ(server.requested().front(), "/latest.json?v=1.4.0&t=linux&a=x86_64");
 }
 
+// A version that could not start in this installation is not offered again; the next one is.
+TEST_F(UpdateFlow, DoesNotOfferAVersionThatCouldNotStartHere) {
+  write_text(installed.parent_path() / ".dev.ruvo.Ruvo.failed", R"({"versions": ["2.0.0"]})" "\n");
+  server.set("/latest.json", {200, feed("v2.0.0", "x")});
+  auto answer = call("updater:check", Json::object());
+  ASSERT_TRUE(answer.is_value()) << answer.error_text();
+  EXPECT_TRUE(answer.json().is_null()) << answer.json().dump();
+  server.set("/latest.json", {200, feed("2.0.1", "x")});
+  answer = call("updater:check", Json::object());
+  ASSERT_TRUE(answer.is_value()) << answer.error_text();
+  EXPECT_EQ(answer.json()["version"], "2.0.1");
+}
+
 TEST_F(UpdateFlow, OffersANewerReleaseAndInstallsItWithProgress) {
   const std::string bytes = publish();
   server.set("/latest.json", {200, feed("v2.0.0", signature)});

@@ -1,4 +1,4 @@
-import { ChangeDetectionStrategy, Component, DestroyRef, OnInit, effect, inject } from '@angular/core';
+import { ChangeDetectionStrategy, Component, DestroyRef, OnInit, afterNextRender, effect, inject } from '@angular/core';
 import { Router, RouterOutlet } from '@angular/router';
 import { NativeBridge } from '../bridge/native-bridge';
 import { UnlistenFn } from '../bridge/ipc';
@@ -80,6 +80,8 @@ export class AppComponent implements OnInit {
 
   constructor() {
     wireMenuBar();
+    // The window shows the page: what confirms the first start of an installed update.
+    afterNextRender(() => void this.updates.reportStarted());
     effect(() => {
       const target = targetPage(this.workspace.hasWorkspace(), this.workspace.hasDocument());
       if (this.router.url !== target) {

@@ -16,7 +16,7 @@ Result<void> register_autostart_service(Registry& registry, ShellContext& shell)
     if (!image.ok()) return make_error("launch at login: " + image.error());
     const std::string entry =
         join_path(join_path(xdg_config_home(), "autostart"), ctx.config.identifier + ".desktop");
-    *service = std::make_unique<LaunchAtLogin>(entry, image->executable, ctx.config.product_name);
+    *service = std::make_unique<LaunchAtLogin>(entry, image->start_path(), ctx.config.product_name);
     return {};
   });
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "platform/services/atomic_file.h"
+#include "updater/first_start.h"
 
 namespace ruvo::platform {
 namespace {
@@ -37,6 +38,8 @@ Result<ProgramImage> current_program_image() {
   ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
   if (n < 0) return make_error(std::string("cannot read /proc/self/exe: ") + std::strerror(errno));
   image.executable.assign(path, static_cast<std::size_t>(n));
+  if (auto launcher = updater::installed_launcher(std::filesystem::path(image.executable).parent_path()))
+    image.launcher = launcher->string();
 
   RUVO_ASSIGN_OR_RETURN(const std::optional<std::string> cmdline, read_file_if_exists("/proc/self/cmdline"));
   if (!cmdline.has_value() || cmdline->empty()) return make_error("cannot read /proc/self/cmdline");
@@ -56,8 +59,10 @@ Result<void> exec_program_image(const ProgramImage& image) {
   for (const std::string& arg : image.argv) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   close_all_on_exec();
-  const bool installed = ::access(image.executable.c_str(), X_OK) == 0;
-  ::execv(installed ? image.executable.c_str() : "/proc/self/exe", argv.data());
+  for (const std::string& program : {image.launcher, image.executable}) {
+    if (!program.empty() && ::access(program.c_str(), X_OK) == 0) ::execv(program.c_str(), argv.data());
+  }
+  ::execv("/proc/self/exe", argv.data());
   return make_error(std::string("cannot restart: ") + std::strerror(errno));
 }
 

@@ -128,6 +128,20 @@ describe('UpdateDialogComponent', () => {
     expect(s.buttons()).toEqual(['update-close']);
   });
 
+  it('after a return to the previous version names both versions, with only Close', async () => {
+    const s = await setup();
+    s.fake.on('updater:started', () => ({ failed: '2.0.0', restored: '1.4.0' }));
+    await s.store.reportStarted();
+    await s.render();
+    expect(s.q('update-returned')!.textContent?.trim()).toBe(
+      'The update to version 2.0.0 could not start, so Ruvo went back to version 1.4.0. It will not be offered again.',
+    );
+    expect(s.buttons()).toEqual(['update-close']);
+    s.q('update-close')!.click();
+    await s.render();
+    expect(s.store.open()).toBe(false);
+  });
+
   it('leaves out the notes when there are none, and says so when up to date', async () => {
     const s = await setup();
     s.fake.on('updater:check', () => ({ rid: 1, version: '2.0.0', currentVersion: '1.4.0', date: null, body: '' }));

@@ -28,6 +28,12 @@ type DownloadEvent =
   | { readonly event: 'Progress'; readonly data: { readonly chunkLength: number } }
   | { readonly event: 'Finished' };
 
+/** An update that could not start here, and the version that runs again instead. */
+export interface ReturnNotice {
+  readonly failed: string;
+  readonly restored: string;
+}
+
 export const UPDATE_NOT_FOUND = 'updateNotFound';
 
 /** The native updater's answer for an installation it does not own (a package, a shared folder). */
@@ -85,6 +91,14 @@ export class UpdateClient {
       onProgress({ downloaded, total });
     });
     await this.bridge.invoke('updater:download_and_install', { rid: release.rid, onEvent });
+  }
+
+  /**
+   * Tells the native side the page is on screen, which makes an update on its first start final;
+   * answers, once, the notice of a return to the previous version.
+   */
+  reportStarted(): Promise<ReturnNotice | null> {
+    return this.bridge.invoke<ReturnNotice | null>('updater:started');
   }
 
   /** Replaces the process with the installed version; resolves only when that failed to happen. */

@@ -1,9 +1,10 @@
 import { TestBed } from '@angular/core/testing';
+import { TranslateService } from '@ngx-translate/core';
 import { NativeBridge } from '../../bridge/native-bridge';
 import { EditorStore } from '../../session/editor-store';
 import { WorkspaceCoordinator } from '../../session/workspace-coordinator';
 import { Deferred, FakeNativeBridge, deferred, flush } from '../../testing/fake-native-bridge';
-import { provideEnglishTexts } from '../../testing/i18n-testing';
+import { provideEnglishTexts, useEnglish } from '../../testing/i18n-testing';
 import { SettingsPersistence } from '../settings/settings-persistence';
 import { DEFAULT_SETTINGS } from '../settings/settings-record';
 import { MANAGED_ELSEWHERE, UpdateClient } from './update-client';
@@ -170,6 +171,62 @@ describe('UpdateStore', () => {
       await store.checkInteractive();
       await store.checkOnStartup();
       expect(fake.callsOf('updater:check')).toHaveLength(1);
+    });
+  });
+
+  describe('start report', () => {
+    it('after a return to the previous version says so once, in the dialog, before any offer', async () => {
+      const cases = [
+        { notice: { failed: '2.0.0', restored: '1.4.0' }, version: '2.0.0', text: /version 2\.0\.0 could not start.*version 1\.4\.0/ },
+        { notice: { failed: '', restored: '1.4.0' }, version: null, text: /An update could not start.*version 1\.4\.0/ },
+      ];
+      for (const c of cases) {
+        TestBed.resetTestingModule();
+        const { fake, store } = setup();
+        const answer = deferred<unknown>();
+        fake.on('updater:started', () => answer.promise);
+        const reported = store.reportStarted();
+        const startup = store.checkOnStartup();
+        await flush();
+        expect(fake.callsOf('updater:check')).toHaveLength(0);
+        answer.resolve(c.notice);
+        await reported;
+        await startup;
+        expect([store.open(), store.phase(), store.version(), store.currentVersion()]).toEqual([
+          true,
+          'returned',
+          c.version,
+          '1.4.0',
+        ]);
+        expect(fake.callsOf('updater:check')).toHaveLength(0);
+        const texts = TestBed.inject(TranslateService);
+        await useEnglish(texts);
+        const key = c.version ? 'update.returned' : 'update.returnedUnnamed';
+        expect(texts.instant(key, { failed: c.notice.failed, restored: c.notice.restored })).toMatch(c.text);
+      }
+    });
+
+    it('without a notice opens nothing; a failed report only warns', async () => {
+      const { fake, store } = setup();
+      fake.on('updater:started', () => null);
+      await store.reportStarted();
+      expect(store.open()).toBe(false);
+      const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+      fake.on('updater:started', () => {
+        throw 'no record';
+      });
+      await store.reportStarted();
+      await store.checkOnStartup();
+      expect(store.open()).toBe(true);
+      expect(store.phase()).toBe('available');
+      expect(warn).toHaveBeenCalledWith('ruvo: could not report the start', 'no record');
+      warn.mockRestore();
+    });
+
+    it('is not sent in browser mode', async () => {
+      const { fake, store } = setup(false);
+      await store.reportStarted();
+      expect(fake.callsOf('updater:started')).toHaveLength(0);
     });
   });
 

@@ -3,8 +3,19 @@ import { NativeBridge } from '../../bridge/native-bridge';
 import { WorkspaceCoordinator } from '../../session/workspace-coordinator';
 import { MANAGED_ELSEWHERE, UpdateCheckResult, UpdateClient } from './update-client';
 
-/** `managed`: this installation is updated by the system's package manager, not by Ruvo. */
-export type UpdatePhase = 'checking' | 'available' | 'upToDate' | 'downloading' | 'installed' | 'managed' | 'error';
+/**
+ * `managed`: this installation is updated by the system's package manager, not by Ruvo.
+ * `returned`: the update to `version` could not start, and `currentVersion` runs again.
+ */
+export type UpdatePhase =
+  | 'checking'
+  | 'available'
+  | 'upToDate'
+  | 'downloading'
+  | 'installed'
+  | 'managed'
+  | 'returned'
+  | 'error';
 
 /** The text of a failure: an error's message, a plain text as it is, anything else empty. */
 export function failureText(failure: unknown): string {
@@ -30,6 +41,8 @@ export class UpdateStore {
   private readonly _total = signal<number | null>(null);
   private readonly _error = signal<string | null>(null);
   private readonly checking = signal(false);
+  /** Settles once the start has been reported; the start-up check waits for it. */
+  private started: Promise<void> = Promise.resolve();
 
   readonly open = this._open.asReadonly();
   readonly phase = this._phase.asReadonly();
@@ -73,8 +86,33 @@ export class UpdateStore {
     }
   }
 
+  /**
+   * The page is on screen: reported once per page. A start that tries an update makes it final;
+   * after a return to the previous version the dialog says so, once.
+   */
+  reportStarted(): Promise<void> {
+    if (!this.desktop) {
+      return this.started;
+    }
+    this.started = this.client.reportStarted().then(
+      (notice) => {
+        if (notice && !this._open()) {
+          this.reset();
+          this._open.set(true);
+          this._phase.set('returned');
+          this._version.set(notice.failed || null);
+          this._currentVersion.set(notice.restored);
+        }
+      },
+      (failure) => console.warn('ruvo: could not report the start', failure),
+    );
+    return this.started;
+  }
+
   /** The silent check at start-up: the dialog opens only when there is something to install. */
   async checkOnStartup(): Promise<void> {
+    // The notice of a return comes first; it closes before anything else is offered.
+    await this.started;
     if (!this.desktop || this._open()) {
       return;
     }
