@@ -61,12 +61,15 @@ struct SearchRun {
 
   bool stopped() const { return cancelled.load(std::memory_order_relaxed) || full.load(std::memory_order_relaxed); }
 
-  void push(FoundFile file) {
+  // One folder's files at a time: a wake-up per file would cost the walk a system call each.
+  void push(std::vector<FoundFile>& batch) {
+    if (batch.empty()) return;
     {
       std::lock_guard lock(queue_mutex);
-      queue.push_back(std::move(file));
+      std::move(batch.begin(), batch.end(), std::back_inserter(queue));
     }
-    queue_ready.notify_one();
+    batch.clear();
+    queue_ready.notify_all();
   }
 
   void end_walk() {
@@ -116,6 +119,7 @@ bool is_folder_entry(const dirent& entry, int dir_fd, bool& is_file) {
 // a link, or renamed away, is passed over, never followed out.
 void walk(SearchRun& run) {
   std::vector<std::pair<std::string, std::string>> folders{{"", run.root_shown}};
+  std::vector<FoundFile> files;
   while (!folders.empty() && !run.stopped()) {
     auto [rel, shown] = std::move(folders.back());
     folders.pop_back();
@@ -137,10 +141,11 @@ void walk(SearchRun& run) {
       std::string child_rel = rel.empty() ? std::string(name) : rel + '/' + std::string(name);
       std::string child_shown = workspace::paths::join(shown, text::decode_lossy(name));
       if (is_file)
-        run.push({std::move(child_rel), std::move(child_shown)});
+        files.push_back({std::move(child_rel), std::move(child_shown)});
       else
         below.emplace_back(std::move(child_rel), std::move(child_shown));
     }
+    run.push(files);
     // Depth first, in the order listed, so a folder's files come out before its neighbours'.
     std::move(below.rbegin(), below.rend(), std::back_inserter(folders));
   }
@@ -149,7 +154,17 @@ void walk(SearchRun& run) {
 
 enum class Read { Ok, Skip, TooLarge };
 
-Read read_file(const SearchRun& run, const std::string& rel, std::string& buffer) {
+// One worker's read buffer: allocated once at the cap (plus one byte), never cleared, so a read
+// costs only the bytes read.
+struct Buffer {
+  explicit Buffer(std::size_t cap) : data(new char[cap + 1]), capacity(cap + 1) {}
+  std::unique_ptr<char[]> data;
+  std::size_t capacity;
+  std::size_t size = 0;
+  std::string_view view() const { return {data.get(), size}; }
+};
+
+Read read_file(const SearchRun& run, const std::string& rel, Buffer& buffer) {
   UniqueFd fd;
   // O_NONBLOCK: an entry swapped for a pipe since it was listed cannot stall the worker.
   if (beneath::open(run.root_fd.get(), rel, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0, fd) != 0) return Read::Skip;
@@ -157,18 +172,17 @@ Read read_file(const SearchRun& run, const std::string& rel, std::string& buffer
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return Read::Skip;
   const std::size_t cap = run.limits.max_file_bytes;
   if (static_cast<std::size_t>(st.st_size) > cap) return Read::TooLarge;
-  // One byte more than the cap, so a file that grew since fstat is still caught.
-  buffer.resize(cap + 1);
+  // Up to one byte more than the cap, so a file that grew since fstat is still caught.
   std::size_t got = 0;
-  while (got < buffer.size()) {
-    const ssize_t n = ::read(fd.get(), buffer.data() + got, buffer.size() - got);
+  while (got < buffer.capacity) {
+    const ssize_t n = ::read(fd.get(), buffer.data.get() + got, buffer.capacity - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return Read::Skip;
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
   if (got > cap) return Read::TooLarge;
-  buffer.resize(got);
+  buffer.size = got;
   return Read::Ok;
 }
 
@@ -177,20 +191,21 @@ Json match_json(const Match& m) {
 }
 
 void work(SearchRun& run) {
-  std::string buffer;
+  Buffer buffer(run.limits.max_file_bytes);
   std::vector<Match> found;
   FoundFile file;
   while (run.pop(file)) {
     const Read read = read_file(run, file.rel, buffer);
     if (read == Read::TooLarge) ++run.too_large;
     if (read != Read::Ok) continue;
-    if (!text::is_valid_utf8(buffer)) {
+    const std::string_view text = buffer.view();
+    if (!text::is_valid_utf8(text)) {
       ++run.not_text;
       continue;
     }
     ++run.searched;
     found.clear();
-    const bool more = run.matcher.find_all(buffer, run.limits.max_per_file, found);
+    const bool more = run.matcher.find_all(text, run.limits.max_per_file, found);
     if (found.empty()) continue;
     const std::size_t take = run.claim(found.size());
     if (more || take < found.size()) run.truncated.store(true);
