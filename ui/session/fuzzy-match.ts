@@ -76,7 +76,7 @@ function place(target: FuzzyTarget, query: string, from: number): number {
     }
     score += 1;
     if (starts[chosen] === 1) score += 8;
-    if (q > 0) score += scratch[q - 1] === chosen - 1 ? 6 : -Math.min(3, (chosen - scratch[q - 1]) * 0.05);
+    if (q > 0) score += scratch[q - 1] === chosen - 1 ? 9 : -Math.min(3, (chosen - scratch[q - 1]) * 0.05);
     if (chosen >= nameStart) score += 4;
     scratch[q] = chosen;
     at = chosen + 1;
