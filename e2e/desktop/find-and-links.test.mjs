@@ -137,6 +137,29 @@ describe('find in folder, go to file and links between notes', { skip: binary.sk
     }, { timeout: 30000, message: 'the heading at the top of the preview' });
   });
 
+  it('follows a link Ctrl+clicked in the editor', async () => {
+    await openByPicker('links');
+    await (await app.find('[data-testid="go-to-file-query"]')).type(ENTER);
+    await eventually(async () => assert.match(await editorText(), /^# Links/), { timeout: 30000, message: 'the note with links' });
+    // The editor marks the links of the text a moment after it shows it.
+    await eventually(async () => assert.ok(await app.execute(`return document.querySelectorAll('${EDITOR} .detected-link').length > 0`)), { timeout: 30000, message: 'the editor\'s links' });
+    const [x, y] = await app.execute(`
+      const editor = document.querySelector('${EDITOR}').ruvoEditor;
+      const at = editor.getScrolledVisiblePosition({ lineNumber: 3, column: 14 });
+      const box = editor.getDomNode().getBoundingClientRect();
+      return [Math.round(box.left + at.left), Math.round(box.top + at.top + at.height / 2)];`);
+    await app.cmd('POST', '/actions', {
+      actions: [
+        { type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value: '\uE009' }, { type: 'pause' }, { type: 'pause' }, { type: 'pause' }, { type: 'keyUp', value: '\uE009' }] },
+        {
+          type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
+          actions: [{ type: 'pause' }, { type: 'pointerMove', x, y, origin: 'viewport' }, { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }, { type: 'pause' }],
+        },
+      ],
+    });
+    await eventuallyEqual(editorText, '# Beta\n', 'the note the link leads to', { timeout: 30000 });
+  });
+
   it('hands a web link to the desktop and opens no other scheme', async () => {
     await openByPicker('links');
     await (await app.find('[data-testid="go-to-file-query"]')).type(ENTER);
