@@ -4,7 +4,7 @@ import { SessionErrors } from './session-errors';
 import { WorkspaceStore } from './workspace-store';
 
 /** How long typing pauses before the folder is searched again. */
-export const SEARCH_PAUSE_MS = 60;
+export const SEARCH_PAUSE_MS = 40;
 
 export interface FileResults {
   readonly path: string;
@@ -25,7 +25,8 @@ function byRelativePath(a: FileResults, b: FileResults): number {
  * Find in folder: the query and its options, and the results of the latest search as they come
  * in, grouped by file in path order. Typing searches again after a short pause; each search
  * replaces the last one's results (so a file changed on disk shows what it holds now), and the
- * native side cancels the search before. Results arriving in a burst are put on screen once a frame.
+ * native side cancels the search before. The first results go on screen as they come; the rest,
+ * arriving in a burst, once a frame.
  */
 @Injectable({ providedIn: 'root' })
 export class FolderSearch {
@@ -129,7 +130,9 @@ export class FolderSearch {
         return;
       }
       this.pending.push({ path: message.path, relative: message.path.slice(root.length + 1), matches: message.matches });
-      this.frame ??= requestAnimationFrame(() => this.flush());
+      // The first rows of a search go on screen at once; later ones are gathered a frame at a time.
+      if (this.fresh) this.flush();
+      else this.frame ??= requestAnimationFrame(() => this.flush());
     };
     try {
       await this.commands.start({ query, regex: this.regex(), caseSensitive: this.caseSensitive(), wholeWord: this.wholeWord() }, onMessage);

@@ -1,9 +1,14 @@
-import { ChangeDetectionStrategy, Component, ElementRef, computed, effect, inject, signal, viewChild } from '@angular/core';
+import { ChangeDetectionStrategy, Component, ElementRef, computed, effect, inject, signal, untracked, viewChild } from '@angular/core';
 import { TranslatePipe } from '@ngx-translate/core';
 import type { SearchMatch } from '../bridge/search-commands';
 import { FileResults, FolderSearch, SearchOption } from '../session/folder-search';
 import { WorkspaceCoordinator } from '../session/workspace-coordinator';
 import { SidebarPanel } from '../session/sidebar-panel';
+
+/** How many match rows are drawn at first; more on request. A common word matches thousands of
+ * lines, and drawing them all would hold the page for a second while the user types. */
+export const ROWS_AT_FIRST = 100;
+export const ROWS_MORE = 1000;
 
 /** One row of the result list: a match of a file, in list order. */
 interface ResultRow {
@@ -84,13 +89,13 @@ function splitLine(match: SearchMatch): Pick<ResultRow, 'before' | 'hit' | 'afte
       </div>
     </div>
     <div id="ruvo-search-results" class="min-h-0 flex-1 overflow-y-auto pb-2 text-xs" role="listbox" [attr.aria-label]="'search.results' | translate" data-testid="search-results">
-      @for (file of search.results(); track file.path) {
-        <div class="ruvo-search-group" role="group" [attr.aria-label]="file.relative">
-          <div class="flex items-center gap-2 truncate px-2 pt-1 font-semibold" [title]="file.relative" data-testid="search-file">
-            <span class="min-w-0 flex-1 truncate">{{ file.relative }}</span>
-            <span class="badge badge-ghost badge-xs">{{ file.matches.length }}</span>
+      @for (group of shownGroups(); track group.file.path) {
+        <div class="ruvo-search-group" role="group" [attr.aria-label]="group.file.relative">
+          <div class="flex items-center gap-2 truncate px-2 pt-1 font-semibold" [title]="group.file.relative" data-testid="search-file">
+            <span class="min-w-0 flex-1 truncate">{{ group.file.relative }}</span>
+            <span class="badge badge-ghost badge-xs">{{ group.file.matches.length }}</span>
           </div>
-          @for (row of rowsOf(file); track row.id) {
+          @for (row of group.rows; track row.id) {
             <div
               [id]="row.id"
               role="option"
@@ -104,6 +109,11 @@ function splitLine(match: SearchMatch): Pick<ResultRow, 'before' | 'hit' | 'afte
             ><span class="text-[var(--ruvo-text-muted)]">{{ row.match.line }}: </span>{{ row.cut ? '…' : '' }}{{ row.before }}<mark>{{ row.hit }}</mark>{{ row.after }}</div>
           }
         </div>
+      }
+      @if (hiddenRows() > 0) {
+        <button type="button" class="btn btn-ghost btn-xs m-1" data-testid="search-more" (click)="shown.set(shown() + ROWS_MORE)">
+          {{ 'search.showMore' | translate: { count: hiddenRows() } }}
+        </button>
       }
     </div>
   `,
@@ -134,15 +144,20 @@ export class SearchPanelComponent {
       file.matches.map((match, m) => ({ id: `ruvo-search-${f}-${m}`, file, match, ...splitLine(match) })),
     ),
   );
-  private readonly byFile = computed(() => {
-    const map = new Map<FileResults, ResultRow[]>();
-    for (const row of this.rows()) {
-      const list = map.get(row.file);
-      if (list) list.push(row);
-      else map.set(row.file, [row]);
+  protected readonly ROWS_MORE = ROWS_MORE;
+  /** How many rows are drawn; the arrow keys reveal more as they reach the end. */
+  protected readonly shown = signal(ROWS_AT_FIRST);
+  /** The files with their drawn rows, in list order. */
+  protected readonly shownGroups = computed(() => {
+    const groups: { file: FileResults; rows: ResultRow[] }[] = [];
+    for (const row of this.rows().slice(0, this.shown())) {
+      const last = groups[groups.length - 1];
+      if (last && last.file === row.file) last.rows.push(row);
+      else groups.push({ file: row.file, rows: [row] });
     }
-    return map;
+    return groups;
   });
+  protected readonly hiddenRows = computed(() => Math.max(0, this.rows().length - this.shown()));
   private readonly activeIndex = signal(0);
   protected readonly activeRow = computed<ResultRow | null>(() => this.rows()[Math.min(this.activeIndex(), this.rows().length - 1)] ?? null);
 
@@ -152,16 +167,15 @@ export class SearchPanelComponent {
       const field = this.field().nativeElement;
       field.focus();
       field.select();
+      // Shown again: the folder may have changed meanwhile, so the rows are made afresh.
+      if (untracked(() => this.search.query()) !== '') void this.search.searchNow();
     });
-    // A new result list starts at its first row.
+    // A new result list starts at its first row, with the first rows drawn.
     effect(() => {
       this.search.results();
       this.activeIndex.set(0);
+      this.shown.set(ROWS_AT_FIRST);
     });
-  }
-
-  protected rowsOf(file: FileResults): readonly ResultRow[] {
-    return this.byFile().get(file) ?? [];
   }
 
   protected isOn(option: SearchOption): boolean {
@@ -180,7 +194,9 @@ export class SearchPanelComponent {
         if (count === 0) return;
         event.preventDefault();
         const step = event.key === 'ArrowDown' ? 1 : -1;
-        this.activeIndex.set((Math.min(this.activeIndex(), count - 1) + step + count) % count);
+        const next = (Math.min(this.activeIndex(), count - 1) + step + count) % count;
+        if (next >= this.shown()) this.shown.set(next + ROWS_MORE);
+        this.activeIndex.set(next);
         this.revealActive();
         return;
       }
