@@ -87,22 +87,13 @@ function place(target: FuzzyTarget, query: string, from: number): number {
 }
 
 /**
- * The best placement of a lower-case query in the path (-Infinity when it does not fit): across
- * the whole path, or all in the file's name where it fits there, whichever scores higher. Leaves
- * its positions in `scratch`.
+ * The placement of a lower-case query in the path (-Infinity when it does not fit): all in the
+ * file's name where it fits there (the name is what people type), else across the whole path.
+ * Leaves its positions in `scratch`.
  */
 function bestPlacement(target: FuzzyTarget, q: string): number {
-  const whole = place(target, q, 0);
-  if (whole === -Infinity) return whole;
-  // A placement that starts in the name is the name's own already.
-  if (target.nameStart === 0 || scratch[0] >= target.nameStart || !isSubsequence(target.lower, q, target.nameStart)) {
-    return whole;
-  }
-  const kept = scratch.slice(0, q.length);
-  const inName = place(target, q, target.nameStart);
-  if (inName >= whole) return inName;
-  scratch.set(kept);
-  return whole;
+  if (target.nameStart > 0 && isSubsequence(target.lower, q, target.nameStart)) return place(target, q, target.nameStart);
+  return place(target, q, 0);
 }
 
 function result(target: FuzzyTarget, score: number, length: number): FuzzyResult {
