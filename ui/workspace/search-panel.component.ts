@@ -21,11 +21,17 @@ interface ResultRow {
   readonly cut: boolean;
 }
 
+/** At most this much of a line is kept before its match, so the match shows in a narrow sidebar. */
+const CONTEXT_BEFORE = 24;
+
 /** A match's line split around the match, for the highlight. */
-function splitLine(match: SearchMatch): Pick<ResultRow, 'before' | 'hit' | 'after' | 'cut'> {
+export function splitLine(match: SearchMatch): Pick<ResultRow, 'before' | 'hit' | 'after' | 'cut'> {
   const start = Math.max(0, match.column - match.textStart);
   const end = Math.min(match.text.length, start + match.length);
-  return { before: match.text.slice(0, start), hit: match.text.slice(start, end), after: match.text.slice(end), cut: match.textStart > 0 };
+  let from = Math.max(0, start - CONTEXT_BEFORE);
+  // Never half of a surrogate pair.
+  if (from > 0 && /[\uDC00-\uDFFF]/.test(match.text[from])) from--;
+  return { before: match.text.slice(from, start), hit: match.text.slice(start, end), after: match.text.slice(end), cut: match.textStart > 0 || from > 0 };
 }
 
 /**
@@ -120,7 +126,7 @@ function splitLine(match: SearchMatch): Pick<ResultRow, 'before' | 'hit' | 'afte
   styles: `
     .ruvo-search-group { content-visibility: auto; contain-intrinsic-size: auto 3rem; }
     .ruvo-search-active { background: var(--ruvo-selection); outline: 1px solid var(--ruvo-accent); outline-offset: -1px; }
-    app-search-panel mark { background: color-mix(in srgb, var(--ruvo-accent) 30%, transparent); color: inherit; border-radius: 2px; }
+    mark { background: color-mix(in srgb, var(--ruvo-accent) 30%, transparent); color: inherit; border-radius: 2px; }
   `,
   host: { class: 'flex min-h-0 flex-col' },
   changeDetection: ChangeDetectionStrategy.OnPush,
