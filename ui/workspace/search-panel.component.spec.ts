@@ -5,7 +5,7 @@ describe('a result row', () => {
     const row = (text: string, column: number, length: number, textStart = 0) => splitLine({ line: 1, column, length, text, textStart });
     expect(row('the needle here', 4, 6)).toEqual({ before: 'the ', hit: 'needle', after: ' here', cut: false });
     // Cut by the native side: the line's column counts from the line, the text from its cut.
-    expect(row('needle here', 104, 6, 100)).toEqual({ before: '', hit: 'needle', after: ' here', cut: true });
+    expect(row('needle here', 100, 6, 100)).toEqual({ before: '', hit: 'needle', after: ' here', cut: true });
     const long = row(`${'x'.repeat(60)}needle`, 60, 6);
     expect(long.before).toHaveLength(24);
     expect(long.cut).toBe(true);
