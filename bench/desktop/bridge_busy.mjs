@@ -1,7 +1,8 @@
 // A cheap command and a save while long ones run, inside `ruvo`'s page (driven through
 // WebKitWebDriver): round trips of `app_info` and of `write_file` (a small document), taking
 // turns, while a long command is in flight, for each long command in turn (a 50 MiB
-// read_file_binary, list_tree of a folder of 20,000 files, a recursive watch_start of it).
+// read_file_binary, list_tree of a folder of 20,000 files, a recursive watch_start of it, a
+// search_folder of it to its final message).
 // Prints the median, 99th percentile and maximum per long command, and the same figures with
 // nothing else running. RUVO_BINARY picks the program, so two builds can be measured in one run:
 //
@@ -73,6 +74,10 @@ const result = await app.executeAsync(
          const id = await invoke('watch_start', { path: folder, recursive: true, onEvent: new window.__RUVO__.Channel(() => {}) });
          await invoke('watch_stop', { id });
        }, 10),
+       searchFolder20kFiles: await during(() => new Promise((resolve, reject) => {
+         const onEvent = new window.__RUVO__.Channel((message) => { if (message.done) resolve(); });
+         invoke('search_folder', { query: 'needle', onEvent }).catch(reject);
+       }), 10),
      };
    })().then(done, (e) => done({ error: String(e) }));`,
   folder,

@@ -121,10 +121,11 @@ describe('native menu bar', { skip: binary.skip }, () => {
       'Zoom Out [CmdOrCtrl+-]',
       'Reset Zoom [CmdOrCtrl+0]',
     ]);
-    assert.deepEqual(outline(submenu(menu, 'Edit')).slice(-5), [
+    assert.deepEqual(outline(submenu(menu, 'Edit')).slice(-6), [
       '-',
       'Find [CmdOrCtrl+F]',
       'Replace [CmdOrCtrl+H]',
+      'Find in Folder… [CmdOrCtrl+Shift+F]',
       '-',
       'Preferences… [CmdOrCtrl+,]',
     ]);

@@ -6,6 +6,8 @@
 #include "lib/app_commands.h"
 #include "pty/pty_commands.h"
 #include "pty/pty_manager.h"
+#include "search/folder_search.h"
+#include "search/search_commands.h"
 #include "spell/spell_commands.h"
 #include "spell/spell_service.h"
 #include "watcher/watch_commands.h"
@@ -20,6 +22,7 @@ Result<void> install_core(Registry& registry, ManagedState& state) {
   RUVO_TRY(state.manage(std::make_unique<WatchManager>(), "WatchManager"));
   RUVO_TRY(state.manage(std::make_unique<workspace::RuvoState>(), "RuvoState"));
   RUVO_TRY(state.manage(std::make_unique<spell::SpellService>(), "SpellService"));
+  RUVO_TRY(state.manage(std::make_unique<search::SearchManager>(), "SearchManager"));
 
   RUVO_TRY(register_app_commands(registry));
   RUVO_TRY(register_workspace_commands(registry));
@@ -27,6 +30,7 @@ Result<void> install_core(Registry& registry, ManagedState& state) {
   RUVO_TRY(register_browse_commands(registry));
   RUVO_TRY(register_watch_commands(registry));
   RUVO_TRY(register_spell_commands(registry));
+  RUVO_TRY(register_search_commands(registry));
   return {};
 }
 

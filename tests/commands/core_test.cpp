@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pty/pty_manager.h"
+#include "search/folder_search.h"
 #include "spell/spell_service.h"
 #include "watcher/watch_manager.h"
 #include "workspace/ruvo_state.h"
@@ -25,7 +26,7 @@ Command row(std::string name) {
   return {std::move(name), {}, [](const Args&, Host&) { return Answer::null(); }};
 }
 
-TEST(InstallCore, ManagesTheFourStatesAndAnswersEveryCoreCommand) {
+TEST(InstallCore, ManagesTheFiveStatesAndAnswersEveryCoreCommand) {
   Registry registry;
   ManagedState state;
   ASSERT_TRUE(install_core(registry, state).ok());
@@ -33,13 +34,14 @@ TEST(InstallCore, ManagesTheFourStatesAndAnswersEveryCoreCommand) {
   EXPECT_NE(state.find<WatchManager>(), nullptr);
   EXPECT_NE(state.find<workspace::RuvoState>(), nullptr);
   EXPECT_NE(state.find<spell::SpellService>(), nullptr);
+  EXPECT_NE(state.find<search::SearchManager>(), nullptr);
   for (const char* name :
        {"greet", "app_info", "quit_app", "set_root_dir", "list_tree", "clear_workspace", "open_file",
         "open_file_binary", "read_file", "read_file_binary", "write_file", "save_file_as", "close_file",
         "take_pending_open_paths", "create_file", "create_image_file", "create_dir", "delete_entry", "move_entry", "copy_entry",
         "fs_home_dir", "fs_list_dir", "fs_read_file", "fs_write_file", "watch_start", "watch_stop",
         "pty_create", "pty_write", "pty_resize", "pty_kill", "pty_list", "spell_check", "spell_languages",
-        "spell_add_word"})
+        "spell_add_word", "search_folder", "search_cancel"})
     EXPECT_TRUE(registry.contains(name)) << name;
 }
 

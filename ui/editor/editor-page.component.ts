@@ -1,6 +1,7 @@
-import { ChangeDetectionStrategy, Component, computed, inject, signal } from '@angular/core';
+import { ChangeDetectionStrategy, Component, computed, inject, signal, viewChild } from '@angular/core';
 import { NativeBridge } from '../bridge/native-bridge';
 import { EditorStore } from '../session/editor-store';
+import { NoteLinks } from '../session/note-links';
 import { WorkspaceCoordinator } from '../session/workspace-coordinator';
 import { DiskChangeBarComponent } from './disk-change-bar.component';
 import { ViewerStore } from '../session/viewer-store';
@@ -45,6 +46,13 @@ export class EditorPageComponent {
   protected readonly coordinator = inject(WorkspaceCoordinator);
   protected readonly theme = inject(ThemeService);
   protected readonly settings = inject(SettingsStore);
+  protected readonly links = inject(NoteLinks);
+  private readonly preview = viewChild(MarkdownPreviewComponent);
+  /** The heading a link to this document asked for, until the preview has looked for it. */
+  protected readonly jumpTo = computed(() => {
+    const pending = this.links.pendingFragment();
+    return pending !== null && pending.path === this.workspace.activePath() ? pending.fragment : null;
+  });
   /** Pictures beside the document need a file system: the desktop application's. */
   protected readonly desktop = inject(NativeBridge).isDesktop;
   protected readonly localImages = computed(() => this.desktop && this.settings.previewLocalImages());
@@ -78,6 +86,11 @@ export class EditorPageComponent {
   protected goToHeading(heading: OutlineHeading): void {
     this.editorGoTo.set({ line: heading.line });
     this.editorTopLine.set({ line: heading.line });
+  }
+
+  /** A link clicked in the preview, or Ctrl+clicked in the editor. */
+  protected followLink(href: string): void {
+    void this.links.follow(href, this.workspace.activePath(), (fragment) => this.preview()?.showFragment(fragment));
   }
 
   protected onCursor(position: { line: number; column: number }): void {

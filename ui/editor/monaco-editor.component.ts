@@ -18,6 +18,7 @@ import type * as Monaco from 'monaco-editor';
 import { CodeEditorLoader } from '../services/code-editor/code-editor-loader';
 import { EditorRequestKind, EditorRequests } from '../services/code-editor/editor-requests';
 import type { LineTarget } from '../services/markdown/scroll-sync';
+import { installEditorLinks } from './editor-links';
 import { SpellChecking } from '../services/spell/spell-checking.service';
 import type { SpellEditorSession } from '../services/spell/spell-editor-session';
 import type { ViewPlace } from '../session/editor-store';
@@ -152,6 +153,8 @@ export class MonacoEditorComponent {
   readonly followLine = input<LineTarget | null>(null);
   /** Puts the cursor at the start of a source line, brought to the top, and focuses the editor. */
   readonly goToLine = input<LineTarget | null>(null);
+  /** A link Ctrl+clicked in the text, with its address as written; the editor opens nothing itself. */
+  readonly linkOpened = output<string>();
   /** Takes pictures pasted or dropped into the text; without it the editor's own handling stays. */
   readonly images = input<ImageDropTarget | null>(null);
 
@@ -287,6 +290,14 @@ export class MonacoEditorComponent {
 
   private applyPlace(place: ViewPlace): void {
     const editor = this.editor!;
+    if (place.selectLength !== undefined) {
+      const selection = { startLineNumber: place.line, startColumn: place.column, endLineNumber: place.line, endColumn: place.column + place.selectLength };
+      editor.setSelection(selection);
+      editor.revealRangeInCenterIfOutsideViewport(selection);
+      editor.focus();
+      this.placeApplied.emit();
+      return;
+    }
     editor.setPosition({ lineNumber: place.line, column: place.column });
     const range = editor.getContentHeight() - editor.getLayoutInfo().height;
     if (range > 0) editor.setScrollTop(place.scrollProgress * range);
@@ -341,6 +352,7 @@ export class MonacoEditorComponent {
       }),
     ];
     this.listenForPictures(editor, monaco);
+    this.subscriptions.push(...installEditorLinks(monaco, (href) => this.linkOpened.emit(href)));
     const host = this.container().nativeElement as HTMLElement & { ruvoEditor?: unknown; ruvoQuickFixes?: unknown };
     host.ruvoEditor = editor;
     // The quick fixes the light bulb would list at the cursor, for tests that pick one as a user would.

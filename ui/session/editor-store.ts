@@ -5,6 +5,8 @@ export interface ViewPlace {
   readonly line: number;
   readonly column: number;
   readonly scrollProgress: number;
+  /** Selects this many UTF-16 code units from the cursor on and brings them into view (a search result). */
+  readonly selectLength?: number;
 }
 
 /** The text document being edited: content, last saved content, cursor, scroll and saving flag. */
@@ -98,11 +100,12 @@ export class EditorStore {
     this._detached.set(true);
   }
 
-  placeView({ line, column, scrollProgress }: ViewPlace): void {
-    this._cursorLine.set(line);
-    this._cursorColumn.set(column);
-    this._scrollProgress.set(scrollProgress);
-    this._place.set({ line, column, scrollProgress });
+  placeView(place: ViewPlace): void {
+    this._cursorLine.set(place.line);
+    this._cursorColumn.set(place.column);
+    this._scrollProgress.set(place.scrollProgress);
+    const { line, column, scrollProgress, selectLength } = place;
+    this._place.set(selectLength === undefined ? { line, column, scrollProgress } : { line, column, scrollProgress, selectLength });
   }
 
   clearPlace(): void {

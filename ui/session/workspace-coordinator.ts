@@ -19,7 +19,7 @@ import { SessionPickers } from './session-pickers';
 import { LiveTree } from './live-tree';
 import { isSameOrInside } from './names';
 import { SessionMemory } from './session-memory';
-import { EditorStore } from './editor-store';
+import { EditorStore, ViewPlace } from './editor-store';
 import { WorkspaceStore } from './workspace-store';
 
 /** A restored session drops a path that is gone quietly. */
@@ -154,6 +154,33 @@ export class WorkspaceCoordinator {
     await this.gate.runAfterLeaving(async () => {
       await this.documents.openTreeFile(path);
     });
+  }
+
+  /**
+   * Opens a file of the folder (after the unsaved question, unless it is the open document) and,
+   * when `place` is given, puts the editor there: a search result's match, selected.
+   */
+  async openAt(path: string, place?: ViewPlace): Promise<boolean> {
+    let opened = path === this.workspace.activePath();
+    if (!opened) {
+      await this.gate.runAfterLeaving(async () => {
+        opened = (await this.documents.openTreeFile(path)) === null;
+      });
+    }
+    if (opened && place && path === this.workspace.activePath()) this.editor.placeView(place);
+    return opened;
+  }
+
+  /**
+   * A Markdown file a link of a single document leads to, opened as a single document in its
+   * turn; yields the failure's message (nothing is reported), or null.
+   */
+  async openLinkedDocument(path: string): Promise<string | null> {
+    let failure: string | null = 'cancelled';
+    await this.gate.runAfterLeaving(async () => {
+      failure = await this.documents.openSingleFile(path, () => undefined);
+    });
+    return failure;
   }
 
   save(): Promise<boolean> {

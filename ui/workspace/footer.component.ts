@@ -3,6 +3,7 @@ import { TranslatePipe } from '@ngx-translate/core';
 import { Check, Circle, LoaderCircle, LucideAngularModule } from 'lucide-angular';
 import { DocumentCounts } from '../services/counts/document-counts';
 import { EditorStore } from '../session/editor-store';
+import { NoteLinks } from '../session/note-links';
 import { WorkspaceCoordinator } from '../session/workspace-coordinator';
 import { WorkspaceStore } from '../session/workspace-store';
 
@@ -24,6 +25,9 @@ import { WorkspaceStore } from '../session/workspace-store';
         <span class="flex items-center gap-1" data-testid="save-state">
           <lucide-icon [img]="icons.Check" [size]="12" />{{ 'status.saved' | translate }}
         </span>
+      }
+      @if (links.notice(); as notice) {
+        <span class="truncate text-[var(--ruvo-accent)]" role="status" data-testid="link-notice">{{ notice.key | translate: { name: notice.name } }}</span>
       }
       @if (coordinator.diskNotice(); as notice) {
         <span class="text-[var(--ruvo-accent)]" role="status" data-testid="disk-notice">{{ 'disk.notice.' + notice | translate }}</span>
@@ -53,6 +57,7 @@ export class FooterComponent {
   protected readonly editor = inject(EditorStore);
   protected readonly counts = inject(DocumentCounts);
   protected readonly coordinator = inject(WorkspaceCoordinator);
+  protected readonly links = inject(NoteLinks);
   protected readonly icons = { Check, Circle, LoaderCircle };
 
   protected isText(): boolean {

@@ -1,12 +1,14 @@
 import { ChangeDetectionStrategy, Component, computed, inject, input, signal } from '@angular/core';
 import { TranslatePipe } from '@ngx-translate/core';
-import { ChevronsDownUp, FilePlus, FolderPlus, LucideAngularModule, RefreshCw } from 'lucide-angular';
+import { ChevronsDownUp, FilePlus, FolderPlus, LucideAngularModule, RefreshCw, Search } from 'lucide-angular';
 import type { FileNode } from '../bridge/wire-records';
 import { parentDirWithin } from '../session/names';
 import { WorkspaceCoordinator } from '../session/workspace-coordinator';
 import { WorkspaceStore } from '../session/workspace-store';
 import { FileTreeComponent, NodeMenuRequest, RenameRequest } from './file-tree.component';
 import { CreateMode } from './tree-rows';
+import { SearchPanelComponent } from './search-panel.component';
+import { SidebarPanel } from '../session/sidebar-panel';
 
 export const NODE_MENU_WIDTH = 208;
 
@@ -21,7 +23,7 @@ export function placeNodeMenu(x: number, y: number, windowWidth: number, windowH
 /** The folder heading with its buttons, the tree, and the node context menu. */
 @Component({
   selector: 'app-sidebar',
-  imports: [TranslatePipe, LucideAngularModule, FileTreeComponent],
+  imports: [TranslatePipe, LucideAngularModule, FileTreeComponent, SearchPanelComponent],
   templateUrl: './sidebar.component.html',
   host: {
     class: 'flex h-full min-h-0 flex-col border-r border-[var(--ruvo-border)] bg-[var(--ruvo-surface)]',
@@ -35,7 +37,8 @@ export class SidebarComponent {
 
   protected readonly workspace = inject(WorkspaceStore);
   private readonly coordinator = inject(WorkspaceCoordinator);
-  protected readonly icons = { ChevronsDownUp, FilePlus, FolderPlus, RefreshCw };
+  protected readonly panel = inject(SidebarPanel);
+  protected readonly icons = { ChevronsDownUp, FilePlus, FolderPlus, RefreshCw, Search };
 
   protected readonly createMode = signal<CreateMode | null>(null);
   protected readonly renamePath = signal<string | null>(null);
@@ -50,7 +53,13 @@ export class SidebarComponent {
     return selected === this.workspace.rootPath() ? null : selected;
   });
 
+  protected toggleSearch(): void {
+    if (this.panel.view() === 'search') this.panel.showFiles();
+    else this.panel.showSearch();
+  }
+
   protected startCreate(mode: CreateMode): void {
+    this.panel.showFiles();
     const selected = this.workspace.selectedDir();
     if (selected !== null) this.workspace.expandDir(selected);
     this.createMode.set(mode);

@@ -15,6 +15,7 @@ Result<void> register_menu_service(Registry& registry, ShellContext& shell);
 Result<void> register_autostart_service(Registry& registry, ShellContext& shell);
 Result<void> register_drafts_service(Registry& registry, ShellContext& shell);
 Result<void> register_appearance_service(Registry& registry, ShellContext& shell);
+Result<void> register_opener_service(Registry& registry, ShellContext& shell);
 
 // Adds every row, stopping at the first refused one.
 Result<void> add_rows(Registry& registry, std::vector<Command> rows);

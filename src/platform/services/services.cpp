@@ -19,6 +19,7 @@ Result<void> register_platform_services(Registry& registry, ShellContext& shell)
   RUVO_TRY(register_autostart_service(registry, shell));
   RUVO_TRY(register_drafts_service(registry, shell));
   RUVO_TRY(register_appearance_service(registry, shell));
+  RUVO_TRY(register_opener_service(registry, shell));
   return {};
 }
 

@@ -73,6 +73,12 @@ export class MarkdownPreviewComponent {
   readonly topLine = output<number>();
   /** The document's headings, from the same parse as the blocks; sent when a render is on the page. */
   readonly outline = output<OutlineHeading[]>();
+  /** A link other than a `#fragment` of this document was clicked: its address as written. */
+  readonly linkClicked = output<string>();
+  /** A heading (or note) to bring to the top once the document is on the page: where a link led. */
+  readonly jumpTo = input<string | null>(null);
+  /** The `jumpTo` fragment was looked for in a painted document. */
+  readonly jumped = output<void>();
 
   private readonly renderer = inject(MarkdownRenderer);
   private readonly mathStylesheet = inject(MathStylesheet);
@@ -168,7 +174,14 @@ export class MarkdownPreviewComponent {
     this.renderedIn.set(this.renderer.renderedIn);
     this.codes = result.codes;
     const painted = await this.apply(result, theme, token);
-    if (painted) this.outline.emit(result.headings);
+    if (painted) {
+      this.outline.emit(result.headings);
+      const fragment = untracked(() => this.jumpTo());
+      if (fragment !== null && source === untracked(() => this.source())) {
+        this.scrollToFragment(fragment);
+        this.jumped.emit();
+      }
+    }
     if (!painted || (result.pending.length === 0 && !result.mathWaiting)) return;
     const changed = await this.renderer.completePending(result);
     if (!changed || token !== this.renderToken) return;
@@ -354,7 +367,14 @@ export class MarkdownPreviewComponent {
     // which would change the application's hash route.
     event.preventDefault();
     const href = link.getAttribute('href');
-    if (href?.startsWith('#')) this.scrollToFragment(href.slice(1));
+    if (href === null) return;
+    if (href.startsWith('#')) this.scrollToFragment(href.slice(1));
+    else this.linkClicked.emit(href);
+  }
+
+  /** Brings the heading or note a fragment names to the top, as a `#fragment` link does. */
+  showFragment(fragment: string): void {
+    this.scrollToFragment(fragment);
   }
 
   /** Scrolls to the element a `#fragment` link names: a heading or a footnote. */

@@ -86,26 +86,27 @@ describe('wireMenuBar', () => {
     const s = await setup();
     await s.settings.initialize();
     await s.settle();
-    const enabled = () => Object.fromEntries(s.fake.callsOf('menu:set_enabled').slice(-7).map((a) => [a['id'], a['enabled']]));
+    const enabled = () => Object.fromEntries(s.fake.callsOf('menu:set_enabled').slice(-9).map((a) => [a['id'], a['enabled']]));
     const none = { 'file-save': false, 'file-save-as': false, 'file-save-all': false, 'file-export-html': false, 'file-print': false, 'file-close': false };
+    const folder = { 'folder-close': true, 'file-go-to': true, 'edit-find-in-folder': true };
 
     s.workspace.openFolderWorkspace('/w', []);
     await s.settle();
-    expect(enabled()).toEqual({ ...none, 'folder-close': true });
+    expect(enabled()).toEqual({ ...none, ...folder });
 
     s.workspace.setActiveFile('/w/pic.png');
     await s.settle();
-    expect(enabled()).toEqual({ ...none, 'file-close': true, 'folder-close': true });
+    expect(enabled()).toEqual({ ...none, 'file-close': true, ...folder });
 
     // Saved, but not rendered: nothing to print or export.
     s.workspace.setActiveFile('/w/data.json');
     await s.settle();
-    expect(enabled()).toEqual({ ...none, 'file-save': true, 'file-save-as': true, 'file-save-all': true, 'file-close': true, 'folder-close': true });
+    expect(enabled()).toEqual({ ...none, 'file-save': true, 'file-save-as': true, 'file-save-all': true, 'file-close': true, ...folder });
 
     s.workspace.setActiveFile('/w/a.md');
     await s.settle();
     const all = Object.fromEntries(Object.keys(none).map((id) => [id, true]));
-    expect(enabled()).toEqual({ ...all, 'folder-close': true });
+    expect(enabled()).toEqual({ ...all, ...folder });
   });
 
   it('routes "Check for Updates…" to the interactive check and removes the menu with the root', async () => {

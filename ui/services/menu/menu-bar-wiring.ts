@@ -10,6 +10,8 @@ import { SettingsStore } from '../settings/settings-store';
 import { UpdateStore } from '../update/update-store';
 import { MenuBarService } from './menu-bar.service';
 import { TerminalStore } from '../../terminal/terminal-store';
+import { GoToFile } from '../../session/go-to-file';
+import { SidebarPanel } from '../../session/sidebar-panel';
 import { ZOOM_STEP } from '../settings/settings-record';
 import { MenuEnabledState, MenuHandlers, MenuShortcut, acceleratorLabel } from './menu-model';
 
@@ -33,6 +35,8 @@ export function wireMenuBar(): void {
   const translate = inject(TranslateService);
   const output = inject(DocumentOutput);
   const terminal = inject(TerminalStore);
+  const sidebar = inject(SidebarPanel);
+  const goTo = inject(GoToFile);
 
   // The list goes to the shell's message dialog: one line per shortcut, the keys first.
   const showShortcuts = (shortcuts: readonly MenuShortcut[]) => {
@@ -58,6 +62,11 @@ export function wireMenuBar(): void {
     quit: () => void coordinator.quitApplication(),
     find: () => editorRequests.request('find'),
     replace: () => editorRequests.request('replace'),
+    findInFolder: () => {
+      if (!settings.sidebarVisible()) settings.toggleSidebar();
+      sidebar.showSearch();
+    },
+    goToFile: () => goTo.show(),
     openPreferences: () => void settings.openDialog(),
     setViewMode: (mode) => settings.setViewMode(mode),
     toggleSidebar: () => settings.toggleSidebar(),

@@ -28,6 +28,8 @@ function recordingHandlers(log: Recorded[]): MenuHandlers {
     quit: call('quit'),
     find: call('find'),
     replace: call('replace'),
+    findInFolder: call('findInFolder'),
+    goToFile: call('goToFile'),
     openPreferences: call('openPreferences'),
     setViewMode: call('setViewMode'),
     toggleSidebar: call('toggleSidebar'),
@@ -132,6 +134,7 @@ describe('MenuBarService', () => {
       'file-open Open File… [CmdOrCtrl+O]',
       'folder-open Open Folder… [CmdOrCtrl+Shift+O]',
       '> Open Recent',
+      'file-go-to Go to File… [CmdOrCtrl+E] (disabled)',
       '-',
       'file-save Save [CmdOrCtrl+S] (disabled)',
       'file-save-as Save As… [CmdOrCtrl+Shift+S] (disabled)',
@@ -154,6 +157,7 @@ describe('MenuBarService', () => {
       '-',
       'edit-find Find [CmdOrCtrl+F]',
       'edit-replace Replace [CmdOrCtrl+H]',
+      'edit-find-in-folder Find in Folder… [CmdOrCtrl+Shift+F] (disabled)',
       '-',
       'edit-preferences Preferences… [CmdOrCtrl+,]',
     ]);
@@ -207,7 +211,7 @@ describe('MenuBarService', () => {
   it('runs the handler of an activated item, recent paths included', async () => {
     const s = await setup();
     await s.menu.install(s.handlers, ['/w/a.md', '/w/b.md'], ['/w'], 'en');
-    for (const id of ['file-new', 'file-open', 'folder-open', 'file-save', 'file-save-as', 'file-save-all', 'file-close', 'folder-close', 'app-check-updates', 'app-quit', 'edit-find', 'edit-replace', 'edit-preferences', 'view-editor', 'view-split', 'view-preview', 'view-toggle-sidebar', 'view-terminal', 'view-zoom-in', 'view-zoom-out', 'view-zoom-reset', 'recent-file-1', 'recent-folder-0', 'recent-empty', 'nope']) {
+    for (const id of ['file-new', 'file-open', 'folder-open', 'file-save', 'file-save-as', 'file-save-all', 'file-close', 'folder-close', 'app-check-updates', 'app-quit', 'edit-find', 'edit-replace', 'edit-find-in-folder', 'file-go-to', 'edit-preferences', 'view-editor', 'view-split', 'view-preview', 'view-toggle-sidebar', 'view-terminal', 'view-zoom-in', 'view-zoom-out', 'view-zoom-reset', 'recent-file-1', 'recent-folder-0', 'recent-empty', 'nope']) {
       s.fake.emit(MENU_EVENT, { id });
     }
     s.fake.emit(MENU_EVENT, null);
@@ -224,6 +228,8 @@ describe('MenuBarService', () => {
       { name: 'quit' },
       { name: 'find' },
       { name: 'replace' },
+      { name: 'findInFolder' },
+      { name: 'goToFile' },
       { name: 'openPreferences' },
       { name: 'setViewMode', path: 'editor' },
       { name: 'setViewMode', path: 'split' },
@@ -264,9 +270,13 @@ describe('MenuBarService', () => {
         state: { hasDocument: true, hasFolder: false, canSave: true, canRender: true },
         enabled: ['file-save', 'file-save-as', 'file-save-all', 'file-export-html', 'file-print', 'file-close'],
       },
-      { what: 'a folder only', state: { hasDocument: false, hasFolder: true, canSave: false, canRender: false }, enabled: ['folder-close'] },
+      {
+        what: 'a folder only',
+        state: { hasDocument: false, hasFolder: true, canSave: false, canRender: false },
+        enabled: ['folder-close', 'file-go-to', 'edit-find-in-folder'],
+      },
     ];
-    const ids = ['file-save', 'file-save-as', 'file-save-all', 'file-export-html', 'file-print', 'file-close', 'folder-close', 'file-new', 'app-quit', 'recent-empty'];
+    const ids = ['file-save', 'file-save-as', 'file-save-all', 'file-export-html', 'file-print', 'file-close', 'folder-close', 'file-go-to', 'edit-find-in-folder', 'file-new', 'app-quit', 'recent-empty'];
     for (const c of cases) {
       // Applied to an installed menu, and also when received before the first build.
       for (const before of [false, true]) {
@@ -295,7 +305,7 @@ describe('MenuBarService', () => {
     expect(s.fake.callsOf('menu:set_enabled')).toEqual([]);
     hold.resolve(null);
     await install;
-    expect(s.fake.callsOf('menu:set_enabled')).toHaveLength(7);
+    expect(s.fake.callsOf('menu:set_enabled')).toHaveLength(9);
   });
 
   it('installs only the newest of overlapping builds', async () => {

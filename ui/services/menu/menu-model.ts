@@ -45,6 +45,8 @@ export interface MenuHandlers {
   quit(): void;
   find(): void;
   replace(): void;
+  findInFolder(): void;
+  goToFile(): void;
   openPreferences(): void;
   setViewMode(mode: ViewMode): void;
   toggleSidebar(): void;
@@ -93,6 +95,8 @@ export const ENABLED_RULES: ReadonlyMap<string, (state: MenuEnabledState) => boo
   ['file-save-all', (s: MenuEnabledState) => s.canSave],
   ['file-close', (s: MenuEnabledState) => s.hasDocument],
   ['folder-close', (s: MenuEnabledState) => s.hasFolder],
+  ['file-go-to', (s: MenuEnabledState) => s.hasFolder],
+  ['edit-find-in-folder', (s: MenuEnabledState) => s.hasFolder],
   ['file-export-html', (s: MenuEnabledState) => s.canRender],
   ['file-print', (s: MenuEnabledState) => s.canRender],
 ]);
@@ -172,6 +176,7 @@ export function buildMenu(
           item('file-open', 'menu.file.open', () => handlers.openFile(), 'CmdOrCtrl+O'),
           item('folder-open', 'menu.file.openFolder', () => handlers.openFolder(), 'CmdOrCtrl+Shift+O'),
           { kind: 'submenu', text: text('menu.file.openRecent'), items: recent },
+          item('file-go-to', 'menu.file.goToFile', () => handlers.goToFile(), 'CmdOrCtrl+E'),
           separator,
           item('file-save', 'menu.file.save', () => handlers.save(), 'CmdOrCtrl+S'),
           item('file-save-as', 'menu.file.saveAs', () => handlers.saveAs(), 'CmdOrCtrl+Shift+S'),
@@ -198,6 +203,7 @@ export function buildMenu(
           separator,
           item('edit-find', 'menu.edit.find', () => handlers.find(), 'CmdOrCtrl+F'),
           item('edit-replace', 'menu.edit.replace', () => handlers.replace(), 'CmdOrCtrl+H'),
+          item('edit-find-in-folder', 'menu.edit.findInFolder', () => handlers.findInFolder(), 'CmdOrCtrl+Shift+F'),
           separator,
           item('edit-preferences', 'menu.edit.preferences', () => handlers.openPreferences(), 'CmdOrCtrl+,'),
         ],

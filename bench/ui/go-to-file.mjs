@@ -1,0 +1,56 @@
+// Go to File's filter on 100,000 paths: the time of one key, for each prefix of a few queries
+// typed a letter at a time (each key filters what the key before matched, as the picker does),
+// beside a plain `includes` pass over the same paths, which is the least any filter costs. The
+// figure to meet is a frame (16.7 ms) a key. Node runs the picker's own module, bundled by esbuild.
+//
+//   node bench/ui/go-to-file.mjs [paths]
+import { build } from 'esbuild';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const COUNT = Number(process.argv[2] ?? 100000);
+const out = await build({
+  entryPoints: [join(here, '../../ui/session/fuzzy-match.ts')],
+  bundle: true, format: 'esm', write: false, platform: 'node',
+});
+const { fuzzyFilter, fuzzyTarget } = await import(`data:text/javascript;base64,${Buffer.from(out.outputFiles[0].text).toString('base64')}`);
+
+// A project's shape: nested folders of notes, code-like names, a few deep paths.
+const parts = ['notes', 'docs', 'archive', 'journal', 'projects', 'drafts', 'research', 'meetings', 'ideas', 'reference'];
+const words = ['alpha', 'garden', 'river', 'market', 'winter', 'summary', 'planning', 'review', 'readme', 'chapter', 'index', 'todo'];
+let seed = 7;
+const rand = (n) => (((seed = (Math.imul(seed, 1103515245) + 12345) >>> 0) >>> 16) % n);
+const paths = [];
+for (let i = 0; i < COUNT; i++) {
+  const depth = 1 + rand(4);
+  const folders = Array.from({ length: depth }, () => parts[rand(parts.length)] + (rand(3) === 0 ? `-${rand(50)}` : ''));
+  paths.push(`${folders.join('/')}/${words[rand(words.length)]}-${words[rand(words.length)]}-${i}.md`);
+}
+const targets = paths.map(fuzzyTarget);
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const queries = ['garrev', 'notes/plan', 'readme', 'jrnlwin', 'x'];
+console.log(`${COUNT} paths; per key, median of 5 runs (the machine may be shared):`);
+for (const query of queries) {
+  const keys = [];
+  const plain = [];
+  for (let run = 0; run < 5; run++) {
+    let pool = targets;
+    for (let n = 1; n <= query.length; n++) {
+      const typed = query.slice(0, n);
+      const t0 = performance.now();
+      const { matched } = fuzzyFilter(pool, typed, 50);
+      keys[n - 1] = [...(keys[n - 1] ?? []), performance.now() - t0];
+      pool = matched;
+      const t1 = performance.now();
+      let hits = 0;
+      for (const p of paths) if (p.includes(typed)) hits++;
+      plain[n - 1] = [...(plain[n - 1] ?? []), performance.now() - t1 + hits * 0];
+    }
+  }
+  const line = keys.map((k, i) => `${query.slice(0, i + 1)} ${median(k).toFixed(1)}/${median(plain[i]).toFixed(1)}`).join('  ');
+  console.log(`  ${query.padEnd(12)} ms a key (filter/includes): ${line}`);
+}
+const { results } = fuzzyFilter(targets, 'garrev', 5);
+console.log('  best for "garrev":', results.map((r) => r.target.path).join(', '));
