@@ -16,6 +16,7 @@ import {
 } from '@angular/core';
 import type * as Monaco from 'monaco-editor';
 import { CodeEditorLoader } from '../services/code-editor/code-editor-loader';
+import { EditorFocus } from '../services/code-editor/editor-focus';
 import { EditorRequestKind, EditorRequests } from '../services/code-editor/editor-requests';
 import type { LineTarget } from '../services/markdown/scroll-sync';
 import { installEditorLinks } from './editor-links';
@@ -160,6 +161,7 @@ export class MonacoEditorComponent {
 
   private readonly loader = inject(CodeEditorLoader);
   private readonly requests = inject(EditorRequests);
+  private readonly focus = inject(EditorFocus);
   private readonly spelling = inject(SpellChecking);
   /** Spell checking of this editor's prose; null in browser mode. */
   private spell: SpellEditorSession | null = null;
@@ -212,6 +214,10 @@ export class MonacoEditorComponent {
         }
       }
       this.shownDocument = documentId;
+    });
+    effect(() => {
+      this.documentId();
+      if (this.editor) untracked(() => this.takeFocusForDocument());
     });
     effect(() => {
       const place = this.place();
@@ -372,6 +378,17 @@ export class MonacoEditorComponent {
     }
     const place = this.place();
     if (place) this.applyPlace(place);
+    this.takeFocusForDocument();
+  }
+
+  /**
+   * Opening or creating a document puts the focus where the work is: here. A dialog that is open
+   * keeps it.
+   */
+  private takeFocusForDocument(): void {
+    if (!this.editor || !this.focus.claim(this.documentId())) return;
+    if (document.querySelector('.ruvo-modal-layer') !== null) return;
+    this.editor.focus();
   }
 
   /**

@@ -1,6 +1,21 @@
-import { ChangeDetectionStrategy, Component, computed, DestroyRef, effect, ElementRef, inject, input, output, signal, untracked } from '@angular/core';
+import {
+  afterRenderEffect,
+  ChangeDetectionStrategy,
+  Component,
+  computed,
+  DestroyRef,
+  effect,
+  ElementRef,
+  inject,
+  input,
+  output,
+  signal,
+  untracked,
+} from '@angular/core';
 import { TranslatePipe } from '@ngx-translate/core';
 import type { FileNode } from '../bridge/wire-records';
+import { focusedElement } from '../services/keyboard/focusables';
+import { normalizeEntryName, parentDir } from '../session/names';
 import { TREE_GLYPH_STYLE } from './tree-glyphs';
 import { TreeNameInputComponent } from './tree-name-input.component';
 import { buildTreeRows, CreateMode, TreeRow } from './tree-rows';
@@ -44,13 +59,63 @@ export interface RenameRequest {
   name: string;
 }
 
-/** A pure view of the folder tree: rows are buttons; every change goes out as an event. */
+export interface EntryRequest {
+  path: string;
+  isDir: boolean;
+}
+
+/** The row a key moves the focus to: an index into `rows`, or null to stay. */
+export function rowForKey(rows: readonly TreeRow[], at: number, key: string): number | null {
+  const row = rows[at];
+  if (row === undefined) return null;
+  switch (key) {
+    case 'ArrowDown':
+      return at < rows.length - 1 ? at + 1 : null;
+    case 'ArrowUp':
+      return at > 0 ? at - 1 : null;
+    case 'Home':
+      return 0;
+    case 'End':
+      return rows.length - 1;
+    case 'ArrowRight':
+      // An open folder's first child; opening a closed folder is the caller's.
+      return row.kind === 'node' && row.expanded && rows[at + 1]?.parentPath === row.node.path ? at + 1 : null;
+    case 'ArrowLeft': {
+      if (row.parentPath === null) return null;
+      const parent = rows.findIndex((r) => r.kind !== 'create' && r.node.path === row.parentPath);
+      return parent >= 0 ? parent : null;
+    }
+    default:
+      return null;
+  }
+}
+
+function rowPath(row: TreeRow): string | null {
+  return row.kind === 'create' ? null : row.node.path;
+}
+
+/**
+ * A pure view of the folder tree; every change goes out as an event. It is one tree for the
+ * keyboard: a single Tab stop (the row last focused, else the open document's, else the first),
+ * Up, Down, Home and End move, Right opens a folder or goes to its first child, Left closes it or
+ * goes to its parent, Enter and Space open, F2 renames, Delete asks to move the entry to the Trash,
+ * and Shift+F10 or the Menu key open the row's menu. Rows announce their level, their place among
+ * their siblings, whether they are open and whether they are selected (the open document's row,
+ * else the selected folder's).
+ */
 @Component({
   selector: 'app-file-tree',
   imports: [TranslatePipe, TreeNameInputComponent],
   templateUrl: './file-tree.component.html',
   styleUrl: './file-tree.component.css',
-  host: { class: 'block', role: 'tree', '[style]': 'glyphs', '(scroll)': 'onScroll()' },
+  host: {
+    class: 'block',
+    role: 'tree',
+    '[style]': 'glyphs',
+    '(scroll)': 'onScroll()',
+    '(keydown)': 'onKeyDown($event)',
+    '(focusin)': 'onFocusIn($event)',
+  },
   changeDetection: ChangeDetectionStrategy.OnPush,
 })
 export class FileTreeComponent {
@@ -70,6 +135,10 @@ export class FileTreeComponent {
   readonly nodeMenuRequested = output<NodeMenuRequest>();
   readonly renameConfirmed = output<RenameRequest>();
   readonly renameCancelled = output<void>();
+  /** F2 on a row. */
+  readonly renameRequested = output<string>();
+  /** Delete on a row. */
+  readonly deleteRequested = output<EntryRequest>();
 
   protected readonly glyphs = TREE_GLYPH_STYLE;
 
@@ -82,6 +151,29 @@ export class FileTreeComponent {
       renamePath: this.renamePath(),
     }),
   );
+
+  /** The row that had the focus last; it is the tree's Tab stop while it is drawn. */
+  private readonly focusPath = signal<string | null>(null);
+  /** A row to focus once it is drawn (the next row for a key, a renamed entry back from its input). */
+  private readonly pendingFocus = signal<string | null>(null);
+
+  /** The one row Tab reaches. */
+  protected readonly tabStop = computed(() => {
+    const rows = this.window().rows;
+    const paths = new Set(rows.map(rowPath));
+    for (const wanted of [this.focusPath(), this.activePath(), this.selectedDir()]) {
+      if (wanted !== null && paths.has(wanted)) return wanted;
+    }
+    return rows.map(rowPath).find((path) => path !== null) ?? null;
+  });
+
+  /** The row announced as selected. */
+  protected readonly selectedPath = computed(() => {
+    const active = this.activePath();
+    const rows = this.rows();
+    if (active !== null && rows.some((row) => rowPath(row) === active)) return active;
+    return this.selectedDir();
+  });
 
   private readonly host: ElementRef<HTMLElement> = inject(ElementRef);
   private readonly scrollTop = signal(0);
@@ -108,6 +200,68 @@ export class FileTreeComponent {
       const index = this.rows().findIndex((row) => row.kind !== 'node');
       if (index >= 0) untracked(() => this.reveal(index));
     });
+    // A row waiting for the focus takes it once drawn, unless the focus went somewhere on purpose.
+    afterRenderEffect(() => {
+      const path = this.pendingFocus();
+      this.window();
+      if (path === null) return;
+      const row = this.rowElement(path);
+      if (row === null) return;
+      const now = focusedElement();
+      if (now === null || this.host.nativeElement.contains(now)) row.focus();
+      this.pendingFocus.set(null);
+    });
+  }
+
+  private rowElement(path: string): HTMLElement | null {
+    return [...this.host.nativeElement.querySelectorAll<HTMLElement>('[role="treeitem"][data-path]')].find((row) => row.dataset['path'] === path) ?? null;
+  }
+
+  protected onFocusIn(event: FocusEvent): void {
+    const row = (event.target as HTMLElement | null)?.closest<HTMLElement>('button[role="treeitem"][data-path]');
+    if (row) this.focusPath.set(row.dataset['path'] ?? null);
+  }
+
+  protected onKeyDown(event: KeyboardEvent): void {
+    const target = event.target as HTMLElement;
+    // The name inputs keep their own keys.
+    if (!target.matches('button[role="treeitem"]') || event.altKey || event.ctrlKey || event.metaKey) return;
+    const rows = this.rows();
+    const at = rows.findIndex((row) => rowPath(row) === target.dataset['path']);
+    const row = rows[at];
+    if (row === undefined || row.kind !== 'node') return;
+    const { node } = row;
+    if ((event.key === 'F10' && event.shiftKey) || event.key === 'ContextMenu') {
+      event.preventDefault();
+      const box = target.getBoundingClientRect();
+      this.nodeMenuRequested.emit({ node, x: box.left + 16, y: box.bottom });
+      return;
+    }
+    if (event.shiftKey) return;
+    if (event.key === 'F2') {
+      event.preventDefault();
+      this.renameRequested.emit(node.path);
+      return;
+    }
+    if (event.key === 'Delete') {
+      event.preventDefault();
+      this.deleteRequested.emit({ path: node.path, isDir: node.isDir });
+      return;
+    }
+    if (node.isDir && ((event.key === 'ArrowRight' && !row.expanded) || (event.key === 'ArrowLeft' && row.expanded))) {
+      event.preventDefault();
+      this.dirToggled.emit(node.path);
+      return;
+    }
+    if (!['ArrowDown', 'ArrowUp', 'Home', 'End', 'ArrowRight', 'ArrowLeft'].includes(event.key)) return;
+    event.preventDefault();
+    const next = rowForKey(rows, at, event.key);
+    if (next === null) return;
+    const path = rowPath(rows[next]);
+    if (path === null) return;
+    this.reveal(next);
+    this.focusPath.set(path);
+    this.pendingFocus.set(path);
   }
 
   private reveal(index: number): void {
@@ -144,5 +298,29 @@ export class FileTreeComponent {
   protected onCreateConfirmed(name: string): void {
     if (this.createMode() === null) return;
     this.createConfirmed.emit(name);
+  }
+
+  protected onCreateCancelled(): void {
+    this.returnFocus(this.focusPath());
+    this.createCancelled.emit();
+  }
+
+  protected onRenameConfirmed(request: RenameRequest): void {
+    const name = normalizeEntryName(request.name);
+    this.returnFocus(name === null ? request.path : `${parentDir(request.path)}/${name}`);
+    this.renameConfirmed.emit(request);
+  }
+
+  protected onRenameCancelled(path: string): void {
+    this.returnFocus(path);
+    this.renameCancelled.emit();
+  }
+
+  /** After a name input closes by its keys, the focus goes back to a row instead of nowhere. */
+  private returnFocus(path: string | null): void {
+    const target = path ?? this.tabStop();
+    if (target === null) return;
+    this.focusPath.set(target);
+    this.pendingFocus.set(target);
   }
 }

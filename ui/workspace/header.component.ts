@@ -20,13 +20,14 @@ import { WorkspaceStore } from '../session/workspace-store';
 import { SettingsStore } from '../services/settings/settings-store';
 import { ThemeService } from '../services/theme.service';
 import { LANGUAGES, LanguageSetting } from '../services/settings/languages';
+import { MenuKeysDirective } from '../services/keyboard/menu-keys.directive';
 
 type ViewMode = 'editor' | 'split' | 'preview';
 
 /** The toolbar: sidebar toggle, title with the close control, view modes, save, language, theme, settings. */
 @Component({
   selector: 'app-header',
-  imports: [TranslatePipe, LucideAngularModule],
+  imports: [TranslatePipe, LucideAngularModule, MenuKeysDirective],
   templateUrl: './header.component.html',
   styles: `
     .ruvo-close-control.ruvo-dirty > button { opacity: 0; }

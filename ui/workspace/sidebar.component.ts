@@ -5,10 +5,11 @@ import type { FileNode } from '../bridge/wire-records';
 import { parentDirWithin } from '../session/names';
 import { WorkspaceCoordinator } from '../session/workspace-coordinator';
 import { WorkspaceStore } from '../session/workspace-store';
-import { FileTreeComponent, NodeMenuRequest, RenameRequest } from './file-tree.component';
+import { EntryRequest, FileTreeComponent, NodeMenuRequest, RenameRequest } from './file-tree.component';
 import { CreateMode } from './tree-rows';
 import { SearchPanelComponent } from './search-panel.component';
 import { SidebarPanel } from '../session/sidebar-panel';
+import { MenuKeysDirective } from '../services/keyboard/menu-keys.directive';
 
 export const NODE_MENU_WIDTH = 208;
 
@@ -23,7 +24,7 @@ export function placeNodeMenu(x: number, y: number, windowWidth: number, windowH
 /** The folder heading with its buttons, the tree, and the node context menu. */
 @Component({
   selector: 'app-sidebar',
-  imports: [TranslatePipe, LucideAngularModule, FileTreeComponent, SearchPanelComponent],
+  imports: [TranslatePipe, LucideAngularModule, FileTreeComponent, SearchPanelComponent, MenuKeysDirective],
   templateUrl: './sidebar.component.html',
   host: {
     class: 'flex h-full min-h-0 flex-col border-r border-[var(--ruvo-border)] bg-[var(--ruvo-surface)]',
@@ -93,6 +94,10 @@ export class SidebarComponent {
   protected onRenameConfirmed(request: RenameRequest): void {
     this.renamePath.set(null);
     void this.coordinator.renameEntry(request.path, request.isDir, request.name);
+  }
+
+  protected requestDelete(request: EntryRequest): void {
+    this.coordinator.requestDelete(request.path, request.isDir);
   }
 
   protected onNodeMenuRequested(request: NodeMenuRequest): void {

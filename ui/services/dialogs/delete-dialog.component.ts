@@ -4,13 +4,13 @@ import { LucideAngularModule, Trash2 } from 'lucide-angular';
 import { WorkspaceCoordinator } from '../../session/workspace-coordinator';
 import { ModalFrameComponent } from './modal-frame.component';
 
-/** Confirms moving an entry to the Trash; only its two buttons close it. */
+/** Confirms moving an entry to the Trash: its two buttons, or Escape as Cancel, where it opens. */
 @Component({
   selector: 'app-delete-dialog',
   imports: [TranslatePipe, LucideAngularModule, ModalFrameComponent],
   template: `
     @if (coordinator.deletePrompt(); as prompt) {
-      <app-modal-frame labelledBy="delete-title" layer="question">
+      <app-modal-frame labelledBy="delete-title" layer="question" (cancel)="coordinator.cancelDelete()">
         <h2 id="delete-title" class="flex items-center gap-2 text-lg font-bold">
           <lucide-icon class="text-error" [img]="icons.Trash2" [size]="20" />
           {{ 'sidebar.deleteTitle' | translate }}

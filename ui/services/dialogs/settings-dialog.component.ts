@@ -22,7 +22,6 @@ const THEME_CHOICES: readonly { readonly value: ThemeSetting; readonly label: st
   selector: 'app-settings-dialog',
   imports: [TranslatePipe, LucideAngularModule, ModalFrameComponent],
   templateUrl: './settings-dialog.component.html',
-  host: { '(document:keydown.escape)': 'onEscape()' },
   changeDetection: ChangeDetectionStrategy.OnPush,
 })
 export class SettingsDialogComponent {
@@ -47,11 +46,6 @@ export class SettingsDialogComponent {
   /** Survives closing, so the dialog reopens on the section last chosen. */
   protected readonly category = signal<SettingsCategory>('general');
 
-  protected onEscape(): void {
-    // A question open above the dialog is answered by its own buttons, and the dialog stays.
-    if (this.coordinator.unsavedPrompt() !== null || this.coordinator.deletePrompt() !== null) return;
-    if (this.settings.dialogOpen()) this.settings.closeDialog();
-  }
 
   /**
    * A change goes through the session (which may ask about unsaved changes) and reloads the page.

@@ -4,13 +4,16 @@ import { LucideAngularModule, TriangleAlert } from 'lucide-angular';
 import { WorkspaceCoordinator } from '../../session/workspace-coordinator';
 import { ModalFrameComponent } from './modal-frame.component';
 
-/** Asks what to do with unsaved changes; only its three buttons close it. It opens focused on Save. */
+/**
+ * Asks what to do with unsaved changes: its three buttons, or Escape as Cancel. It opens focused on
+ * Save, the answer that loses nothing.
+ */
 @Component({
   selector: 'app-unsaved-dialog',
   imports: [TranslatePipe, LucideAngularModule, ModalFrameComponent],
   template: `
     @if (coordinator.unsavedPrompt(); as prompt) {
-      <app-modal-frame labelledBy="unsaved-title" layer="question">
+      <app-modal-frame labelledBy="unsaved-title" layer="question" (cancel)="coordinator.resolveUnsavedPrompt('cancel')">
         <h2 id="unsaved-title" class="flex items-center gap-2 text-lg font-bold">
           <lucide-icon class="text-warning" [img]="icons.TriangleAlert" [size]="20" />
           {{ 'unsaved.title' | translate }}

@@ -6,8 +6,8 @@ import { UpdateStore } from '../update/update-store';
 import { ModalFrameComponent } from './modal-frame.component';
 
 /**
- * The update flow's dialog. Only the phase's buttons lead out of it: no backdrop click, no Escape,
- * and nothing at all while a download runs.
+ * The update flow's dialog. The phase's buttons lead out of it, and Escape as Later or Close does;
+ * a backdrop click does not, and nothing at all while a download runs.
  */
 @Component({
   selector: 'app-update-dialog',
@@ -24,4 +24,8 @@ export class UpdateDialogComponent {
     const percent = this.update.progressPercent();
     return percent !== null && percent > 0 ? percent : null;
   });
+
+  protected escape(): void {
+    if (this.update.phase() !== 'downloading') this.update.dismiss();
+  }
 }

@@ -1,6 +1,7 @@
 import {
   ChangeDetectionStrategy,
   Component,
+  computed,
   DestroyRef,
   ElementRef,
   effect,
@@ -54,6 +55,10 @@ export const COPIED_LABEL_MS = 1200;
   encapsulation: ViewEncapsulation.None,
   changeDetection: ChangeDetectionStrategy.OnPush,
   host: {
+    // A named region the keyboard can reach and scroll (F6 comes here).
+    role: 'region',
+    tabindex: '0',
+    '[attr.aria-label]': 'label()',
     '(click)': 'onClick($event)',
     '(scroll)': 'onScroll()',
     '[attr.aria-busy]': 'busy()',
@@ -93,6 +98,11 @@ export class MarkdownPreviewComponent {
     showLabel: () => this.translate.instant('preview.showLocalImages') as string,
   });
 
+  /** The region's accessible name, in the interface language. */
+  protected readonly label = computed(() => {
+    this.language();
+    return this.translate.instant('preview.label') as string;
+  });
   /** A render is waiting or running: the content is not yet the document's. */
   protected readonly busy = signal(true);
   /** Where the latest blocks were rendered: the worker, or the page when the worker is unavailable. */

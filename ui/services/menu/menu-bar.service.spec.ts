@@ -254,6 +254,12 @@ describe('MenuBarService', () => {
     expect(list).toContainEqual({ text: 'Zoom In', accelerator: 'CmdOrCtrl+=' });
     expect(list).toContainEqual({ text: 'Find', accelerator: 'CmdOrCtrl+F' });
     expect(list.map((x) => x.text)).not.toContain('Keyboard Shortcuts');
+    // The page's own keys follow the menu's: the regions and the editor's Tab switch.
+    expect(list.slice(-3)).toEqual([
+      { text: 'Next region', accelerator: 'F6' },
+      { text: 'Previous region', accelerator: 'Shift+F6' },
+      { text: 'Tab moves the focus (in the editor)', accelerator: 'Ctrl+M' },
+    ]);
   });
 
   it('enables the document items by the workspace state', async () => {

@@ -73,6 +73,19 @@ export function menuShortcuts(items: readonly MenuEntry[]): MenuShortcut[] {
   });
 }
 
+/**
+ * Keys of the page that no menu item carries, listed after the menu's: moving between the
+ * window's regions, and the code editor's switch that makes Tab move the focus instead of
+ * inserting a tab.
+ */
+export function pageShortcuts(text: (key: string) => string): MenuShortcut[] {
+  return [
+    { text: text('menu.help.nextRegion'), accelerator: 'F6' },
+    { text: text('menu.help.previousRegion'), accelerator: 'Shift+F6' },
+    { text: text('menu.help.tabMovesFocus'), accelerator: 'Ctrl+M' },
+  ];
+}
+
 /** An accelerator as Linux writes it: "CmdOrCtrl+Shift+S" reads "Ctrl+Shift+S". */
 export function acceleratorLabel(accelerator: string): string {
   return accelerator.replace(/\bCmdOrCtrl\b/g, 'Ctrl');
@@ -245,6 +258,6 @@ export function buildMenu(
       },
     ],
   };
-  const shortcuts = menuShortcuts(menu.items);
+  const shortcuts = [...menuShortcuts(menu.items), ...pageShortcuts(text)];
   return { menu, actions };
 }
