@@ -6,6 +6,27 @@ import { createServer } from 'node:net';
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
+/** WebDriver's codes of the keys that are not characters. */
+export const KEYS = {
+  Tab: '\uE004',
+  Enter: '\uE007',
+  Shift: '\uE008',
+  Control: '\uE009',
+  Alt: '\uE00A',
+  Escape: '\uE00C',
+  Space: '\uE00D',
+  End: '\uE010',
+  Home: '\uE011',
+  ArrowLeft: '\uE012',
+  ArrowUp: '\uE013',
+  ArrowRight: '\uE014',
+  ArrowDown: '\uE015',
+  Delete: '\uE017',
+  F2: '\uE032',
+  F6: '\uE036',
+  F10: '\uE03A',
+};
+
 async function freePort() {
   return new Promise((resolve, reject) => {
     const server = createServer();
@@ -197,6 +218,20 @@ export class Session {
       cmd,
       args,
     );
+  }
+
+  /**
+   * Presses keys in the page through WebDriver key actions, one chord after another. A chord is a
+   * key name of KEYS or a character, or an array of them held together (modifiers first).
+   */
+  async keys(...chords) {
+    const code = (key) => KEYS[key] ?? key;
+    const actions = chords.flatMap((chord) => {
+      const held = (Array.isArray(chord) ? chord : [chord]).map(code);
+      return [...held.map((value) => ({ type: 'keyDown', value })), ...held.reverse().map((value) => ({ type: 'keyUp', value }))];
+    });
+    await this.cmd('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions }] });
+    await this.cmd('DELETE', '/actions');
   }
 
   async find(css) {

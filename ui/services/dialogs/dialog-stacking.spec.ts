@@ -149,7 +149,7 @@ describe('settings dialog', () => {
     }
   });
 
-  it('Escape leaves the dialog open while a question sits above it', async () => {
+  it('Escape answers the question on top with Cancel and leaves the dialog under it open; the next Escape closes that', async () => {
     const s = await setup();
     s.fake.on('autostart:is_enabled', () => false);
     const d = await dialogs(s);
@@ -157,11 +157,14 @@ describe('settings dialog', () => {
     await TestBed.inject(SettingsStore).openDialog();
     const asking = s.coordinator.changeLanguage('ko');
     await d.render();
-    document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }));
-    await d.render();
-    expect(d.layerOf('settings-title')).not.toBeNull();
-    d.q('unsaved-cancel').click();
+    document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true }));
     await asking;
+    await d.render();
+    expect([d.layerOf('unsaved-title'), s.settings.language()]).toEqual([null, 'system']);
+    expect(d.layerOf('settings-title')).not.toBeNull();
+    document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true }));
+    await d.render();
+    expect(d.layerOf('settings-title')).toBeNull();
     d.done();
   });
 

@@ -155,15 +155,17 @@ describe('UpdateDialogComponent', () => {
     expect(s.q('update-body')!.textContent).toContain('Ruvo is up to date.');
   });
 
-  it('closes neither by Escape nor by a click beside the box', async () => {
+  it('closes by Escape as by its Close button, but not by a click beside the box', async () => {
     const s = await setup();
     await s.store.checkInteractive();
     await s.render();
-    document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
     s.q('modal-backdrop')!.click();
     await s.render();
     expect(s.store.open()).toBe(true);
     expect(s.q('modal-backdrop')!.tagName).not.toBe('BUTTON');
+    document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true }));
+    await s.render();
+    expect(s.store.open()).toBe(false);
   });
 
   it('binds the start-up switch to the stored setting', async () => {
