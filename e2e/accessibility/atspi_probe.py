@@ -60,13 +60,13 @@ def walk(obj, depth, out):
 
 
 def find_focused(obj, depth=0):
+    """The deepest focused object below `obj`: the web view's containers are focused too."""
     if obj is None or depth > MAX_DEPTH:
         return None
     try:
-        states = obj.getState()
-        if states.contains(pyatspi.STATE_FOCUSED):
-            return obj
-        if not states.contains(pyatspi.STATE_SHOWING) and depth > 2:
+        focused = obj.getState().contains(pyatspi.STATE_FOCUSED)
+        # The menu bar's closed menus hold no focus worth the walk.
+        if not focused and obj.getRole() == pyatspi.ROLE_MENU_BAR:
             return None
         count = obj.childCount
     except Exception:
@@ -78,7 +78,7 @@ def find_focused(obj, depth=0):
             found = None
         if found is not None:
             return found
-    return None
+    return obj if focused else None
 
 
 def focus(app):

@@ -1,0 +1,111 @@
+// The desktop application's accessibility tree, read over AT-SPI as a screen reader reads it, on
+// the pages a writer goes through: the welcome page, a folder with a document in split view, the
+// settings dialog and the tree's context menu. Every control must have a name, every tree item
+// its level, and a modal dialog must keep Tab inside itself.
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import { desktopBinary } from '../desktop/binary.mjs';
+import { makeFixture } from '../desktop/fixtures.mjs';
+import { launchApp } from '../desktop/webdriver.mjs';
+import { eventually } from '../support/eventually.mjs';
+import { pageNodes, problems, startProbe, subtree } from './atspi.mjs';
+
+const binary = desktopBinary();
+const skip = binary.skip || (!process.env.DBUS_SESSION_BUS_ADDRESS && 'no private D-Bus session (run under dbus-run-session)');
+
+let fixture;
+let app;
+let stop;
+let probe;
+
+const has = (role, name) => (nodes) => nodes.some((n) => n.role === role && (name === undefined || n.name === name));
+
+/** The focused object's description and its ancestors, once `holds(focus)` (bounded wait). */
+const focusWhere = (holds, message) =>
+  eventually(
+    async () => {
+      const focus = await probe.focus();
+      assert.ok(focus.focused && holds(focus), `focus is on ${JSON.stringify(focus.focused)}`);
+      return focus;
+    },
+    { timeout: 10000, interval: 50, message },
+  );
+
+describe('accessibility tree', { skip }, () => {
+  before(async () => {
+    fixture = makeFixture();
+    ({ app, stop } = await launchApp({ env: fixture.env, binary: binary.path }));
+    probe = startProbe();
+  });
+
+  after(async () => {
+    probe?.stop();
+    await stop?.();
+  });
+
+  it('names every control of the welcome page', async () => {
+    const nodes = pageNodes(await probe.tree(has('push button', 'Open Folder Ctrl+Shift+O'), 'the welcome page'));
+    assert.deepEqual(problems(nodes), []);
+  });
+
+  it('names and places every control of a folder with a document in split view', async () => {
+    await (await app.find('[data-testid="recent-folders"] button')).click();
+    await app.waitFor(`return document.querySelector('app-file-tree [role="treeitem"]')`, { message: 'the tree' });
+    // The nested folder open, so the tree has two levels; then a document in split view.
+    await (await app.find('app-file-tree [data-path$="/notes"]')).click();
+    await app.waitFor(`return document.querySelector('app-file-tree [data-path$="/notes/b.md"]')`, { message: 'the nested file' });
+    await (await app.find('app-file-tree [data-path$="/a.md"]')).click();
+    await app.waitFor(`return document.querySelector('app-markdown-preview h1')`, { message: 'the preview' });
+
+    const nodes = pageNodes(
+      await probe.tree((n) => has('tree item', 'b.md')(n) && n.some((x) => x.role === 'heading' && x.name === 'Alpha'), 'the split view'),
+    );
+    assert.deepEqual(problems(nodes), []);
+    const items = nodes.filter((n) => n.role === 'tree item');
+    assert.deepEqual(
+      items.map((n) => [n.name, n.attributes.level, n.attributes.posinset ?? null, n.attributes.setsize ?? null]),
+      items.map((n) => [n.name, n.name === 'b.md' ? '2' : '1', n.attributes.posinset ?? null, n.attributes.setsize ?? null]),
+      'levels',
+    );
+    assert.ok(items.find((n) => n.name === 'notes').states.includes('expanded'), 'the open folder says so');
+    assert.ok(items.find((n) => n.name === 'a.md').states.includes('selected'), 'the open document is the selected row');
+    assert.ok(nodes.some((n) => n.name === 'Preview' && n.attributes['xml-roles'] === 'region'), 'the preview is a named region');
+    assert.ok(nodes.some((n) => n.name === 'Dark theme' && n.attributes['xml-roles'] === 'switch'), 'the theme switch');
+  });
+
+  it('keeps Tab inside the settings dialog, names its controls and closes it with Escape', async () => {
+    await (await app.find('[data-testid="open-settings"]')).click();
+    const nodes = subtree(
+      await probe.tree(has('dialog', 'Settings'), 'the settings dialog'),
+      (n) => n.role === 'dialog' && n.name === 'Settings',
+    );
+    assert.deepEqual(problems(nodes), []);
+    // Round the dialog's stops and past the last: every focus stays inside it.
+    const stops = await app.execute(`return document.querySelectorAll('.ruvo-modal-box :is(button, select, input):not([disabled])').length`);
+    let previous = (await focusWhere((f) => f.ancestors.some((a) => a.role === 'dialog'), 'focus in the dialog')).focused;
+    for (let i = 0; i < stops + 2; i++) {
+      await app.keys('Tab');
+      const focus = await focusWhere((f) => JSON.stringify(f.focused) !== JSON.stringify(previous) || stops === 1, `Tab ${i + 1} moved`);
+      assert.ok(focus.ancestors.some((a) => a.role === 'dialog' && a.name === 'Settings'), `Tab ${i + 1} left the dialog for ${JSON.stringify(focus.focused)}`);
+      previous = focus.focused;
+    }
+    await app.keys('Escape');
+    await probe.tree((n) => !has('dialog', 'Settings')(n), 'the settings dialog closed');
+  });
+
+  it("opens the tree's context menu from the keyboard with named items and the focus on the first", async () => {
+    await app.execute(`document.querySelector('app-file-tree [data-path$="/a.md"]').focus()`);
+    await focusWhere((f) => f.focused.role === 'tree item' && f.focused.name === 'a.md', 'the row focused');
+    await app.keys(['Shift', 'F10']);
+    const focus = await focusWhere((f) => f.focused.role === 'menu item', 'the menu focused');
+    assert.equal(focus.focused.name, 'Rename');
+    const nodes = subtree(await probe.tree(has('menu', 'a.md'), 'the context menu'), (n) => n.role === 'menu' && n.name === 'a.md');
+    assert.deepEqual(problems(nodes), []);
+    assert.deepEqual(
+      nodes.filter((n) => n.role === 'menu item').map((n) => n.name),
+      ['Rename', 'Copy', 'Cut', 'Paste', 'Copy path', 'Delete'],
+    );
+    await app.keys('Escape');
+    await focusWhere((f) => f.focused.role === 'tree item' && f.focused.name === 'a.md', 'the focus back on the row');
+  });
+});
