@@ -34,7 +34,8 @@ export function fenceInfoWord(info: string): string {
 
 /**
  * Turns "[ ] " / "[x] " at the start of a list item's first paragraph into a
- * disabled checkbox token and marks the item.
+ * disabled checkbox token and marks the item. The checkbox is named by the
+ * item's text, so a screen reader reads "Buy milk, check box, checked".
  */
 function taskListRule(state: StateCore): void {
   const tokens = state.tokens;
@@ -50,7 +51,12 @@ function taskListRule(state: StateCore): void {
     if (!match) continue;
     first.content = first.content.slice(4);
     const checkbox = new state.Token('ruvo_checkbox', '', 0);
-    checkbox.meta = { checked: match[1] === 'x' || match[1] === 'X' };
+    const label = children
+      .filter((child) => child.type === 'text' || child.type === 'code_inline')
+      .map((child) => child.content)
+      .join('')
+      .trim();
+    checkbox.meta = { checked: match[1] === 'x' || match[1] === 'X', label };
     children.unshift(checkbox);
     tokens[n - 2].attrJoin('class', 'ruvo-task-item');
   }
@@ -76,10 +82,11 @@ export function createMarkdownParser(copyLabel: CopyLabel): MarkdownIt {
   md.use(frontMatter);
   md.use(math);
 
-  md.renderer.rules['ruvo_checkbox'] = (tokens, idx) =>
-    tokens[idx].meta?.['checked']
-      ? '<input type="checkbox" disabled checked />'
-      : '<input type="checkbox" disabled />';
+  md.renderer.rules['ruvo_checkbox'] = (tokens, idx) => {
+    const meta = tokens[idx].meta ?? {};
+    const label = meta['label'] ? ` aria-label="${escape(String(meta['label']))}"` : '';
+    return meta['checked'] ? `<input type="checkbox" disabled checked${label} />` : `<input type="checkbox" disabled${label} />`;
+  };
 
   md.renderer.rules['fence'] = (tokens, idx, _options, renderEnv) => {
     const env = renderEnv as unknown as RenderEnv;

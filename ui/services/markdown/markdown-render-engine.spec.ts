@@ -58,8 +58,15 @@ describe('task lists', () => {
     const md = createMarkdownParser(() => 'Copy <&>');
     const env = { codes: [], highlighted: new Map() };
     expect(md.render('- [ ] a\n- [x] b', env)).toContain(
-      '<li class="ruvo-task-item"><input type="checkbox" disabled />a</li>\n<li class="ruvo-task-item"><input type="checkbox" disabled checked />b</li>',
+      '<li class="ruvo-task-item"><input type="checkbox" disabled aria-label="a" />a</li>\n<li class="ruvo-task-item"><input type="checkbox" disabled checked aria-label="b" />b</li>',
     );
+  });
+
+  it("names each task's checkbox by the item's text as shown, emphasis left out and quotes escaped", async () => {
+    const root = dom((await shared.render('- [x] Buy *"fresh"* `milk` & <b>eggs</b>\n- [ ] ', 'light')).html);
+    const boxes = [...root.querySelectorAll('input[type="checkbox"]')].map((box) => [box.getAttribute('aria-label'), (box as HTMLInputElement).checked]);
+    // Raw HTML shows as text in the preview, so it is part of the name too.
+    expect(boxes).toEqual([['Buy "fresh" milk & <b>eggs</b>', true]]);
   });
 
   it('marks only the item whose first paragraph starts with the prefix', async () => {
