@@ -76,7 +76,7 @@ describe('editing a new document', () => {
     await context.close();
   });
 
-  it('asks before replacing a dirty document and Escape keeps the question open', async () => {
+  it('asks before replacing a dirty document; a click beside it keeps the question, Escape answers Cancel', async () => {
     const { page, context } = await session.openPage();
     await newDocument(page);
     await setEditorText(page, 'draft');
@@ -85,11 +85,10 @@ describe('editing a new document', () => {
     const dialog = page.locator('[role="dialog"][aria-labelledby="unsaved-title"]');
     await dialog.waitFor();
     assert.match(await dialog.textContent(), /"Untitled" has unsaved changes/);
-    await page.keyboard.press('Escape');
     await page.locator('[role="dialog"]').click({ position: { x: 5, y: 5 }, force: true });
     await afterFrames(page);
     assert.equal(await dialog.isVisible(), true);
-    await page.getByTestId('unsaved-cancel').click();
+    await page.keyboard.press('Escape');
     await dialog.waitFor({ state: 'detached' });
     await page.getByTestId('counts').filter({ hasText: '1 words / 5 chars / 1 lines' }).waitFor();
     await page.locator('body').press('Control+n');
