@@ -162,6 +162,8 @@ export class MonacoEditorComponent {
   private readonly loader = inject(CodeEditorLoader);
   private readonly requests = inject(EditorRequests);
   private readonly focus = inject(EditorFocus);
+  /** What had the focus when the document came; the editor takes it only from there. */
+  private focusAtOpen: Element | null = null;
   private readonly spelling = inject(SpellChecking);
   /** Spell checking of this editor's prose; null in browser mode. */
   private spell: SpellEditorSession | null = null;
@@ -217,7 +219,10 @@ export class MonacoEditorComponent {
     });
     effect(() => {
       this.documentId();
-      if (this.editor) untracked(() => this.takeFocusForDocument());
+      untracked(() => {
+        this.focusAtOpen = document.activeElement;
+        if (this.editor) this.takeFocusForDocument();
+      });
     });
     effect(() => {
       const place = this.place();
@@ -383,11 +388,13 @@ export class MonacoEditorComponent {
 
   /**
    * Opening or creating a document puts the focus where the work is: here. A dialog that is open
-   * keeps it.
+   * keeps it, and so does whatever the user turned to while the editor was loading.
    */
   private takeFocusForDocument(): void {
     if (!this.editor || !this.focus.claim(this.documentId())) return;
     if (document.querySelector('.ruvo-modal-layer') !== null) return;
+    const now = document.activeElement;
+    if (now !== this.focusAtOpen && now !== null && now !== document.body) return;
     this.editor.focus();
   }
 

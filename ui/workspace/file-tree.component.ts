@@ -1,5 +1,5 @@
 import {
-  afterRenderEffect,
+  afterEveryRender,
   ChangeDetectionStrategy,
   Component,
   computed,
@@ -115,6 +115,8 @@ function rowPath(row: TreeRow): string | null {
     '(scroll)': 'onScroll()',
     '(keydown)': 'onKeyDown($event)',
     '(focusin)': 'onFocusIn($event)',
+    '(document:focusin)': 'dropPendingFocus()',
+    '(document:pointerdown)': 'dropPendingFocus()',
   },
   changeDetection: ChangeDetectionStrategy.OnPush,
 })
@@ -154,8 +156,11 @@ export class FileTreeComponent {
 
   /** The row that had the focus last; it is the tree's Tab stop while it is drawn. */
   private readonly focusPath = signal<string | null>(null);
-  /** A row to focus once it is drawn (the next row for a key, a renamed entry back from its input). */
-  private readonly pendingFocus = signal<string | null>(null);
+  /**
+   * A row to focus once it is drawn (the next row of a long tree, a renamed entry back from its
+   * input); dropped as soon as the focus or the pointer goes anywhere.
+   */
+  private pendingFocus: string | null = null;
 
   /** The one row Tab reaches. */
   protected readonly tabStop = computed(() => {
@@ -200,17 +205,25 @@ export class FileTreeComponent {
       const index = this.rows().findIndex((row) => row.kind !== 'node');
       if (index >= 0) untracked(() => this.reveal(index));
     });
-    // A row waiting for the focus takes it once drawn, unless the focus went somewhere on purpose.
-    afterRenderEffect(() => {
-      const path = this.pendingFocus();
-      this.window();
-      if (path === null) return;
-      const row = this.rowElement(path);
-      if (row === null) return;
-      const now = focusedElement();
-      if (now === null || this.host.nativeElement.contains(now)) row.focus();
-      this.pendingFocus.set(null);
+    afterEveryRender(() => {
+      if (this.pendingFocus !== null) this.focusRow(this.pendingFocus);
     });
+  }
+
+  /** Focuses the row of `path` now if it is drawn, else once it is, unless the focus moved on. */
+  private focusRow(path: string): void {
+    const row = this.rowElement(path);
+    if (row === null) {
+      this.pendingFocus = path;
+      return;
+    }
+    this.pendingFocus = null;
+    const now = focusedElement();
+    if (now === null || this.host.nativeElement.contains(now)) row.focus();
+  }
+
+  protected dropPendingFocus(): void {
+    this.pendingFocus = null;
   }
 
   private rowElement(path: string): HTMLElement | null {
@@ -261,7 +274,7 @@ export class FileTreeComponent {
     if (path === null) return;
     this.reveal(next);
     this.focusPath.set(path);
-    this.pendingFocus.set(path);
+    this.focusRow(path);
   }
 
   private reveal(index: number): void {
@@ -321,6 +334,6 @@ export class FileTreeComponent {
     const target = path ?? this.tabStop();
     if (target === null) return;
     this.focusPath.set(target);
-    this.pendingFocus.set(target);
+    this.focusRow(target);
   }
 }
