@@ -354,3 +354,24 @@ describe('diagram SVG', () => {
     expect(root.querySelector('a')?.getAttribute('href') ?? null).toBeNull();
   });
 });
+
+describe('names of the preview controls', () => {
+  it('names copy buttons after what they copy and footnote back-links after their reference', async () => {
+    const named = new MarkdownRenderEngine({
+      copyLabel: () => 'Copy',
+      blockedImageLabel: (alt) => alt,
+      loadHighlighter: loadShikiHighlighter,
+      controlLabels: { copyCode: (language) => `Copy the ${language} code`, backToReference: (n) => `Back to reference ${n}` },
+    });
+    const source = '```js\nlet x = 1\n```\n\n```\nplain\n```\n\nOne[^a] and two[^b], one again[^a].\n\n[^a]: First.\n[^b]: Second.\n';
+    const root = dom((await named.render(source, 'light')).html);
+    const copies = [...root.querySelectorAll('button[data-ruvo-copy]')].map((b) => [b.getAttribute('aria-label'), b.textContent]);
+    expect(copies).toEqual([
+      ['Copy the js code', 'Copy'],
+      ['Copy the text code', 'Copy'],
+    ]);
+    const backs = [...root.querySelectorAll('a.footnote-backref')].map((a) => a.getAttribute('aria-label'));
+    // The first footnote is referenced twice: a back-link to each reference, both to number 1.
+    expect(backs).toEqual(['Back to reference 1', 'Back to reference 1', 'Back to reference 2']);
+  });
+});

@@ -7,7 +7,7 @@ import {
   OnBlockRun,
   PendingHighlight,
 } from './markdown-block-renderer';
-import { BlockedImageLabel, createPreviewSanitizer, PreviewSanitizer } from './preview-sanitizer';
+import { BlockedImageLabel, ControlLabels, createPreviewSanitizer, PreviewSanitizer } from './preview-sanitizer';
 
 export type { BlockRender, OnBlockRun, OutlineHeading, PendingHighlight, PreviewBlock } from './markdown-block-renderer';
 
@@ -19,6 +19,8 @@ export interface RenderResult {
 export interface RenderEngineDeps {
   copyLabel: () => string;
   blockedImageLabel: BlockedImageLabel;
+  /** Accessible names of the copy buttons and footnote back-links; without them they keep their text. */
+  controlLabels?: ControlLabels;
   loadHighlighter: () => Promise<CodeHighlighter>;
   warn?: (message: string, error: unknown) => void;
   /**
@@ -40,7 +42,7 @@ export class MarkdownRenderEngine {
   private local: BlockSource | null = null;
 
   constructor(private readonly deps: RenderEngineDeps) {
-    this.sanitizer = createPreviewSanitizer(deps.blockedImageLabel);
+    this.sanitizer = createPreviewSanitizer(deps.blockedImageLabel, deps.controlLabels);
     this.source = deps.blocks ?? this.localSource();
   }
 

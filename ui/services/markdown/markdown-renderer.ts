@@ -24,6 +24,10 @@ export class MarkdownRenderer extends MarkdownRenderEngine {
     super({
       copyLabel: () => translate.instant('preview.copy'),
       blockedImageLabel: (alt) => translate.instant('preview.imageBlocked', { alt }),
+      controlLabels: {
+        copyCode: (language) => translate.instant('preview.copyCode', { language }),
+        backToReference: (number) => translate.instant('preview.backToReference', { number }),
+      },
       loadHighlighter: loadShikiHighlighter,
       blocks: startWorker(),
     });

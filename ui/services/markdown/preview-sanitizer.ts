@@ -4,6 +4,14 @@ import { isRemoteSource } from './local-image-path';
 /** Text of a blocked image, given the alternative text to show. */
 export type BlockedImageLabel = (alt: string) => string;
 
+/** Accessible names of the preview's own controls, in the interface language. */
+export interface ControlLabels {
+  /** A code block's copy button, given the block's language word ("js", "text"). */
+  copyCode(language: string): string;
+  /** A footnote's link back to where it is referenced, given the footnote's number. */
+  backToReference(number: string): string;
+}
+
 export interface PreviewSanitizer {
   /** The sanitised HTML of a whole document. */
   toHtml(html: string): string;
@@ -34,6 +42,24 @@ const DIAGRAM: Config = { USE_PROFILES: { svg: true, svgFilters: true }, RETURN_
 export const BLOCKED_SOURCE_ATTRIBUTE = 'data-ruvo-src';
 export const BLOCKED_ALT_ATTRIBUTE = 'data-ruvo-alt';
 
+/**
+ * Names the copy button of a code block after what it copies, and a footnote's back-link after
+ * the reference it leads to ("↩" alone reads as nothing). True when `node` was one of them.
+ */
+function nameControl(node: Element, controls: ControlLabels): boolean {
+  if (node.nodeName === 'BUTTON' && node.hasAttribute('data-ruvo-copy')) {
+    const language = node.previousElementSibling?.textContent?.trim() || 'text';
+    node.setAttribute('aria-label', controls.copyCode(language));
+    return true;
+  }
+  if (node.nodeName === 'A' && node.classList.contains('footnote-backref')) {
+    const number = /fnref(\d+)/.exec(node.getAttribute('href') ?? '')?.[1];
+    if (number !== undefined) node.setAttribute('aria-label', controls.backToReference(number));
+    return true;
+  }
+  return false;
+}
+
 /** The prefix the sanitiser gives the document's ids. */
 export const DOCUMENT_ID_PREFIX = 'user-content-';
 
@@ -46,9 +72,10 @@ export const DOCUMENT_ID_PREFIX = 'user-content-';
  * it may be the user's own picture, which the page can put back from bytes it
  * read itself.
  */
-export function createPreviewSanitizer(blockedLabel: BlockedImageLabel): PreviewSanitizer {
+export function createPreviewSanitizer(blockedLabel: BlockedImageLabel, controls?: ControlLabels): PreviewSanitizer {
   const purifier = DOMPurify(window);
   purifier.addHook('afterSanitizeAttributes', (node: Element) => {
+    if (controls !== undefined && nameControl(node, controls)) return;
     if (node.nodeName === 'image') {
       const href = node.getAttribute('href') ?? node.getAttribute('xlink:href') ?? '';
       if (!href.startsWith('data:')) node.remove();
