@@ -3,6 +3,7 @@
 // settings dialog and the tree's context menu. Every control must have a name, every tree item
 // its level, and a modal dialog must keep Tab inside itself.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { after, before, describe, it } from 'node:test';
 import { desktopBinary } from '../desktop/binary.mjs';
 import { makeFixture } from '../desktop/fixtures.mjs';
@@ -30,6 +31,13 @@ const focusWhere = (holds, message) =>
     },
     { timeout: 10000, interval: 50, message },
   );
+
+/** A key chord to the window through the X server: the menu's accelerators are GTK's, not the page's. */
+function xkey(chord) {
+  const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--name', 'Ruvo'], { encoding: 'utf8' }).trim().split('\n');
+  execFileSync('xdotool', ['windowfocus', '--sync', ids[0]]);
+  execFileSync('xdotool', ['key', '--clearmodifiers', chord]);
+}
 
 describe('accessibility tree', { skip }, () => {
   before(async () => {
@@ -71,6 +79,32 @@ describe('accessibility tree', { skip }, () => {
     assert.ok(items.find((n) => n.name === 'a.md').states.includes('selected'), 'the open document is the selected row');
     assert.ok(nodes.some((n) => n.name === 'Preview' && n.attributes['xml-roles'] === 'region'), 'the preview is a named region');
     assert.ok(nodes.some((n) => n.name === 'Dark theme' && n.attributes['xml-roles'] === 'switch'), 'the theme switch');
+  });
+
+  it("shows Find's toggles with their states", async () => {
+    xkey('ctrl+f');
+    const matchCase = (nodes) => nodes.find((n) => n.role === 'check box' && n.name.startsWith('Match Case'));
+    const before = matchCase(await probe.tree((n) => matchCase(n) !== undefined, 'the find widget'));
+    assert.ok(!before.states.includes('checked'), 'Match Case starts off');
+    const nodes = pageNodes(await probe.tree());
+    for (const name of ['Match Whole Word', 'Use Regular Expression']) {
+      assert.ok(nodes.some((n) => n.role === 'check box' && n.name.startsWith(name)), `${name} is a check box`);
+    }
+    await app.execute(`document.querySelector('.find-widget .monaco-custom-toggle[aria-label^="Match Case"]').click()`);
+    await probe.tree((n) => matchCase(n)?.states.includes('checked'), 'Match Case reads as checked');
+    await app.keys('Escape');
+    await probe.tree((n) => matchCase(n) === undefined || !matchCase(n).states.includes('showing'), 'the find widget closed');
+  });
+
+  it("keeps a row being named in the tree, its field labelled", async () => {
+    await (await app.find('[data-testid="new-file"]')).click();
+    const nodes = pageNodes(await probe.tree(has('entry', 'File name (.md)'), 'the name field'));
+    const row = subtree(nodes, (n) => n.role === 'tree item' && n.name === 'File name (.md)');
+    assert.ok(row.length > 0, 'the row being named is a tree item');
+    assert.equal(row[0].attributes.level, '1');
+    assert.ok(row.some((n) => n.role === 'entry' && n.name === 'File name (.md)'), 'its field is inside it');
+    await app.keys('Escape');
+    await probe.tree((n) => !has('entry', 'File name (.md)')(n), 'the name field closed');
   });
 
   it('keeps Tab inside the settings dialog, names its controls and closes it with Escape', async () => {
