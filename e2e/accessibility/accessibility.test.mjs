@@ -4,6 +4,8 @@
 // its level, and a modal dialog must keep Tab inside itself.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { desktopBinary } from '../desktop/binary.mjs';
 import { makeFixture } from '../desktop/fixtures.mjs';
@@ -42,6 +44,9 @@ function xkey(chord) {
 describe('accessibility tree', { skip }, () => {
   before(async () => {
     fixture = makeFixture();
+    // Long enough that its last heading waits as a stand-in while the top is in view.
+    const paragraphs = Array.from({ length: 600 }, (_, i) => `Paragraph ${i} with [a link](#p${i}) in it.`).join('\n\n');
+    writeFileSync(join(fixture.docs, 'long.md'), `# Top\n\n${paragraphs}\n\n## Far heading\n\nThe end.\n`);
     ({ app, stop } = await launchApp({ env: fixture.env, binary: binary.path }));
     probe = startProbe();
   });
@@ -141,5 +146,15 @@ describe('accessibility tree', { skip }, () => {
     );
     await app.keys('Escape');
     await focusWhere((f) => f.focused.role === 'tree item' && f.focused.name === 'a.md', 'the focus back on the row');
+  });
+
+  it('reads a heading far down a long document while it still stands in', async () => {
+    await (await app.find('app-file-tree [data-path$="/long.md"]')).click();
+    await app.waitFor(`return document.querySelector('app-markdown-preview h1')?.textContent === 'Top'`, { message: 'the long preview' });
+    const standsIn = () => app.execute(`return document.querySelector('app-markdown-preview .ruvo-deferred[role="heading"]')?.getAttribute('aria-label') ?? null`);
+    assert.equal(await standsIn(), 'Far heading');
+    const nodes = pageNodes(await probe.tree(has('heading', 'Far heading'), 'the far heading'));
+    assert.equal(nodes.find((n) => n.role === 'heading' && n.name === 'Far heading').attributes.level, '2');
+    assert.equal(await standsIn(), 'Far heading', 'read while it still stands in');
   });
 });

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { BlockPainter } from './block-patch';
-import { Band, DEFERRED_CLASS, DeferredBlocks, DeferredViewport, estimateHeight } from './deferred-blocks';
+import { Band, DEFERRED_CLASS, DeferredBlocks, DeferredViewport, estimateHeight, standInHeading } from './deferred-blocks';
 
 /**
  * A page without a layout engine: the container's children stack top to
@@ -157,5 +157,32 @@ describe('estimateHeight', () => {
     { name: 'a heading is set larger', html: '<h2 id="t">Title</h2>', expected: 50 },
   ])('$name', ({ html, expected }) => {
     expect(height(html)).toBeCloseTo(expected);
+  });
+});
+
+describe('standInHeading', () => {
+  it.each([
+    { html: '<h2 id="x">Part <em>two</em></h2>', expected: { text: 'Part two', level: 2 } },
+    { html: '<h1>Fish &amp; chips &lt;b&gt; &#x27;q&#39; &quot;</h1>', expected: { text: 'Fish & chips <b> \'q\' "', level: 1 } },
+    // A reference the renderer never writes stays as it is.
+    { html: '<h6>&bogus; &#0;</h6>', expected: { text: '&bogus; &#0;', level: 6 } },
+    { html: '<p>See <a href="#n">the notes</a></p>', expected: null },
+    { html: '<hr>', expected: null },
+  ])('$html', ({ html, expected }) => {
+    expect(standInHeading(html)).toEqual(expected);
+  });
+
+  it('a heading stands in as a heading of its level, named by its text, holding nothing', async () => {
+    const { container, painter } = setup();
+    const names = Array.from({ length: 12 }, (_, i) => `b${i}`);
+    await painter.paint([...blocks(...names), { key: 'h', html: '<h3>Far <code>away</code></h3>', line: 12, endLine: 13 }], () => true);
+    const last = container.lastElementChild as HTMLElement;
+    expect([last.classList.contains(DEFERRED_CLASS), last.getAttribute('role'), last.getAttribute('aria-level'), last.getAttribute('aria-label'), last.childNodes.length]).toEqual([
+      true,
+      'heading',
+      '3',
+      'Far away',
+      0,
+    ]);
   });
 });
