@@ -149,6 +149,32 @@ describe('settings dialog', () => {
     }
   });
 
+  it('its sections are tabs: one Tab stop, Up and Down choose the other and take the focus along', async () => {
+    const s = await setup();
+    s.fake.on('autostart:is_enabled', () => false);
+    const d = await dialogs(s);
+    await TestBed.inject(SettingsStore).openDialog();
+    await d.render();
+    const tabs = () => [d.q('settings-general'), d.q('settings-updates')].map((tab) => [tab.getAttribute('aria-selected'), tab.tabIndex]);
+    expect(tabs()).toEqual([['true', 0], ['false', -1]]);
+    const steps: [string, string][] = [
+      ['ArrowDown', 'settings-updates'],
+      ['ArrowDown', 'settings-general'],
+      ['ArrowUp', 'settings-updates'],
+      ['Home', 'settings-general'],
+      ['End', 'settings-updates'],
+    ];
+    d.q('settings-general').focus();
+    for (const [key, expected] of steps) {
+      document.activeElement!.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }));
+      await d.render();
+      expect([key, (document.activeElement as HTMLElement).dataset['testid']]).toEqual([key, expected]);
+    }
+    expect(tabs()).toEqual([['false', -1], ['true', 0]]);
+    expect(d.host.querySelector('[role="tabpanel"]')!.getAttribute('aria-labelledby')).toBe('settings-tab-updates');
+    d.done();
+  });
+
   it('Escape answers the question on top with Cancel and leaves the dialog under it open; the next Escape closes that', async () => {
     const s = await setup();
     s.fake.on('autostart:is_enabled', () => false);

@@ -57,6 +57,22 @@ export class SettingsDialogComponent {
     select.value = this.settings.language();
   }
 
+  /** The sections are tabs: Up and Down (Home, End) choose the other one and move the focus to it. */
+  protected onTabKey(event: KeyboardEvent): void {
+    const order: readonly SettingsCategory[] = ['general', 'updates'];
+    const at = order.indexOf(this.category());
+    const next =
+      event.key === 'ArrowDown' ? order[(at + 1) % order.length]
+      : event.key === 'ArrowUp' ? order[(at + order.length - 1) % order.length]
+      : event.key === 'Home' ? order[0]
+      : event.key === 'End' ? order[order.length - 1]
+      : null;
+    if (next === null) return;
+    event.preventDefault();
+    this.category.set(next);
+    (event.currentTarget as HTMLElement).querySelector<HTMLElement>(`#settings-tab-${next}`)?.focus();
+  }
+
   protected chooseTheme(value: ThemeSetting): void {
     this.settings.setTheme(value);
   }
