@@ -1,8 +1,8 @@
 import { describe, expect, it } from 'vitest';
-import { nextRegion, Region, regionStep } from './regions';
+import { nextRegion, presentRegions, Region, regionStep } from './regions';
 
 describe('regions', () => {
-  const all: Region[] = ['sidebar', 'editor', 'preview', 'footer'];
+  const all: Region[] = ['sidebar', 'editor', 'preview', 'terminal', 'footer'];
   it.each([
     { present: all, current: null, step: 1, expected: 'sidebar' },
     { present: all, current: null, step: -1, expected: 'footer' },
@@ -10,6 +10,7 @@ describe('regions', () => {
     { present: all, current: 'footer', step: 1, expected: 'sidebar' },
     { present: all, current: 'sidebar', step: -1, expected: 'footer' },
     { present: all, current: 'preview', step: -1, expected: 'editor' },
+    { present: all, current: 'preview', step: 1, expected: 'terminal' },
     // Editor view, no folder: only the editor and the footer are there.
     { present: ['editor', 'footer'], current: 'editor', step: 1, expected: 'footer' },
     { present: ['editor', 'footer'], current: 'preview', step: 1, expected: 'editor' },
@@ -31,5 +32,11 @@ describe('regions', () => {
     { key: 'F6', ctrl: true, shift: false, alt: false, expected: null },
   ])('$key ctrl=$ctrl shift=$shift alt=$alt steps $expected', ({ key, ctrl, shift, alt, expected }) => {
     expect(regionStep({ key, ctrlKey: ctrl, shiftKey: shift, altKey: alt, metaKey: false })).toBe(expected);
+  });
+
+  it('leaves out a region that is hidden, as a closed terminal panel is', () => {
+    const root = document.createElement('div');
+    root.innerHTML = `<div data-region="footer"></div><section hidden><div data-region="terminal"></div></section><div data-region="editor"></div>`;
+    expect(presentRegions(root).map(({ region }) => region)).toEqual(['editor', 'footer']);
   });
 });

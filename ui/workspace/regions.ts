@@ -1,7 +1,7 @@
 import { tabbables } from '../services/keyboard/focusables';
 
 /** The window's regions in the order F6 visits them; each is marked `data-region` on the page. */
-export const REGIONS = ['sidebar', 'editor', 'preview', 'footer'] as const;
+export const REGIONS = ['sidebar', 'editor', 'preview', 'terminal', 'footer'] as const;
 export type Region = (typeof REGIONS)[number];
 
 /** The region after (`step` 1) or before (`step` -1) `current` among those `present`, going round. */
@@ -21,17 +21,17 @@ export function regionStep(event: Pick<KeyboardEvent, 'key' | 'ctrlKey' | 'shift
   return event.shiftKey ? -1 : 1;
 }
 
-/** The regions on the page now, in visiting order. */
+/** The regions on the page now, in visiting order; a hidden one (a closed terminal) is not. */
 export function presentRegions(root: ParentNode): { region: Region; element: HTMLElement }[] {
   return REGIONS.flatMap((region) => {
     const element = root.querySelector<HTMLElement>(`[data-region="${region}"]`);
-    return element ? [{ region, element }] : [];
+    return element && element.closest('[hidden]') === null ? [{ region, element }] : [];
   });
 }
 
 /**
- * Moves the focus into a region: the tree's Tab stop in the sidebar, the text in the editor, the
- * first control of the footer; else the region itself (it can take the focus).
+ * Moves the focus into a region: the tree's Tab stop in the sidebar, the text in the editor or
+ * the terminal, the first control of the footer; else the region itself (it can take the focus).
  */
 export function focusRegion(element: HTMLElement): void {
   const target =

@@ -17,7 +17,8 @@ import { focusRegion, nextRegion, presentRegions, regionStep } from './regions';
 /**
  * The frame around an open folder or document: header, breadcrumbs, sidebar, page area, footer.
  * F6 and Shift+F6 (and Ctrl+Tab, Ctrl+Shift+Tab, which also leave the code editor) move the focus
- * round the regions: sidebar, editor, preview, footer. An open dialog keeps the focus to itself.
+ * round the regions: sidebar, editor, preview, terminal, footer. An open dialog keeps the focus to
+ * itself.
  */
 @Component({
   selector: 'app-workspace-page',
