@@ -22,6 +22,8 @@ const FOCUSED = `const a = document.activeElement;
   if (!a || a === document.body) return null;
   if (a.closest('app-monaco-editor')) return 'editor';
   if (a.matches('app-markdown-preview')) return 'preview';
+  if (a.classList.contains('xterm-helper-textarea')) return 'terminal';
+  if (a.matches('app-footer')) return 'footer';
   if (a.matches('app-tree-name-input input')) return 'name field';
   if (a.matches('[role="treeitem"]')) return 'row ' + a.textContent.trim();
   if (a.matches('[role="menuitem"]')) return 'item ' + a.textContent.trim();
@@ -146,5 +148,16 @@ describe('desktop application from the keyboard alone', { skip }, () => {
     await eventually(() => assert.ok(!existsSync(join(fixture.docs, 'a.md')) && readdirSync(fixture.trash).includes('a.md')), {
       message: 'a.md in the Trash',
     });
+  });
+
+  it('takes the terminal into the round of regions once it is open', async () => {
+    xkey('ctrl+grave');
+    await focusIs('terminal', 'the opened terminal has the focus');
+    await app.keys('F6');
+    await focusIs('footer');
+    await app.keys('F6');
+    await focusIs('row notes', 'round to the tree');
+    await app.keys(['Shift', 'F6'], ['Shift', 'F6']);
+    await focusIs('terminal', 'back to the terminal');
   });
 });
