@@ -138,9 +138,14 @@ describe('copy buttons and links', () => {
 
     const before = page.url();
     const clicks = await recordHandled(page, 'click');
-    await page.locator('app-markdown-preview a', { hasText: 'web' }).click();
-    // The preview took the click and kept the browser from following it.
+    // A web address opens on its own, in a new page with no way back to this one; the editor stays.
+    const [opened] = await Promise.all([context.waitForEvent('page'), page.locator('app-markdown-preview a', { hasText: 'web' }).click()]);
     await eventuallyEqual(() => clicks.handled(), [true], 'the link click handled by the preview');
+    assert.equal(await opened.evaluate(() => window.opener), null);
+    await opened.close();
+    // An in-page link moves nothing but the preview: no page, no route change.
+    await page.locator('app-markdown-preview a', { hasText: 'here' }).click();
+    await eventuallyEqual(() => clicks.handled(), [true, true], 'the in-page link handled by the preview');
     await afterFrames(page);
     assert.equal(page.url(), before);
     assert.equal(context.pages().length, 1);
