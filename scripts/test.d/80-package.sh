@@ -22,7 +22,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "architecture $(field Architecture)"
 # What the executable links, found by dpkg-shlibdeps: without these `dpkg -i` would install a
 # program that cannot start.
-for dep in libwebkit2gtk-4.1-0 libgtk-3-0 libsodium23 libarchive13 libcurl4 libicu72 libre2-9 libc6; do
+for dep in libwebkit2gtk-4.1-0 libgtk-3-0 libsodium23 libarchive13 libcurl4 libicu72 libre2-9 libzstd1 libc6; do
   field Depends | tr ',' '\n' | grep -q "^ *$dep\b" || fail "Depends lacks $dep: $(field Depends)"
 done
 outside=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v -E '^\./(usr/.*)?$' || true)

@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "browse/browse_commands.h"
+#include "history/history_commands.h"
+#include "history/local_history.h"
 #include "lib/app_commands.h"
 #include "pty/pty_commands.h"
 #include "pty/pty_manager.h"
@@ -23,6 +25,8 @@ Result<void> install_core(Registry& registry, ManagedState& state) {
   RUVO_TRY(state.manage(std::make_unique<workspace::RuvoState>(), "RuvoState"));
   RUVO_TRY(state.manage(std::make_unique<spell::SpellService>(), "SpellService"));
   RUVO_TRY(state.manage(std::make_unique<search::SearchManager>(), "SearchManager"));
+  auto history = std::make_shared<history::LocalHistory>(history::default_history_dir());
+  RUVO_TRY(state.manage(std::make_unique<workspace::VersionKeeping>(workspace::VersionKeeping{history}), "VersionKeeping"));
 
   RUVO_TRY(register_app_commands(registry));
   RUVO_TRY(register_workspace_commands(registry));
@@ -31,6 +35,7 @@ Result<void> install_core(Registry& registry, ManagedState& state) {
   RUVO_TRY(register_watch_commands(registry));
   RUVO_TRY(register_spell_commands(registry));
   RUVO_TRY(register_search_commands(registry));
+  RUVO_TRY(history::register_history_commands(registry, std::move(history)));
   return {};
 }
 

@@ -18,8 +18,9 @@
 
 namespace ruvo {
 
-// Manages PtyManager, WatchManager, RuvoState, SpellService and SearchManager, in that order, then
-// adds every core row: app, workspace, terminal, browsing, watch, spelling and search commands. A state managed twice or a name registered
+// Manages PtyManager, WatchManager, RuvoState, SpellService, SearchManager and the local history
+// (VersionKeeping), in that order, then adds every core row: app, workspace, terminal, browsing,
+// watch, spelling, search and history commands. A state managed twice or a name registered
 // twice is a host assembled wrong: the error names it and the host stops start-up.
 Result<void> install_core(Registry& registry, ManagedState& state);
 

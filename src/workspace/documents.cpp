@@ -1,6 +1,7 @@
 #include "workspace/documents.h"
 
 #include <cerrno>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -76,6 +77,16 @@ Result<std::string> read_bytes_beneath(const Located& at, std::uint64_t limit) {
   return read_regular(fd, limit);
 }
 
+// What a save of `name` in `dir_fd` is about to replace: nothing when there is no regular file of
+// at most kTextLimit bytes to read (a new file, a link swapped in, a file too large to keep).
+std::optional<std::string> replaced_bytes(int dir_fd, const std::string& name) {
+  UniqueFd fd(::openat(dir_fd, name.c_str(), kReadFlags | O_NOFOLLOW | O_CLOEXEC));
+  if (fd.get() < 0) return std::nullopt;
+  auto bytes = read_regular(fd, kTextLimit);
+  if (!bytes) return std::nullopt;
+  return std::move(bytes).value();
+}
+
 // Opening by itself: the path is the user's choice, so there is no scope check; the folder closes
 // and the document becomes the authorized one.
 Result<Path> resolve_openable(std::string_view path, ExtensionGroup group) {
@@ -149,24 +160,35 @@ Result<RawBytes> read_file_binary(RuvoState& state, std::string_view path) {
   return RawBytes{std::move(bytes)};
 }
 
-Result<void> write_file(RuvoState& state, std::string_view path, std::string_view content) {
+Result<void> write_file(RuvoState& state, std::string_view path, std::string_view content, const KeepVersion* keep) {
   RUVO_ASSIGN_OR_RETURN(const Located at, authorize_in_scope(state, path));
   RUVO_ASSIGN_OR_RETURN(const Kind kind, kind_beneath(at));
   if (kind == Kind::Folder) return fail(code::kIsDirectory);
   if (!extension_in(at.path, kTextExtensions)) return fail(code::kUnsupported);
   beneath::Parent parent;
   if (int err = beneath::open_parent(at.base.get(), at.rel, parent)) return fail_beneath(code::kWriteFailed, err);
-  return save_document_at(parent.dir.get(), parent.name, content);
+  std::optional<std::string> replaced;
+  if (keep != nullptr && keep->keeper.keeping()) replaced = replaced_bytes(parent.dir.get(), parent.name);
+  RUVO_TRY(save_document_at(parent.dir.get(), parent.name, content));
+  if (replaced) keep->keeper.replaced(at.path, std::move(*replaced), content, keep->reason, keep->events);
+  return {};
 }
 
-Result<std::string> save_file_as(RuvoState& state, std::string_view path, std::string_view content) {
+Result<std::string> save_file_as(RuvoState& state, std::string_view path, std::string_view content,
+                                 const KeepVersion* keep) {
   RUVO_TRY(check_path_text(path));
   if (!extension_in(path, kTextExtensions)) return fail(code::kUnsupported);
   // The save picker is the user's choice: no scope check.
   RUVO_ASSIGN_OR_RETURN(const Path target, resolve_for_check(path));
-  if (kind_of(target) == Kind::Folder) return fail(code::kIsDirectory);
+  const Kind kind = kind_of(target);
+  if (kind == Kind::Folder) return fail(code::kIsDirectory);
+  std::optional<std::string> replaced;
+  if (keep != nullptr && kind == Kind::File && keep->keeper.keeping()) {
+    if (auto bytes = read_bytes(target, kTextLimit)) replaced = std::move(bytes).value();
+  }
   RUVO_TRY(save_document(target, content));
   RUVO_ASSIGN_OR_RETURN(Path written, resolve_fully(target));
+  if (replaced) keep->keeper.replaced(written, std::move(*replaced), content, keep->reason, keep->events);
   RUVO_TRY(state.authorized_file.set(written));
   return text::decode_lossy(written);
 }

@@ -10,6 +10,7 @@
 #include "lib/registry.h"
 #include "lib/result.h"
 #include "workspace/ruvo_state.h"
+#include "workspace/versions.h"
 
 namespace ruvo::workspace {
 
@@ -33,8 +34,12 @@ Result<std::string> open_file_binary(RuvoState& state, std::string_view path);
 Result<std::string> read_file(RuvoState& state, std::string_view path);
 // Also reads the images beside a document opened by itself, for its preview (authorize_read).
 Result<RawBytes> read_file_binary(RuvoState& state, std::string_view path);
-Result<void> write_file(RuvoState& state, std::string_view path, std::string_view content);
-Result<std::string> save_file_as(RuvoState& state, std::string_view path, std::string_view content);
+// With `keep`, the bytes a write replaces (a text file of at most kTextLimit bytes) go to the
+// keeper once the write has succeeded; reading them is the only cost the write bears.
+Result<void> write_file(RuvoState& state, std::string_view path, std::string_view content,
+                        const KeepVersion* keep = nullptr);
+Result<std::string> save_file_as(RuvoState& state, std::string_view path, std::string_view content,
+                                 const KeepVersion* keep = nullptr);
 // Writes an exported copy of the document (a standalone HTML page) where the user picked, with
 // the same atomic save as a document. Exporting is not opening: the authorized document and the
 // folder stay as they are. Answers the path written.

@@ -260,7 +260,7 @@ Result<void> delete_entry(RuvoState& state, std::string_view path) {
   });
 }
 
-Result<std::string> move_entry(RuvoState& state, std::string_view from, std::string_view to) {
+Result<std::string> move_entry(RuvoState& state, std::string_view from, std::string_view to, VersionKeeper* keeper) {
   RUVO_ASSIGN_OR_RETURN(const Path root, require_root(state));
   RUVO_ASSIGN_OR_RETURN(const Transfer transfer, validate_transfer(from, to, root));
   const auto& [source, target] = transfer;
@@ -268,6 +268,7 @@ Result<std::string> move_entry(RuvoState& state, std::string_view from, std::str
   RUVO_ASSIGN_OR_RETURN(const beneath::Parent to_dir, parent_of(target, code::kMoveFailed));
   if (::renameat2(from_dir.dir.get(), from_dir.name.c_str(), to_dir.dir.get(), to_dir.name.c_str(), RENAME_NOREPLACE) != 0)
     return errno == EEXIST ? fail(code::kAlreadyExists) : fail_os(code::kMoveFailed, errno);
+  if (keeper != nullptr) keeper->moved(source.path, target.path);
   // Both paths are canonical: the moved entry keeps the name it was given.
   RUVO_TRY(state.authorized_file.with([&](std::optional<Path>& document) {
     if (!document) return;

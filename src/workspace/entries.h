@@ -10,13 +10,16 @@
 
 #include "lib/result.h"
 #include "workspace/ruvo_state.h"
+#include "workspace/versions.h"
 
 namespace ruvo::workspace {
 
 Result<std::string> create_file(RuvoState& state, std::string_view path);
 Result<void> create_dir(RuvoState& state, std::string_view path);
 Result<void> delete_entry(RuvoState& state, std::string_view path);
-Result<std::string> move_entry(RuvoState& state, std::string_view from, std::string_view to);
+// A `keeper` hears of a move that succeeded, so the moved documents keep their versions.
+Result<std::string> move_entry(RuvoState& state, std::string_view from, std::string_view to,
+                               VersionKeeper* keeper = nullptr);
 Result<void> copy_entry(RuvoState& state, std::string_view from, std::string_view to);
 
 // The largest picture create_image_file writes, decoded.

@@ -18,6 +18,27 @@ const ArgSpec kContent{"content", ArgType::String};
 const ArgSpec kFrom{"from", ArgType::String};
 const ArgSpec kTo{"to", ArgType::String};
 const ArgSpec kData{"data", ArgType::String};
+const ArgSpec kReason{"reason", ArgType::String, true};
+
+// The keeper of earlier versions, if the host has one.
+ws::VersionKeeper* keeper_of(Host& host) {
+  const auto* keeping = host.state.find<ws::VersionKeeping>();
+  return keeping == nullptr ? nullptr : keeping->keeper.get();
+}
+
+// A document write: runs `write` with the keeper of what it replaces and the reason the page gave
+// ("reason", `fallback` when absent).
+template <class F>
+Answer keeping_versions(std::string_view command, const Args& args, Host& host, std::string_view fallback, F write) {
+  auto* state = host.state.find<RuvoState>();
+  if (state == nullptr) return Answer::error("the host manages no state for this command");
+  const std::string reason = args.opt_str("reason").value_or(std::string(fallback));
+  if (!ws::is_version_reason(reason)) return Answer::error(invalid_args(command, "reason", "an unknown reason"));
+  ws::VersionKeeper* keeper = keeper_of(host);
+  if (keeper == nullptr) return Answer::from(write(*state, nullptr));
+  const ws::KeepVersion keep{*keeper, reason, host.events};
+  return Answer::from(write(*state, &keep));
+}
 
 }  // namespace
 
@@ -61,12 +82,17 @@ Result<void> register_workspace_commands(Registry& registry) {
   RUVO_TRY(registry.add({"stat_file", {kPath}, with_state<RuvoState>([](RuvoState& s, const Args& a) {
                            return ws::stat_file(s, a.str("path"));
                          }), Affinity::AnyThread}));
-  RUVO_TRY(registry.add({"write_file", {kPath, kContent}, with_state<RuvoState>([](RuvoState& s, const Args& a) {
-                           return ws::write_file(s, a.str("path"), a.str("content"));
-                         })}));
-  RUVO_TRY(registry.add({"save_file_as", {kPath, kContent}, with_state<RuvoState>([](RuvoState& s, const Args& a) {
-                           return ws::save_file_as(s, a.str("path"), a.str("content"));
-                         })}));
+  // Writes hand what they replace to the local history ("reason" says what made the version).
+  RUVO_TRY(registry.add({"write_file", {kPath, kContent, kReason}, [](const Args& a, Host& host) {
+                           return keeping_versions("write_file", a, host, "save", [&](RuvoState& s, const ws::KeepVersion* keep) {
+                             return ws::write_file(s, a.str("path"), a.str("content"), keep);
+                           });
+                         }}));
+  RUVO_TRY(registry.add({"save_file_as", {kPath, kContent, kReason}, [](const Args& a, Host& host) {
+                           return keeping_versions("save_file_as", a, host, "saveAs", [&](RuvoState& s, const ws::KeepVersion* keep) {
+                             return ws::save_file_as(s, a.str("path"), a.str("content"), keep);
+                           });
+                         }}));
   RUVO_TRY(registry.add({"export_html", {kPath, kContent}, [](const Args& a, Host&) -> Answer {
                            return Answer::from(ws::export_html(a.str("path"), a.str("content")));
                          }}));
@@ -92,9 +118,12 @@ Result<void> register_workspace_commands(Registry& registry) {
   RUVO_TRY(registry.add({"delete_entry", {kPath}, with_state<RuvoState>([](RuvoState& s, const Args& a) {
                            return ws::delete_entry(s, a.str("path"));
                          })}));
-  RUVO_TRY(registry.add({"move_entry", {kFrom, kTo}, with_state<RuvoState>([](RuvoState& s, const Args& a) {
-                           return ws::move_entry(s, a.str("from"), a.str("to"));
-                         })}));
+  // A move carries the moved documents' local history with them.
+  RUVO_TRY(registry.add({"move_entry", {kFrom, kTo}, [](const Args& a, Host& host) -> Answer {
+                           auto* state = host.state.find<RuvoState>();
+                           if (state == nullptr) return Answer::error("the host manages no state for this command");
+                           return Answer::from(ws::move_entry(*state, a.str("from"), a.str("to"), keeper_of(host)));
+                         }}));
   RUVO_TRY(registry.add({"copy_entry", {kFrom, kTo}, with_state<RuvoState>([](RuvoState& s, const Args& a) {
                            return ws::copy_entry(s, a.str("from"), a.str("to"));
                          })}));
