@@ -27,13 +27,14 @@ TEST(Capabilities, ShippedFileAllowsTheContractAndRefusesTheRest) {
         "window:theme", "window_state:filename", "window_state:save", "window_state:restore", "autostart:enable",
         "autostart:disable", "autostart:is_enabled", "process:restart", "updater:check",
         "updater:download_and_install", "updater:download", "updater:install", "drafts:write", "drafts:list",
-        "drafts:read", "drafts:remove", "appearance:color_scheme", "opener:open_url", "print:print", "print:next_to_file", "app:version", "app:name",
+        "drafts:read", "drafts:remove", "history:list", "history:read", "history:remove", "history:keep",
+        "history:configure", "appearance:color_scheme", "opener:open_url", "print:print", "print:next_to_file", "app:version", "app:name",
         "app:identifier", "event:listen", "event:unlisten"})
     EXPECT_TRUE(caps.allows("main", allowed)) << allowed;
   for (const char* refused :
        {"dialog:ask", "dialog:confirm", "clipboard:write_image", "clipboard:read_text", "clipboard:read_image",
         "process:exit", "window:set_title", "window:set_size", "window:minimize", "window:show", "fs:read_file",
-        "shell:open", "opener:open_path", "http:fetch", "print:page_setup"})
+        "shell:open", "opener:open_path", "http:fetch", "print:page_setup", "history:write"})
     EXPECT_FALSE(caps.allows("main", refused)) << refused;
 }
 
