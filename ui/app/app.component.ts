@@ -6,6 +6,7 @@ import { SystemOpenService } from '../bridge/system-open.service';
 import { WindowService } from '../bridge/window-service';
 import { DeleteDialogComponent } from '../services/dialogs/delete-dialog.component';
 import { ErrorToastComponent } from '../services/dialogs/error-toast.component';
+import { LocalHistoryDialogComponent } from '../services/dialogs/local-history-dialog.component';
 import { SettingsDialogComponent } from '../services/dialogs/settings-dialog.component';
 import { OverwriteDialogComponent } from '../services/dialogs/overwrite-dialog.component';
 import { UnsavedDialogComponent } from '../services/dialogs/unsaved-dialog.component';
@@ -35,6 +36,7 @@ import { targetPage } from './page-sync';
     DeleteDialogComponent,
     SettingsDialogComponent,
     UpdateDialogComponent,
+    LocalHistoryDialogComponent,
     ErrorToastComponent,
   ],
   changeDetection: ChangeDetectionStrategy.OnPush,
@@ -58,6 +60,9 @@ import { targetPage } from './page-sync';
       <app-delete-dialog />
       <app-settings-dialog />
       <app-update-dialog />
+      @if (localHistory) {
+        <app-local-history-dialog />
+      }
       @if (workspace.error() !== null) {
         <app-error-toast />
       }
@@ -68,6 +73,8 @@ export class AppComponent implements OnInit {
   protected readonly workspace = inject(WorkspaceStore);
   private readonly coordinator = inject(WorkspaceCoordinator);
   private readonly bridge = inject(NativeBridge);
+  /** Browser mode keeps no local history. */
+  protected readonly localHistory = this.bridge.isDesktop;
   private readonly window = inject(WindowService);
   private readonly systemOpen = inject(SystemOpenService);
   private readonly router = inject(Router);

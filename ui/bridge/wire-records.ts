@@ -58,3 +58,40 @@ export interface DraftListing {
   readonly drafts: readonly DraftInfo[];
   readonly corrupt: readonly CorruptDraft[];
 }
+
+/** What made a version of the local history: the write that replaced it, or another program. */
+export type VersionReason = 'save' | 'saveAs' | 'autosave' | 'overwrite' | 'draft' | 'external';
+
+/** One kept version of a document. */
+export interface VersionInfo {
+  readonly id: number;
+  /** When it was replaced, milliseconds since the epoch. */
+  readonly timeMs: number;
+  readonly size: number;
+  readonly hash: string;
+  readonly reason: VersionReason;
+}
+
+export interface Version extends VersionInfo {
+  readonly content: string;
+}
+
+/** A version (id 0: the document's whole index) that could not be read, skipped by the listing. */
+export interface CorruptVersion {
+  readonly id: number;
+  readonly reason: string;
+}
+
+export interface VersionListing {
+  /** Newest first. */
+  readonly versions: readonly VersionInfo[];
+  readonly corrupt: readonly CorruptVersion[];
+}
+
+/** The local history's settings as the native side applies them. */
+export interface HistoryConfiguration {
+  readonly enabled: boolean;
+  readonly maxAgeDays: number;
+  readonly maxPerFile: number;
+  readonly maxTotalMb: number;
+}

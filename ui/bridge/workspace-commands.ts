@@ -1,6 +1,6 @@
 import { Injectable, inject } from '@angular/core';
 import { NativeBridge } from './native-bridge';
-import { FileNode, Fingerprint, OpenedFile, OpenedFolder } from './wire-records';
+import { FileNode, Fingerprint, OpenedFile, OpenedFolder, VersionReason } from './wire-records';
 
 /** One method per workspace command of the native core. */
 @Injectable({ providedIn: 'root' })
@@ -40,12 +40,13 @@ export class WorkspaceCommands {
     return this.bridge.invoke('read_file_binary', { path });
   }
 
-  writeFile(path: string, content: string): Promise<void> {
-    return this.bridge.invoke('write_file', { path, content });
+  /** `reason` tells the local history what made the version this write replaces. */
+  writeFile(path: string, content: string, reason: VersionReason = 'save'): Promise<void> {
+    return this.bridge.invoke('write_file', { path, content, reason });
   }
 
-  saveFileAs(path: string, content: string): Promise<string> {
-    return this.bridge.invoke('save_file_as', { path, content });
+  saveFileAs(path: string, content: string, reason: VersionReason = 'saveAs'): Promise<string> {
+    return this.bridge.invoke('save_file_as', { path, content, reason });
   }
 
   /** Writes an exported page where the user picked; the document and the scope stay as they are. */

@@ -295,7 +295,10 @@ export class MonacoEditorComponent {
     const to = model.getPositionAt(edit.end);
     const range = new this.monaco.Range(from.lineNumber, from.column, to.lineNumber, to.column);
     // No cursor state from the edit: the editor's selections follow the changed text on their own.
+    // Its own undo step: a restored version or a reload never merges with the typing before it.
+    model.pushStackElement();
     model.pushEditOperations(editor.getSelections() ?? [], [{ range, text: edit.text }], () => null);
+    model.pushStackElement();
     editor.setScrollTop(scrollTop);
   }
 

@@ -1,6 +1,7 @@
 import { Injectable, inject } from '@angular/core';
 import { NativeBridge } from '../bridge/native-bridge';
 import { WorkspaceCommands } from '../bridge/workspace-commands';
+import { VersionReason } from '../bridge/wire-records';
 import { SettingsStore } from '../services/settings/settings-store';
 import { EditorStore } from './editor-store';
 import { ExternalChanges } from './external-changes';
@@ -32,6 +33,8 @@ export class DocumentOperations {
   private readonly errors = inject(SessionErrors);
   private readonly external = inject(ExternalChanges);
   private readonly liveTree = inject(LiveTree);
+  /** The document (its editor id) that holds text restored from a draft and not saved since. */
+  private draftDocument: number | null = null;
 
   async startUntitled(): Promise<void> {
     await this.closeNative();
@@ -112,7 +115,13 @@ export class DocumentOperations {
     this.viewer.reset();
   }
 
-  async save(): Promise<boolean> {
+  /** The editor's text now came from a draft: its first save says so to the local history. */
+  restoredFromDraft(): void {
+    this.draftDocument = this.editor.documentId();
+  }
+
+  /** `reason` is what the local history records for the version this save replaces. */
+  async save(reason: 'save' | 'autosave' = 'save'): Promise<boolean> {
     if (!this.hasTextDocument()) {
       return false;
     }
@@ -120,15 +129,21 @@ export class DocumentOperations {
     if (path === null) {
       return this.saveAs();
     }
-    if (!(await this.external.mayOverwrite(path))) {
+    const check = await this.external.overwriteCheck(path);
+    if (check === 'cancel') {
       return false;
     }
+    const kept: VersionReason =
+      check === 'overwrite' ? 'overwrite' : this.draftDocument === this.editor.documentId() ? 'draft' : reason;
     return this.write(
       (snapshot) => {
         this.liveTree.expectOwn([path]);
-        return this.commands.writeFile(path, snapshot);
+        return this.commands.writeFile(path, snapshot, kept);
       },
-      () => this.external.saved(path),
+      () => {
+        this.draftDocument = null;
+        return this.external.saved(path);
+      },
     );
   }
 

@@ -1,5 +1,6 @@
 import { Injectable, effect, inject, signal, untracked } from '@angular/core';
 import { NativeBridge } from '../bridge/native-bridge';
+import { HistoryCommands } from '../bridge/history-commands';
 import { WorkspaceCommands } from '../bridge/workspace-commands';
 import { Fingerprint } from '../bridge/wire-records';
 import { rejectionMessage } from './describe-error';
@@ -35,6 +36,7 @@ export class ExternalChanges {
   private readonly editor = inject(EditorStore);
   private readonly commands = inject(WorkspaceCommands);
   private readonly bridge = inject(NativeBridge);
+  private readonly history = inject(HistoryCommands);
 
   private readonly _notice = signal<DiskNotice | null>(null);
   private readonly _conflict = signal(false);
@@ -107,17 +109,27 @@ export class ExternalChanges {
    * saved asks first; a file that is gone is written back without asking.
    */
   async mayOverwrite(path: string): Promise<boolean> {
+    return (await this.overwriteCheck(path)) !== 'cancel';
+  }
+
+  /**
+   * mayOverwrite, telling a plain write ("write") from one the user let replace a newer file
+   * ("overwrite"). The text loaded before the other program's change goes to the local history.
+   */
+  async overwriteCheck(path: string): Promise<'write' | 'overwrite' | 'cancel'> {
     if (!this.bridge.isDesktop || path !== this.path || this.known === null) {
-      return true;
+      return 'write';
     }
     const now = await this.commands.statFile(path).catch(() => null);
     if (now === null || sameContent(now, this.known)) {
-      return true;
+      return 'write';
     }
-    return new Promise<boolean>((resolve) => {
+    this.keepLoaded(path);
+    const overwrite = await new Promise<boolean>((resolve) => {
       this.overwriteResolver = resolve;
       this._overwritePrompt.set({ fileName: this.workspace.activeFileName() ?? path });
     });
+    return overwrite ? 'overwrite' : 'cancel';
   }
 
   resolveOverwrite(overwrite: boolean): void {
@@ -182,6 +194,9 @@ export class ExternalChanges {
       this.known = now;
       return;
     }
+    if (!sameContent(now, this.known)) {
+      this.keepLoaded(path);
+    }
     this.editor.sync();
     if (this.editor.isDirty()) {
       this._conflict.set(true);
@@ -223,6 +238,16 @@ export class ExternalChanges {
     } catch {
       // Gone again meanwhile: the watch reports it.
     }
+  }
+
+  /**
+   * Another program replaced what the editor loaded or last saved: that text goes to the local
+   * history. The native side keeps nothing twice, so a change seen again costs nothing.
+   */
+  private keepLoaded(path: string): void {
+    void this.history.keep(path, this.editor.savedContent()).catch((err: unknown) => {
+      console.warn('ruvo: failed to keep the version another program replaced', err);
+    });
   }
 
   private async remember(path: string): Promise<void> {

@@ -97,7 +97,7 @@ export class WorkspaceCoordinator {
 
   constructor() {
     inject(LiveTree);
-    this.autosave.install(() => this.save());
+    this.autosave.install(() => this.save('autosave'));
   }
 
   // ---- error text ----
@@ -183,8 +183,8 @@ export class WorkspaceCoordinator {
     return failure;
   }
 
-  save(): Promise<boolean> {
-    return this.gate.runExclusive(() => this.documents.save(), false);
+  save(reason: 'save' | 'autosave' = 'save'): Promise<boolean> {
+    return this.gate.runExclusive(() => this.documents.save(reason), false);
   }
 
   saveAs(): Promise<boolean> {
@@ -327,6 +327,7 @@ export class WorkspaceCoordinator {
         await this.documents.startUntitled();
       }
       this.editor.setContent(draft.content);
+      this.documents.restoredFromDraft();
       this.drafts.adopt(draft.key);
     });
   }

@@ -1,6 +1,7 @@
 import { ChangeDetectionStrategy, Component, inject } from '@angular/core';
 import { TranslatePipe } from '@ngx-translate/core';
-import { Check, Circle, LoaderCircle, LucideAngularModule } from 'lucide-angular';
+import { Check, Circle, History, LoaderCircle, LucideAngularModule } from 'lucide-angular';
+import { LocalHistory } from '../services/history/local-history';
 import { DocumentCounts } from '../services/counts/document-counts';
 import { EditorStore } from '../session/editor-store';
 import { NoteLinks } from '../session/note-links';
@@ -44,7 +45,20 @@ import { WorkspaceStore } from '../session/workspace-store';
         }
       }
     </div>
-    <span class="font-mono" data-testid="type-label">{{ workspace.activeTypeLabel() }}</span>
+    <div class="flex items-center gap-2">
+      @if (history.canShow()) {
+        <button
+          type="button"
+          class="btn btn-ghost btn-xs h-5 min-h-0 gap-1 px-1 font-normal"
+          data-testid="footer-local-history"
+          [title]="'history.open' | translate"
+          (click)="history.open()"
+        >
+          <lucide-icon [img]="icons.History" [size]="12" />{{ 'history.footer' | translate }}
+        </button>
+      }
+      <span class="font-mono" data-testid="type-label">{{ workspace.activeTypeLabel() }}</span>
+    </div>
   `,
   host: {
     class:
@@ -58,7 +72,8 @@ export class FooterComponent {
   protected readonly counts = inject(DocumentCounts);
   protected readonly coordinator = inject(WorkspaceCoordinator);
   protected readonly links = inject(NoteLinks);
-  protected readonly icons = { Check, Circle, LoaderCircle };
+  protected readonly history = inject(LocalHistory);
+  protected readonly icons = { Check, Circle, History, LoaderCircle };
 
   protected isText(): boolean {
     return this.workspace.hasDocument() && this.workspace.activeKind() === 'text';

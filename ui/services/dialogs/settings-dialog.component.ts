@@ -4,7 +4,9 @@ import { LucideAngularModule, RefreshCw, Settings, X } from 'lucide-angular';
 import { NativeBridge } from '../../bridge/native-bridge';
 import { WorkspaceCoordinator } from '../../session/workspace-coordinator';
 import { LANGUAGES, LanguageSetting } from '../settings/languages';
-import { ThemeSetting } from '../settings/settings-record';
+import { LocalHistorySettings, ThemeSetting } from '../settings/settings-record';
+
+type HistoryLimitKey = Exclude<keyof LocalHistorySettings, 'enabled'>;
 import { SettingsStore } from '../settings/settings-store';
 import { SpellChecking } from '../spell/spell-checking.service';
 import { ModalFrameComponent } from './modal-frame.component';
@@ -29,12 +31,22 @@ export class SettingsDialogComponent {
   protected readonly desktop = inject(NativeBridge).isDesktop;
   private readonly coordinator = inject(WorkspaceCoordinator);
   private readonly spelling = inject(SpellChecking);
+  protected readonly historyLimits: readonly { key: HistoryLimitKey; label: string }[] = [
+    { key: 'maxAgeDays', label: 'settings.historyMaxAgeDays' },
+    { key: 'maxPerFile', label: 'settings.historyMaxPerFile' },
+    { key: 'maxTotalMb', label: 'settings.historyMaxTotalMb' },
+  ];
   /** The installed dictionaries, and a stored choice that is not installed (any more) so it still shows. */
   protected readonly spellLanguages = computed(() => {
     const tags = this.spelling.installed();
     const chosen = this.settings.spellLanguage();
     return chosen === 'auto' || chosen === 'off' || tags.includes(chosen) ? tags : [chosen, ...tags];
   });
+
+  /** A value that is no whole number of 0 or more keeps the limit as it was. */
+  protected setHistoryLimit(key: HistoryLimitKey, value: number): void {
+    if (Number.isInteger(value) && value >= 0) this.settings.setLocalHistory({ [key]: value });
+  }
 
   constructor() {
     void this.spelling.loadLanguages();

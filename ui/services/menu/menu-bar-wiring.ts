@@ -5,6 +5,7 @@ import { WorkspaceCoordinator } from '../../session/workspace-coordinator';
 import { WorkspaceStore } from '../../session/workspace-store';
 import { EditorRequests } from '../code-editor/editor-requests';
 import { DocumentOutput } from '../export/document-output';
+import { LocalHistory } from '../history/local-history';
 import { LanguageService } from '../language.service';
 import { SettingsStore } from '../settings/settings-store';
 import { UpdateStore } from '../update/update-store';
@@ -37,6 +38,7 @@ export function wireMenuBar(): void {
   const terminal = inject(TerminalStore);
   const sidebar = inject(SidebarPanel);
   const goTo = inject(GoToFile);
+  const history = inject(LocalHistory);
 
   // The list goes to the shell's message dialog: one line per shortcut, the keys first.
   const showShortcuts = (shortcuts: readonly MenuShortcut[]) => {
@@ -54,6 +56,7 @@ export function wireMenuBar(): void {
     save: () => void coordinator.save(),
     saveAs: () => void coordinator.saveAs(),
     saveAll: () => void coordinator.saveAll(),
+    showLocalHistory: () => void history.open(),
     closeFile: () => void coordinator.closeDocument(),
     closeFolder: () => void coordinator.closeFolder(),
     print: () => void output.print(),
@@ -99,6 +102,7 @@ export function wireMenuBar(): void {
       hasFolder: workspace.isFolderOpen(),
       canSave: workspace.hasDocument() && workspace.activeKind() === 'text',
       canRender: workspace.hasDocument() && workspace.supportsPreview(),
+      hasHistory: history.canShow(),
     };
     untracked(() => void menu.syncEnabled(state));
   });

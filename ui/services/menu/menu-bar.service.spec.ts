@@ -20,6 +20,7 @@ function recordingHandlers(log: Recorded[]): MenuHandlers {
     save: call('save'),
     saveAs: call('saveAs'),
     saveAll: call('saveAll'),
+    showLocalHistory: call('showLocalHistory'),
     closeFile: call('closeFile'),
     closeFolder: call('closeFolder'),
     print: call('print'),

@@ -37,6 +37,7 @@ export interface MenuHandlers {
   save(): void;
   saveAs(): void;
   saveAll(): void;
+  showLocalHistory(): void;
   closeFile(): void;
   closeFolder(): void;
   print(): void;
@@ -97,6 +98,8 @@ export interface MenuEnabledState {
   readonly canSave: boolean;
   /** The document renders (Markdown or plain text): it can be printed and exported. */
   readonly canRender: boolean;
+  /** A named text document is open, whose kept versions can be shown. */
+  readonly hasHistory?: boolean;
 }
 
 export const NOTHING_OPEN: MenuEnabledState = { hasDocument: false, hasFolder: false, canSave: false, canRender: false };
@@ -112,6 +115,7 @@ export const ENABLED_RULES: ReadonlyMap<string, (state: MenuEnabledState) => boo
   ['edit-find-in-folder', (s: MenuEnabledState) => s.hasFolder],
   ['file-export-html', (s: MenuEnabledState) => s.canRender],
   ['file-print', (s: MenuEnabledState) => s.canRender],
+  ['file-local-history', (s: MenuEnabledState) => s.hasHistory === true],
 ]);
 
 export interface BuiltMenu {
@@ -194,6 +198,7 @@ export function buildMenu(
           item('file-save', 'menu.file.save', () => handlers.save(), 'CmdOrCtrl+S'),
           item('file-save-as', 'menu.file.saveAs', () => handlers.saveAs(), 'CmdOrCtrl+Shift+S'),
           item('file-save-all', 'menu.file.saveAll', () => handlers.saveAll(), 'CmdOrCtrl+Alt+S'),
+          item('file-local-history', 'menu.file.localHistory', () => handlers.showLocalHistory()),
           separator,
           item('file-export-html', 'menu.file.exportHtml', () => handlers.exportHtml(), 'CmdOrCtrl+Shift+E'),
           item('file-print', 'menu.file.print', () => handlers.print(), 'CmdOrCtrl+P'),

@@ -32,6 +32,36 @@ export interface SettingsRecord {
   readonly terminalHeight: number;
   /** Start bash and zsh in the terminal with Ruvo's scripts that mark prompts and commands. */
   readonly terminalIntegration: boolean;
+  /** The versions each save replaces, kept on this computer, and how many of them. */
+  readonly localHistory: LocalHistorySettings;
+}
+
+/** Limits of the local history; 0 lifts a limit. */
+export interface LocalHistorySettings {
+  readonly enabled: boolean;
+  readonly maxAgeDays: number;
+  readonly maxPerFile: number;
+  readonly maxTotalMb: number;
+}
+
+export const DEFAULT_LOCAL_HISTORY: LocalHistorySettings = { enabled: true, maxAgeDays: 30, maxPerFile: 50, maxTotalMb: 500 };
+/** The largest value a limit takes (a 32-bit count on the native side, with room to spare). */
+export const MAX_HISTORY_LIMIT = 1_000_000;
+
+function historyLimit(value: unknown, fallback: number): number {
+  return typeof value === 'number' && Number.isInteger(value) && value >= 0 && value <= MAX_HISTORY_LIMIT ? value : fallback;
+}
+
+/** Each member on its own: a bad limit falls back to its default and leaves the others. */
+export function normalizeLocalHistory(value: unknown): LocalHistorySettings {
+  const r = (value !== null && typeof value === 'object' && !Array.isArray(value) ? value : {}) as Record<string, unknown>;
+  const d = DEFAULT_LOCAL_HISTORY;
+  return {
+    enabled: typeof r['enabled'] === 'boolean' ? r['enabled'] : d.enabled,
+    maxAgeDays: historyLimit(r['maxAgeDays'], d.maxAgeDays),
+    maxPerFile: historyLimit(r['maxPerFile'], d.maxPerFile),
+    maxTotalMb: historyLimit(r['maxTotalMb'], d.maxTotalMb),
+  };
 }
 
 /**
@@ -83,6 +113,7 @@ export const DEFAULT_SETTINGS: SettingsRecord = {
   spellLanguage: 'auto',
   terminalHeight: DEFAULT_TERMINAL_HEIGHT,
   terminalIntegration: true,
+  localHistory: DEFAULT_LOCAL_HISTORY,
 };
 
 export function clampTerminalHeight(height: unknown): number {
@@ -178,6 +209,7 @@ export function normalizeSettings(raw: unknown): SettingsRecord {
     spellLanguage: normalizeSpellLanguage(r['spellLanguage']),
     terminalHeight: clampTerminalHeight(r['terminalHeight']),
     terminalIntegration: bool(r['terminalIntegration'], DEFAULT_SETTINGS.terminalIntegration),
+    localHistory: normalizeLocalHistory(r['localHistory']),
   };
 }
 

@@ -5,6 +5,7 @@ import { SettingsPersistence } from './settings-persistence';
 import {
   DEFAULT_SETTINGS,
   DEFAULT_SIDEBAR_WIDTH,
+  LocalHistorySettings,
   SettingsRecord,
   ThemeSetting,
   SessionPlace,
@@ -13,9 +14,14 @@ import {
   clampSidebarWidth,
   clampTerminalHeight,
   clampZoom,
+  normalizeLocalHistory,
   normalizeSpellLanguage,
   pushRecent,
 } from './settings-record';
+
+function sameLocalHistory(a: LocalHistorySettings, b: LocalHistorySettings): boolean {
+  return a.enabled === b.enabled && a.maxAgeDays === b.maxAgeDays && a.maxPerFile === b.maxPerFile && a.maxTotalMb === b.maxTotalMb;
+}
 
 /** The user's preferences as one observable record, plus the runtime flags beside it. */
 @Injectable({ providedIn: 'root' })
@@ -39,6 +45,7 @@ export class SettingsStore {
   readonly recentFolders = computed(() => this.record().recentFolders);
   readonly restoreSession = computed(() => this.record().restoreSession);
   readonly autosave = computed(() => this.record().autosave);
+  readonly localHistory = computed(() => this.record().localHistory, { equal: sameLocalHistory });
   readonly previewLocalImages = computed(() => this.record().previewLocalImages);
   readonly lastSession = computed(() => this.record().lastSession);
   readonly spellLanguage = computed(() => this.record().spellLanguage);
@@ -129,6 +136,11 @@ export class SettingsStore {
 
   setAutosave(autosave: boolean): void {
     this.update({ autosave });
+  }
+
+  /** Changes some of the local history's settings; a bad value is put right as a stored one would be. */
+  setLocalHistory(change: Partial<LocalHistorySettings>): void {
+    this.update({ localHistory: normalizeLocalHistory({ ...this.record().localHistory, ...change }) });
   }
 
   setPreviewLocalImages(previewLocalImages: boolean): void {
