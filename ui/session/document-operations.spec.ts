@@ -49,7 +49,7 @@ describe('document operations', () => {
         return;
       }
       expect(await s.coordinator.saveAs()).toBe(true);
-      expect(s.fake.callsOf('save_file_as')).toEqual([{ path: saved, content: 'body' }]);
+      expect(s.fake.callsOf('save_file_as')).toEqual([{ path: saved, content: 'body', reason: 'saveAs' }]);
       expect(s.workspace.activePath()).toBe(saved);
       expect(s.settings.recentFiles()[0]).toBe(saved);
       expect(s.editor.isDirty()).toBe(false);

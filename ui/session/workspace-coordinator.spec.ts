@@ -49,7 +49,7 @@ describe('WorkspaceCoordinator', () => {
       s.coordinator.resolveUnsavedPrompt('save');
       await opening;
 
-      expect(s.fake.callsOf('write_file')).toEqual([{ path: '/w/a.md', content: 'edited' }]);
+      expect(s.fake.callsOf('write_file')).toEqual([{ path: '/w/a.md', content: 'edited', reason: 'save' }]);
       expect(s.workspace.activePath()).toBe('/elsewhere/b.md');
       expect(s.workspace.rootPath()).toBeNull();
     });

@@ -86,8 +86,8 @@ describe('wireMenuBar', () => {
     const s = await setup();
     await s.settings.initialize();
     await s.settle();
-    const enabled = () => Object.fromEntries(s.fake.callsOf('menu:set_enabled').slice(-9).map((a) => [a['id'], a['enabled']]));
-    const none = { 'file-save': false, 'file-save-as': false, 'file-save-all': false, 'file-export-html': false, 'file-print': false, 'file-close': false };
+    const enabled = () => Object.fromEntries(s.fake.callsOf('menu:set_enabled').slice(-10).map((a) => [a['id'], a['enabled']]));
+    const none = { 'file-save': false, 'file-save-as': false, 'file-save-all': false, 'file-local-history': false, 'file-export-html': false, 'file-print': false, 'file-close': false };
     const folder = { 'folder-close': true, 'file-go-to': true, 'edit-find-in-folder': true };
 
     s.workspace.openFolderWorkspace('/w', []);
@@ -101,7 +101,7 @@ describe('wireMenuBar', () => {
     // Saved, but not rendered: nothing to print or export.
     s.workspace.setActiveFile('/w/data.json');
     await s.settle();
-    expect(enabled()).toEqual({ ...none, 'file-save': true, 'file-save-as': true, 'file-save-all': true, 'file-close': true, ...folder });
+    expect(enabled()).toEqual({ ...none, 'file-save': true, 'file-save-as': true, 'file-save-all': true, 'file-local-history': true, 'file-close': true, ...folder });
 
     s.workspace.setActiveFile('/w/a.md');
     await s.settle();

@@ -140,6 +140,7 @@ describe('MenuBarService', () => {
       'file-save Save [CmdOrCtrl+S] (disabled)',
       'file-save-as Save As… [CmdOrCtrl+Shift+S] (disabled)',
       'file-save-all Save All [CmdOrCtrl+Alt+S] (disabled)',
+      'file-local-history Local History… (disabled)',
       '-',
       'file-export-html Export as HTML… [CmdOrCtrl+Shift+E] (disabled)',
       'file-print Print… [CmdOrCtrl+P] (disabled)',
@@ -312,7 +313,7 @@ describe('MenuBarService', () => {
     expect(s.fake.callsOf('menu:set_enabled')).toEqual([]);
     hold.resolve(null);
     await install;
-    expect(s.fake.callsOf('menu:set_enabled')).toHaveLength(9);
+    expect(s.fake.callsOf('menu:set_enabled')).toHaveLength(10);
   });
 
   it('installs only the newest of overlapping builds', async () => {

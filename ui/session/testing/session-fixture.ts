@@ -59,7 +59,9 @@ export async function setup(options: { desktop?: boolean; settings?: Partial<Set
     .on('watch_stop', () => null)
     .on('stat_file', (a) => ({ mtimeMs: 1, size: 0, hash: `h(${a['path']})` }))
     .on('list_folder', () => [])
-    .on('drafts:list', () => ({ drafts: [], corrupt: [] }));
+    .on('drafts:list', () => ({ drafts: [], corrupt: [] }))
+    .on('history:keep', () => null)
+    .on('history:configure', (a) => a);
   return {
     fake,
     settings,
