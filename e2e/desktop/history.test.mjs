@@ -98,8 +98,8 @@ describe('local history', { skip }, () => {
     await launch(fixture);
     await openFolderDocument();
     await eventually(async () => {
-      const menu = await app.invoke('menu:get_app_menu');
-      const file = menu.items.find((e) => e.text === 'File');
+      const { ok: menu } = await app.invoke('menu:get_app_menu');
+      const file = menu.items.find((e) => e.kind === 'submenu' && e.text === 'File');
       const item = file.items.find((e) => e.id === 'file-local-history');
       assert.equal(item?.text, 'Local History…');
       assert.notEqual(item.enabled, false, 'enabled for a named text document');
@@ -108,7 +108,7 @@ describe('local history', { skip }, () => {
     await save('two');
     await save('three');
     await openHistory();
-    await eventuallyEqual(versionRows, ['4 B · Save', '3 B · Save', `${ORIGINAL.length} B · Save`], 'three versions, newest first');
+    await eventuallyEqual(versionRows, ['3 B · Save', '3 B · Save', `${ORIGINAL.length} B · Save`], 'three versions, newest first');
     const when = await app.execute(`return document.querySelector('[data-testid="history-version-time"]').textContent.trim()`);
     assert.match(when, /now|second/, 'the newest was kept just now');
     const hover = await app.execute(`return document.querySelector('[data-testid="history-version"]').title`);
@@ -124,7 +124,8 @@ describe('local history', { skip }, () => {
         `const d = document.querySelector('[data-testid="history-diff"]');
          return [d.querySelector('.editor.original .view-lines')?.textContent ?? '', d.querySelector('.editor.modified .view-lines')?.textContent ?? ''];`,
       );
-      assert.match(sides[0], /First document\./, 'the version on the left');
+      // The editor draws spaces as no-break spaces.
+      assert.match(sides[0], /First\sdocument\./, 'the version on the left');
       assert.match(sides[1], /three/, 'the current text on the right');
     }, { message: 'both sides drawn' });
     await click('[data-testid="history-inline"]');

@@ -72,9 +72,8 @@ export function sizeLabel(bytes: number, locale: string): string {
                 <li>
                   <button
                     type="button"
-                    class="flex w-full flex-col items-start gap-0.5 px-3 py-2 text-left hover:bg-[var(--ruvo-hover)]"
-                    [class.bg-[var(--ruvo-selected)]]="history.chosen()?.id === version.id"
-                    [attr.aria-current]="history.chosen()?.id === version.id"
+                    class="flex w-full flex-col items-start gap-0.5 px-3 py-2 text-left hover:bg-[var(--ruvo-surface-muted)] aria-[current=true]:bg-[color-mix(in_srgb,var(--ruvo-selection)_50%,transparent)]"
+                    [attr.aria-current]="history.chosen()?.id === version.id ? 'true' : null"
                     [title]="dateOf(version)"
                     data-testid="history-version"
                     (click)="history.choose(version)"
@@ -179,6 +178,8 @@ export class LocalHistoryDialogComponent {
         minimap: { enabled: false },
         scrollBeyondLastLine: false,
         wordWrap: 'on',
+        // The layout is the user's choice, not the panel's width.
+        useInlineViewWhenSpaceIsLimited: false,
       });
     }
     monaco.editor.setTheme(themeName);
