@@ -35,6 +35,7 @@ LocalHistory::~LocalHistory() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
+    quiet_ = true;
   }
   wake_.notify_all();
   worker_.join();
@@ -75,6 +76,12 @@ void LocalHistory::moved(const workspace::Path& from, const workspace::Path& to)
   enqueue([this, from, to] { (void)store_.move(from, to); });
 }
 
+void LocalHistory::finish() {
+  flush(std::chrono::seconds(10));
+  std::lock_guard lock(mutex_);
+  quiet_ = true;
+}
+
 void LocalHistory::report(const Result<Recorded>& outcome, const workspace::Path& path, EventSink& events) {
   if (outcome.ok()) {
     failing_ = false;
@@ -83,6 +90,10 @@ void LocalHistory::report(const Result<Recorded>& outcome, const workspace::Path
   }
   if (failing_) return;
   failing_ = true;
+  {
+    std::lock_guard lock(mutex_);
+    if (quiet_) return;
+  }
   Json payload = Json::object();
   payload["path"] = text::decode_lossy(path);
   payload["error"] = outcome.error();

@@ -43,7 +43,7 @@ class LocalHistory final : public workspace::VersionKeeper {
 
   explicit LocalHistory(std::string dir) : LocalHistory(std::move(dir), Timing{}) {}
   LocalHistory(std::string dir, Timing timing);
-  // Finishes the queued work, then stops the worker.
+  // Finishes the queued work (reporting nothing), then stops the worker.
   ~LocalHistory() override;
   LocalHistory(const LocalHistory&) = delete;
   LocalHistory& operator=(const LocalHistory&) = delete;
@@ -52,6 +52,7 @@ class LocalHistory final : public workspace::VersionKeeper {
   void replaced(const workspace::Path& path, std::string bytes, std::optional<std::string_view> replacement,
                 std::string_view reason, EventSink& events) override;
   void moved(const workspace::Path& from, const workspace::Path& to) override;
+  void finish() override;
 
   HistorySettings settings() const;
   // New limits prune soon; turning history off keeps what is stored.
@@ -79,6 +80,7 @@ class LocalHistory final : public workspace::VersionKeeper {
   std::optional<Clock::time_point> prune_due_;
   bool busy_ = false;
   bool stopping_ = false;
+  bool quiet_ = false;    // finished: failures are no longer reported
   bool failing_ = false;  // the worker's own: the last attempt failed and was reported
   std::thread worker_;
 };

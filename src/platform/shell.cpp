@@ -12,6 +12,7 @@
 #include "platform/services/services.h"
 #include "platform/window_commands.h"
 #include "pty/pty_manager.h"
+#include "workspace/versions.h"
 
 namespace ruvo::platform {
 
@@ -155,6 +156,10 @@ Result<void> Shell::start() {
   // A quit ends the terminal sessions too: no shell is left running behind a window that is gone.
   context_->shutdown.push_back([this](ShellContext&) {
     if (auto* terminals = state_.find<PtyManager>()) terminals->end_all(std::chrono::milliseconds(500));
+  });
+  // The versions the last saves replaced reach the disk while the page can still hear of a failure.
+  context_->shutdown.push_back([this](ShellContext&) {
+    if (auto* keeping = state_.find<workspace::VersionKeeping>()) keeping->keeper->finish();
   });
 
   if (auto services = register_platform_services(registry_, *context_); !services.ok())

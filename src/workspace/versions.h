@@ -31,6 +31,9 @@ class VersionKeeper {
                         std::string_view reason, EventSink& events) = 0;
   // Ruvo renamed or moved the file or folder `from` to `to` (both canonical).
   virtual void moved(const Path& from, const Path& to) = 0;
+  // The process is about to end: finishes the work handed over so far, then reports nothing more
+  // (the events' receiver may be gone after this).
+  virtual void finish() = 0;
 };
 
 // The managed state through which the workspace commands find the keeper; none is a host without

@@ -332,6 +332,15 @@ TEST(Keeper, HistoryOffKeepsNothingAndAMoveCarriesWhatThereIs) {
   EXPECT_EQ(w.versions("docs/b.md"), std::vector<std::string>{"v0"});
 }
 
+TEST(Keeper, FinishingKeepsWhatWasQueuedBeforeTheProcessEnds) {
+  Workspace w;
+  const std::string doc = w.dir.file("docs/a.md", "before the quit");
+  const auto save = w.keep("save");
+  ASSERT_TRUE(workspace::write_file(w.state, doc, "saved on the way out", &save).ok());
+  w.history.finish();
+  EXPECT_EQ(contents(w.history.store(), doc), std::vector<std::string>{"before the quit"});
+}
+
 TEST(Keeper, AFullDiskLetsTheSaveGoOnAndIsReportedOnce) {
   Workspace w;
   // The history's writes fail the way a full disk fails them: the file-size limit stops each
