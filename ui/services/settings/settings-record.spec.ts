@@ -58,6 +58,10 @@ describe('settings normalisation', () => {
     ['spellLanguage', '../en', 'auto'],
     ['spellLanguage', 'EN_us', 'auto'],
     ['spellLanguage', 3, 'auto'],
+    ['localHistory', { enabled: false, maxAgeDays: 0, maxPerFile: 10, maxTotalMb: 2000 }, { enabled: false, maxAgeDays: 0, maxPerFile: 10, maxTotalMb: 2000 }],
+    ['localHistory', { enabled: 'no', maxAgeDays: -1, maxPerFile: 2.5, maxTotalMb: 1e9 }, { enabled: true, maxAgeDays: 30, maxPerFile: 50, maxTotalMb: 500 }],
+    ['localHistory', { maxPerFile: 7 }, { enabled: true, maxAgeDays: 30, maxPerFile: 7, maxTotalMb: 500 }],
+    ['localHistory', 'on', { enabled: true, maxAgeDays: 30, maxPerFile: 50, maxTotalMb: 500 }],
   ])('%s stored as %j loads as %j, the other members as defaults', (key, stored, loaded) => {
     expect(normalizeSettings({ [key]: stored })).toEqual({ ...DEFAULT_SETTINGS, [key]: loaded });
   });
