@@ -145,18 +145,25 @@ Result<void> write_atomically(const std::string& path, std::string_view bytes) {
   return {};
 }
 
-// The bytes of the regular file at `path` (never through a link), at most `limit` of them;
-// nullopt when there is none.
-Result<std::optional<std::string>> read_if_exists(const std::string& path, std::uint64_t limit) {
+// What is at a path of the store: nothing, the bytes of a regular file, or a fault of the store's
+// own (a link, something else than a file, too large) rather than of the system.
+struct StoredFile {
+  std::optional<std::string> bytes;
+  std::string fault;
+};
+
+// Never through a link, at most `limit` bytes. The system's failures are errors.
+Result<StoredFile> read_stored(const std::string& path, std::uint64_t limit) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0) {
-    if (errno == ENOENT) return std::optional<std::string>();
+    if (errno == ENOENT) return StoredFile{};
+    if (errno == ELOOP) return StoredFile{std::nullopt, "a link"};
     return make_error(os_text("cannot open", path, errno));
   }
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return make_error(os_text("cannot read", path, errno));
-  if (!S_ISREG(st.st_mode)) return make_error("not a regular file: " + text::decode_lossy(path));
-  if (static_cast<std::uint64_t>(st.st_size) > limit) return make_error("too large: " + text::decode_lossy(path));
+  if (!S_ISREG(st.st_mode)) return StoredFile{std::nullopt, "not a regular file"};
+  if (static_cast<std::uint64_t>(st.st_size) > limit) return StoredFile{std::nullopt, "too large"};
   std::string bytes;
   bytes.reserve(static_cast<std::size_t>(st.st_size));
   char buffer[65536];
@@ -168,9 +175,9 @@ Result<std::optional<std::string>> read_if_exists(const std::string& path, std::
     }
     if (n == 0) break;
     bytes.append(buffer, static_cast<std::size_t>(n));
-    if (bytes.size() > limit) return make_error("too large: " + text::decode_lossy(path));
+    if (bytes.size() > limit) return StoredFile{std::nullopt, "too large"};
   }
-  return std::optional<std::string>(std::move(bytes));
+  return StoredFile{std::move(bytes), {}};
 }
 
 // The names in `dir`; none when it does not exist.
@@ -264,16 +271,13 @@ Result<Index> decode_index(std::string_view bytes) {
 // The index at `file`: nullopt when there is none, or when it was corrupt (then moved aside, with
 // the reason in `corrupt`).
 Result<std::optional<Index>> load_index(const std::string& file, std::optional<std::string>* corrupt = nullptr) {
-  auto bytes = read_if_exists(file, kIndexFileLimit);
-  std::string reason;
-  if (!bytes) {
-    if (bytes.error().starts_with("cannot")) return fail(history_code::kReadFailed, bytes.error());
-    reason = bytes.error();
-  } else if (!bytes.value()) {
-    return std::optional<Index>();
-  } else if (auto index = decode_index(**bytes)) {
-    return std::optional<Index>(std::move(index).value());
-  } else {
+  auto stored = read_stored(file, kIndexFileLimit);
+  if (!stored) return fail(history_code::kReadFailed, stored.error());
+  std::string reason = std::move(stored.value().fault);
+  if (reason.empty()) {
+    if (!stored.value().bytes) return std::optional<Index>();
+    auto index = decode_index(*stored.value().bytes);
+    if (index) return std::optional<Index>(std::move(index).value());
     reason = index.error();
   }
   const std::string aside = file + std::string(kCorruptSuffix);
@@ -454,10 +458,11 @@ Result<Version> HistoryStore::read(const Path& path, std::uint64_t id) {
   const auto found = std::find_if(index->versions.begin(), index->versions.end(),
                                   [&](const VersionInfo& v) { return v.id == id; });
   if (found == index->versions.end()) return fail(history_code::kNotFound);
-  auto frame = read_if_exists(blob_path(found->hash), kBlobFileLimit);
-  if (!frame) return fail(history_code::kCorrupt, frame.error());
-  if (!frame.value()) return fail(history_code::kCorrupt, "missing blob");
-  auto bytes = decompress_checked(**frame, *found);
+  auto frame = read_stored(blob_path(found->hash), kBlobFileLimit);
+  if (!frame) return fail(history_code::kReadFailed, frame.error());
+  if (!frame.value().fault.empty()) return fail(history_code::kCorrupt, "blob is " + frame.value().fault);
+  if (!frame.value().bytes) return fail(history_code::kCorrupt, "missing blob");
+  auto bytes = decompress_checked(*frame.value().bytes, *found);
   if (!bytes) return fail(history_code::kCorrupt, bytes.error());
   return Version{*found, std::move(bytes).value()};
 }
