@@ -52,11 +52,17 @@ HistorySettings LocalHistory::settings() const {
 }
 
 void LocalHistory::configure(const HistorySettings& settings) {
+  bool changed = false;
   {
     std::lock_guard lock(mutex_);
+    const HistoryLimits& was = settings_.limits;
+    const HistoryLimits& now = settings.limits;
+    changed = was.max_age_days != now.max_age_days || was.max_per_file != now.max_per_file ||
+              was.max_total_bytes != now.max_total_bytes;
     settings_ = settings;
   }
-  prune_soon(std::chrono::seconds(2));
+  // The page repeats the settings at every start: only new limits prune, and not right away.
+  if (changed) prune_soon(timing_.prune_after_change);
 }
 
 void LocalHistory::replaced(const workspace::Path& path, std::string bytes,

@@ -55,7 +55,7 @@ class LocalHistory final : public workspace::VersionKeeper {
   void finish() override;
 
   HistorySettings settings() const;
-  // New limits prune soon; turning history off keeps what is stored.
+  // New limits prune a while later; turning history off keeps what is stored.
   void configure(const HistorySettings& settings);
   // Waits until the work queued so far is done; false when `limit` passed first.
   bool flush(std::chrono::milliseconds limit);

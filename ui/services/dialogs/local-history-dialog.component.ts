@@ -14,6 +14,7 @@ import { TranslatePipe, TranslateService } from '@ngx-translate/core';
 import type * as Monaco from 'monaco-editor';
 import { VersionInfo } from '../../bridge/wire-records';
 import { EditorStore } from '../../session/editor-store';
+import { editorLanguage } from '../../session/file-types';
 import { CodeEditorLoader } from '../code-editor/code-editor-loader';
 import { LocalHistory } from '../history/local-history';
 import { LanguageService } from '../language.service';
@@ -185,7 +186,7 @@ export class LocalHistoryDialogComponent {
     monaco.editor.setTheme(themeName);
     this.diffEditor.updateOptions({ renderSideBySide: layout === 'sideBySide' });
     const previous = this.models;
-    const languageId = 'markdown';
+    const languageId = editorLanguage(this.history.path());
     this.editor.sync();
     this.models = [monaco.editor.createModel(original, languageId), monaco.editor.createModel(this.editor.content(), languageId)];
     this.diffEditor.setModel({ original: this.models[0], modified: this.models[1] });
