@@ -128,6 +128,8 @@ describe('local history', { skip }, () => {
       assert.match(sides[0], /First\sdocument\./, 'the version on the left');
       assert.match(sides[1], /three/, 'the current text on the right');
     }, { message: 'both sides drawn' });
+    await click('[data-testid="history-copy"]');
+    await waitFor(`return document.querySelector('[data-testid="history-copy"]').textContent.trim() === 'Copied'`, 'the version copied');
     await click('[data-testid="history-inline"]');
     await waitFor(gone('[data-testid="history-diff"] .monaco-diff-editor.side-by-side'), 'inline view');
     await click('[data-testid="history-side-by-side"]');
