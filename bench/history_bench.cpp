@@ -4,7 +4,9 @@
 // hands a new version to the history): with no history, with history turned off, with history on
 // (the save path alone: the version is kept on the history's own thread), and with history on
 // where each save also waits until its version is on disk (hashing, zstd, the synced writes: the
-// whole work per save, if saves came faster than the history's thread could keep up).
+// whole work per save, if saves came faster than the history's thread could keep up). Each runs
+// with saves back to back (the history's thread competing with the next save for the disk), and
+// with 40 ms between saves outside the timing (a fast typist's autosave is a second apart).
 //
 // The store: 1,000 saves of the desktop benches' chapter (23 KB of prose and code), each changing
 // one word somewhere, with the default
@@ -19,6 +21,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "history/local_history.h"
 #include "workspace/documents.h"
@@ -88,12 +91,18 @@ enum Mode { kNoHistory, kOff, kOn, kOnDrained };
 
 void BM_Save2MiB(benchmark::State& state) {
   const auto mode = static_cast<Mode>(state.range(0));
+  const auto gap = std::chrono::milliseconds(state.range(1));
   Folder folder(document(kLarge));
   auto history = std::make_unique<ruvo::history::LocalHistory>(folder.dir + "/history");
   if (mode == kOff) history->configure({false, {}});
   const ws::KeepVersion keep{*history, "save", folder.events};
   std::size_t n = 0;
   for (auto _ : state) {
+    if (gap.count() > 0) {
+      state.PauseTiming();
+      std::this_thread::sleep_for(gap);
+      state.ResumeTiming();
+    }
     const std::string content = folder.edited(n++);
     auto saved = ws::write_file(folder.state, folder.path, content, mode == kNoHistory ? nullptr : &keep);
     if (!saved) state.SkipWithError(saved.error().c_str());
@@ -104,8 +113,8 @@ void BM_Save2MiB(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kLarge));
 }
 BENCHMARK(BM_Save2MiB)
-    ->Arg(kNoHistory)->Arg(kOff)->Arg(kOn)->Arg(kOnDrained)
-    ->ArgName("none0_off1_on2_drained3")
+    ->ArgsProduct({{kNoHistory, kOff, kOn, kOnDrained}, {0, 40}})
+    ->ArgNames({"none0_off1_on2_drained3", "gap_ms"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -99,6 +99,24 @@ describe('the Local History panel', () => {
     expect(s.workspace.error()).toContain('hash mismatch');
   });
 
+  it('removes a version and lists what is left', async () => {
+    const { s, history } = await opened();
+    let kept = [version(2), version(1)];
+    s.fake
+      .on('history:list', () => ({ versions: kept, corrupt: [] }))
+      .on('history:read', (a) => ({ ...version(a['id'] as number), content: `version ${a['id']}` }))
+      .on('history:remove', (a) => {
+        kept = kept.filter((v) => v.id !== a['id']);
+        return true;
+      });
+    await history.open();
+    await history.choose(version(2));
+    await history.remove(version(2));
+    expect(s.fake.callsOf('history:remove')).toEqual([{ path: '/d/a.md', id: 2 }]);
+    expect(history.versions().map((v) => v.id)).toEqual([1]);
+    expect(history.chosen()).toBeNull();
+  });
+
   it('closes when another document takes the editor', async () => {
     const { s, history } = await opened();
     s.fake.on('history:list', () => ({ versions: [version(1)], corrupt: [] }));
