@@ -182,6 +182,7 @@ describe('local history with autosave', { skip }, () => {
     }
     await openHistory();
     await eventuallyEqual(versionRows, ['10 B · Autosave', `${ORIGINAL.length} B · Autosave`], 'one version per autosave');
-    await closeHistory();
+    await app.keys('Escape');
+    await waitFor(gone('[data-testid="history-dialog"]'), 'Escape closes the panel');
   });
 });

@@ -57,7 +57,7 @@ export function sizeLabel(bytes: number, locale: string): string {
   imports: [TranslatePipe, ModalFrameComponent],
   template: `
     @if (history.isOpen()) {
-      <app-modal-frame labelledBy="history-title" maxWidth="min(72rem, 100%)" [padded]="false">
+      <app-modal-frame labelledBy="history-title" maxWidth="min(72rem, 100%)" [padded]="false" (cancel)="history.close()">
         <div class="flex h-[min(44rem,calc(100vh-4rem))] flex-col" data-testid="history-dialog">
           <div class="flex items-center gap-2 border-b border-[var(--ruvo-border)] px-4 py-2">
             <h2 id="history-title" class="min-w-0 flex-1 truncate text-base font-bold">{{ 'history.title' | translate: { fileName: fileName() } }}</h2>
@@ -107,7 +107,6 @@ export function sizeLabel(bytes: number, locale: string): string {
       </app-modal-frame>
     }
   `,
-  host: { '(document:keydown.escape)': 'onEscape()' },
   changeDetection: ChangeDetectionStrategy.OnPush,
 })
 export class LocalHistoryDialogComponent {
@@ -153,10 +152,6 @@ export class LocalHistoryDialogComponent {
 
   protected sizeOf(version: VersionInfo): string {
     return sizeLabel(version.size, this.locale());
-  }
-
-  protected onEscape(): void {
-    if (this.history.isOpen()) this.history.close();
   }
 
   private locale(): string {
