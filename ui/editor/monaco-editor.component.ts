@@ -55,10 +55,21 @@ function pictureFiles(data: DataTransfer | null, target: ImageDropTarget): File[
 /** Languages of prose, where curly quotes, dashes and non-breaking spaces are ordinary text. */
 const PROSE_LANGUAGES: ReadonlySet<string> = new Set(['markdown', 'plaintext']);
 
-/** Monaco boxes characters that look like others or are invisible: useful in code, noise in prose. */
-function unicodeHighlightFor(language: string): Monaco.editor.IUnicodeHighlightOptions {
+/**
+ * What depends on the document's language. Monaco boxes characters that look like others or are
+ * invisible: useful in code, noise in prose. Prose gets no word suggestions at all (a writer's Enter
+ * breaks the line); the data languages keep theirs, taken with Tab, never with Enter.
+ */
+export function languageOptions(language: string): Monaco.editor.IEditorOptions & Monaco.editor.IGlobalEditorOptions {
   const code = !PROSE_LANGUAGES.has(language);
-  return { ambiguousCharacters: code, invisibleCharacters: code };
+  return {
+    unicodeHighlight: { ambiguousCharacters: code, invisibleCharacters: code },
+    acceptSuggestionOnEnter: 'off',
+    quickSuggestions: code,
+    suggestOnTriggerCharacters: code,
+    wordBasedSuggestions: code ? 'currentDocument' : 'off',
+    snippetSuggestions: code ? 'inline' : 'none',
+  };
 }
 
 const SELECTION_SETTLE_MS = 120;
@@ -232,7 +243,7 @@ export class MonacoEditorComponent {
       const language = this.language();
       const model = this.editor?.getModel();
       if (this.monaco && model) this.monaco.editor.setModelLanguage(model, language);
-      this.editor?.updateOptions({ unicodeHighlight: unicodeHighlightFor(language) });
+      this.editor?.updateOptions(languageOptions(language));
       this.spell?.refresh();
     });
     effect(() => {
@@ -339,7 +350,7 @@ export class MonacoEditorComponent {
       language: this.language(),
       theme: this.theme(),
       readOnly: this.readOnly(),
-      unicodeHighlight: unicodeHighlightFor(this.language()),
+      ...languageOptions(this.language()),
       ...this.options(),
     });
     this.editor = editor;
