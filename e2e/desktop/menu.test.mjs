@@ -130,6 +130,14 @@ describe('native menu bar', { skip: binary.skip }, () => {
       'Preferences… [CmdOrCtrl+,]',
     ]);
     assert.deepEqual(outline(submenu(menu, 'Help')), ['Keyboard Shortcuts', '-', 'About Ruvo']);
+    // A Linux menu bar: no macOS items, About once, and a letter for Alt on every menu.
+    assert.deepEqual(outline(submenu(menu, 'Ruvo')), ['Check for Updates…', '-', 'Quit Ruvo [CmdOrCtrl+Q]']);
+    assert.deepEqual(outline(submenu(menu, 'Window')), ['Minimize', 'Full Screen']);
+    const roles = (items) => items.flatMap((e) => (e.kind === 'submenu' ? roles(e.items) : e.kind === 'predefined' ? [e.item] : []));
+    const all = roles(menu.items);
+    assert.equal(all.filter((r) => r === 'about').length, 1, 'About once');
+    for (const mac of ['hide', 'hideOthers', 'showAll', 'bringAllToFront']) assert.ok(!all.includes(mac), mac);
+    assert.deepEqual(menu.items.map((e) => e.mnemonic), ['R', 'F', 'E', 'V', 'W', 'H']);
     const recent = submenu(menu, 'File', 'Open Recent').map((e) => (e.kind === 'separator' ? '-' : e.text));
     assert.deepEqual(recent, ['a.md', 'b.md', '-', 'docs — Folder']);
     assert.equal(findItem(menu.items, 'app-quit').accelerator, 'CmdOrCtrl+Q');
@@ -174,6 +182,11 @@ describe('native menu bar', { skip: binary.skip }, () => {
 
     xkey('ctrl+minus');
     await waitFor(`return document.querySelector('app-monaco-editor > div').ruvoEditor.getRawOptions().fontSize === 14`, 'zoomed out');
+    // Ctrl++ (a shifted key) and the keypad's + zoom in as Ctrl+= does.
+    xkey('ctrl+plus');
+    await waitFor(`return document.querySelector('app-monaco-editor > div').ruvoEditor.getRawOptions().fontSize === 16`, 'Ctrl++');
+    xkey('ctrl+KP_Add');
+    await waitFor(`return document.querySelector('app-monaco-editor > div').ruvoEditor.getRawOptions().fontSize === 17`, 'Ctrl+keypad +');
     xkey('ctrl+0');
     await waitFor(`return document.querySelector('app-monaco-editor > div').ruvoEditor.getRawOptions().fontSize === 13`, 'reset');
     assert.equal(await storedZoom(), 1);
@@ -192,10 +205,9 @@ describe('native menu bar', { skip: binary.skip }, () => {
   });
 
   it('"Check for Updates…" opens the update dialog; a build-tree copy is not the updater\'s to replace', async () => {
-    // Keyboard navigation of the shown bar: F10 opens "Ruvo", Down reaches About, then the item.
+    // Keyboard navigation of the shown bar: F10 opens "Ruvo", Down reaches its first item.
     xkey('F10');
     await new Promise((resolve) => setTimeout(resolve, 300));
-    xkey('Down');
     xkey('Down');
     xkey('Return');
     await waitFor(`return document.querySelector('[aria-labelledby="update-title"]')`, 'update dialog');

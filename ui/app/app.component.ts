@@ -10,6 +10,7 @@ import { SettingsDialogComponent } from '../services/dialogs/settings-dialog.com
 import { OverwriteDialogComponent } from '../services/dialogs/overwrite-dialog.component';
 import { UnsavedDialogComponent } from '../services/dialogs/unsaved-dialog.component';
 import { UpdateDialogComponent } from '../services/dialogs/update-dialog.component';
+import { ShortcutsDialogComponent } from '../services/dialogs/shortcuts-dialog.component';
 import { DocumentOutput } from '../services/export/document-output';
 import { wireMenuBar } from '../services/menu/menu-bar-wiring';
 import { SettingsStore } from '../services/settings/settings-store';
@@ -35,6 +36,7 @@ import { targetPage } from './page-sync';
     DeleteDialogComponent,
     SettingsDialogComponent,
     UpdateDialogComponent,
+    ShortcutsDialogComponent,
     ErrorToastComponent,
   ],
   changeDetection: ChangeDetectionStrategy.OnPush,
@@ -58,6 +60,7 @@ import { targetPage } from './page-sync';
       <app-delete-dialog />
       <app-settings-dialog />
       <app-update-dialog />
+      <app-shortcuts-dialog />
       @if (workspace.error() !== null) {
         <app-error-toast />
       }

@@ -5,7 +5,7 @@ import { FakeNativeBridge, deferred, flush } from '../../testing/fake-native-bri
 import { provideEnglishTexts, useEnglish } from '../../testing/i18n-testing';
 import es from '../../i18n/es.json';
 import { MENU_EVENT, MenuBarService } from './menu-bar.service';
-import { MenuDescription, MenuEnabledState, MenuEntry, MenuHandlers, MenuShortcut, NOTHING_OPEN, acceleratorLabel, menuShortcuts } from './menu-model';
+import { MenuDescription, MenuEnabledState, MenuEntry, MenuHandlers, MenuShortcut, NOTHING_OPEN, acceleratorLabel, menuShortcuts, withMnemonics } from './menu-model';
 
 type Recorded = { readonly name: keyof MenuHandlers; readonly path?: unknown };
 
@@ -119,13 +119,7 @@ describe('MenuBarService', () => {
     const menu = s.installed();
     expect(menu!.items.map((e) => (e.kind === 'submenu' ? e.text : e.kind))).toEqual(['Ruvo', 'File', 'Edit', 'View', 'Window', 'Help']);
     expect(outline(submenu(menu, 'Ruvo'))).toEqual([
-      '<about> About Ruvo',
-      '-',
       'app-check-updates Check for Updates…',
-      '-',
-      '<hide> Hide Ruvo',
-      '<hideOthers> Hide Others',
-      '<showAll> Show All',
       '-',
       'app-quit Quit Ruvo [CmdOrCtrl+Q]',
     ]);
@@ -173,8 +167,35 @@ describe('MenuBarService', () => {
       'view-zoom-out Zoom Out [CmdOrCtrl+-]',
       'view-zoom-reset Reset Zoom [CmdOrCtrl+0]',
     ]);
-    expect(outline(submenu(menu, 'Window'))).toEqual(['<minimize> Minimize', '<fullscreen> Full Screen', '-', '<bringAllToFront> Bring All to Front']);
+    expect(outline(submenu(menu, 'Window'))).toEqual(['<minimize> Minimize', '<fullscreen> Full Screen']);
     expect(outline(submenu(menu, 'Help'))).toEqual(['help-shortcuts Keyboard Shortcuts', '-', '<about> About Ruvo']);
+  });
+
+  it('gives every entry of a level a letter of its own, from its English text where it has none', async () => {
+    const s = await setup();
+    await s.menu.install(s.handlers, ['/n/new.md'], [], 'en');
+    const menu = s.installed()!;
+    const letters = (items: readonly MenuEntry[]) =>
+      items.filter((e) => e.kind !== 'separator').map((e) => ('mnemonic' in e ? e.mnemonic : '?'));
+    expect(letters(menu.items)).toEqual(['R', 'F', 'E', 'V', 'W', 'H']);
+    expect(letters(submenu(menu, 'File'))).toEqual(['N', 'O', 'F', 'R', 'S', 'A', 'V', 'E', 'P', 'C', 'L']);
+    const walk = (items: readonly MenuEntry[]): void => {
+      const own = letters(items);
+      expect(new Set(own).size, own.join()).toBe(own.length);
+      items.forEach((e) => e.kind === 'submenu' && walk(e.items));
+    };
+    walk(menu.items);
+    const japanese = withMnemonics(
+      [
+        { kind: 'submenu', text: 'ファイル', items: [] },
+        { kind: 'submenu', text: '編集', items: [] },
+      ],
+      new Map([
+        ['ファイル', 'File'],
+        ['編集', 'Edit'],
+      ]),
+    );
+    expect(japanese.map((e) => ('mnemonic' in e ? e.mnemonic : '?'))).toEqual(['F', 'E']);
   });
 
   it('keeps desktop-reserved Ctrl+Alt off every new shortcut and gives each key to one item', async () => {
@@ -254,6 +275,10 @@ describe('MenuBarService', () => {
     expect(list).toContainEqual({ text: 'Zoom In', accelerator: 'CmdOrCtrl+=' });
     expect(list).toContainEqual({ text: 'Find', accelerator: 'CmdOrCtrl+F' });
     expect(list.map((x) => x.text)).not.toContain('Keyboard Shortcuts');
+    // The standard items' keys and the editor's own keys are on the list too.
+    expect(list).toContainEqual({ text: 'Full Screen', accelerator: 'F11' });
+    expect(list).toContainEqual({ text: 'Undo', accelerator: 'Ctrl+Z' });
+    expect(list).toContainEqual({ text: 'Go to Line', accelerator: 'Ctrl+G' });
     // The page's own keys follow the menu's: the regions and the editor's Tab switch.
     expect(list.slice(-3)).toEqual([
       { text: 'Next region', accelerator: 'F6' },
