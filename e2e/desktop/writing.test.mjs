@@ -142,4 +142,30 @@ describe('writing in the editor', { skip: binary.skip }, () => {
     await eventuallyEqual(editorText, `${start}dead\ndeadline`, 'Tab takes the suggestion');
     await save();
   });
+
+  it('Alt+letter opens a menu and a letter picks its item: Help, Keyboard Shortcuts lists every key in aligned columns', async () => {
+    xkey('alt+h');
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    xkey('k');
+    await app.waitFor(`return document.querySelectorAll('[data-testid="shortcuts-table"] tr').length > 20`, { message: 'the shortcuts list' });
+    const table = await app.execute(`return [...document.querySelectorAll('[data-testid="shortcuts-table"] tbody tr')].map((tr) => {
+      const [keys, text] = tr.querySelectorAll('td');
+      return { keys: keys.textContent.trim(), text: text.textContent.trim(), keysLeft: keys.getBoundingClientRect().left, textLeft: text.getBoundingClientRect().left };
+    })`);
+    const byKeys = Object.fromEntries(table.map((row) => [row.keys, row.text]));
+    for (const [keys, text] of [['Ctrl+G', 'Go to Line'], ['F11', 'Full Screen'], ['Ctrl+N', 'New File'], ['Ctrl+Z', 'Undo']]) {
+      assert.equal(byKeys[keys], text, keys);
+    }
+    assert.equal(new Set(table.map((row) => row.keysLeft)).size, 1, 'the keys in one column');
+    assert.equal(new Set(table.map((row) => row.textLeft)).size, 1, 'the actions in one column');
+    await type([KEY.escape]);
+    await app.waitFor(`return !document.querySelector('[data-testid="shortcuts-table"]')`, { message: 'closed by Escape' });
+
+    xkey('alt+f');
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    xkey('n');
+    await app.waitFor(`return document.querySelector('[data-testid="file-name"], app-header')?.textContent.includes('Untitled')`, {
+      message: 'File, New File by its letters',
+    });
+  });
 });
