@@ -159,8 +159,8 @@ export class MonacoEditorComponent {
   readonly textPending = output<() => void>();
   /** The selected text after the selection settles; null when it is empty. */
   readonly selectedText = output<string | null>();
-  /** The source line at the top after the user scrolled: zero-based, fractional. */
-  readonly topLine = output<number>();
+  /** The source line at the top after the user scrolled (zero-based, fractional), and whether the view is at an end. */
+  readonly topLine = output<LineTarget>();
   /** Brings a source line to the top, as the preview asks when the user scrolls it. */
   readonly followLine = input<LineTarget | null>(null);
   /** Puts the cursor at the start of a source line, brought to the top, and focuses the editor. */
@@ -370,7 +370,7 @@ export class MonacoEditorComponent {
         if (!event.scrollTopChanged) return;
         const own = this.ownScrollTop !== null && Math.abs(event.scrollTop - this.ownScrollTop) <= 1;
         this.ownScrollTop = null;
-        if (!own) this.topLine.emit(this.lineAtTop(editor));
+        if (!own) this.topLine.emit({ line: this.lineAtTop(editor), edge: this.edgeOf(editor) });
       }),
     ];
     this.listenForPictures(editor, monaco);
@@ -512,6 +512,13 @@ export class MonacoEditorComponent {
       }
       this.selectedText.emit(selections.map((selection) => model.getValueInRange(selection)).join('\n'));
     }, SELECTION_SETTLE_MS);
+  }
+
+  /** The view is at the top of the text, or (with text below the fold) at its bottom. */
+  private edgeOf(editor: Monaco.editor.IStandaloneCodeEditor): 'start' | 'end' | undefined {
+    const top = editor.getScrollTop();
+    if (top <= 0) return 'start';
+    return top >= editor.getScrollHeight() - editor.getLayoutInfo().height - 1 ? 'end' : undefined;
   }
 
   /** The fractional source line at the top of the view; wrapped lines count in proportion to their height. */

@@ -121,7 +121,7 @@ export class MarkdownPreviewComponent {
   /** The scroll offset this component set last, until its scroll event has been seen. */
   private ownScrollTop: number | null = null;
   /** The line the editor asked for, kept while the editor leads so paints can put it back in place. */
-  private followedLine: number | null = null;
+  private followedLine: LineTarget | null = null;
   /** The heading or note a link went to, kept at the top the same way until the user scrolls. */
   private followedElement: Element | null = null;
 
@@ -135,9 +135,9 @@ export class MarkdownPreviewComponent {
     effect(() => {
       const target = this.followLine();
       if (target === null) return;
-      this.followedLine = target.line;
+      this.followedLine = target;
       this.followedElement = null;
-      untracked(() => this.scrollToLine(target.line));
+      untracked(() => this.scrollToLine(target));
     });
     effect(() => {
       this.documentPath();
@@ -273,9 +273,11 @@ export class MarkdownPreviewComponent {
     this.ownScrollTop = element.scrollTop;
   }
 
-  private scrollToLine(line: number): void {
+  private scrollToLine(target: LineTarget): void {
     const element = this.host.nativeElement;
-    const top = Math.round(offsetForLine(this.anchors(), line));
+    const end = element.scrollHeight - element.clientHeight;
+    const top =
+      target.edge === 'start' ? 0 : target.edge === 'end' ? end : Math.round(offsetForLine(this.anchors(), target.line));
     if (Math.abs(element.scrollTop - top) < 1) return;
     element.scrollTop = top;
     // The browser clamps the offset; its scroll event will report what it kept.
