@@ -84,4 +84,70 @@ describe('reading the preview', { skip: binary.skip }, () => {
     await app.execute(`${EDITOR}.setScrollTop(0)`);
     await eventuallyEqual(async () => (await app.execute(previewPlace)).top, 0, 'the preview at its top', { timeout: 30000 });
   });
+
+  it('finds in Preview view: Ctrl+F and Edit, Find open the find bar; Enter and Shift+Enter go to the next and previous match', async () => {
+    xkey('ctrl+3');
+    await app.waitFor(`return document.querySelector('[data-view-mode]')?.dataset.viewMode === 'preview'`, { message: 'Preview view' });
+    xkey('ctrl+f');
+    await app.waitFor(`return document.activeElement?.dataset.testid === 'preview-find-input'`, { message: 'the find field focused' });
+    const field = await app.find('[data-testid="preview-find-input"]');
+    await field.type('needle-2');
+    const state = `const current = CSS.highlights.get('ruvo-find-current');
+      const range = current && [...current][0];
+      const host = document.querySelector('${PREVIEW}').getBoundingClientRect();
+      const at = range?.getBoundingClientRect();
+      return { count: document.querySelector('[data-testid="preview-find-count"]').textContent.trim(),
+        text: range?.toString() ?? null, paragraph: range?.startContainer.parentElement.textContent ?? null,
+        inView: !!at && at.top >= host.top && at.bottom <= host.bottom };`;
+    // Filler paragraphs 2, 5, ..., 77 hold "needle-2": 26 of them.
+    const expectState = (index, paragraph) =>
+      eventuallyEqual(() => app.execute(state), {
+        count: `${index} of 26`,
+        text: 'needle-2',
+        paragraph: `Filler paragraph ${paragraph} with a needle-2 in it.`,
+        inView: true,
+      }, `match ${index}`);
+    await expectState(1, 2);
+    await field.type('\uE007');
+    await expectState(2, 5);
+    await app.cmd('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions: [
+      { type: 'keyDown', value: '\uE008' }, { type: 'keyDown', value: '\uE007' }, { type: 'keyUp', value: '\uE007' }, { type: 'keyUp', value: '\uE008' }] }] });
+    await expectState(1, 2);
+    await app.cmd('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions: [
+      { type: 'keyDown', value: '\uE008' }, { type: 'keyDown', value: '\uE007' }, { type: 'keyUp', value: '\uE007' }, { type: 'keyUp', value: '\uE008' }] }] });
+    await app.cmd('DELETE', '/actions');
+    await expectState(26, 77);
+    await field.type('\uE00C');
+    await app.waitFor(`return !document.querySelector('[data-testid="preview-find"]')`, { message: 'closed by Escape' });
+
+    // The menu's Edit, Find opens it too.
+    xkey('alt+e');
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    xkey('f');
+    await app.waitFor(`return document.activeElement?.dataset.testid === 'preview-find-input'`, { message: 'Edit, Find' });
+    await (await app.find('[data-testid="preview-find-input"]')).type('\uE00C');
+  });
+
+  it('keeps the code editor\'s find fields usable in split view with the outline open, in a narrow window', async () => {
+    await app.cmd('POST', '/window/rect', { width: 900, height: 700 });
+    xkey('ctrl+2');
+    await app.waitFor(`return !!${EDITOR}`, { message: 'the editor in split view' });
+    await (await app.find('[data-testid="outline-toggle"]')).click();
+    await app.waitFor(`return !!document.querySelector('[data-testid="outline"]')`, { message: 'the outline open' });
+    await app.execute(`${EDITOR}.focus()`);
+    xkey('ctrl+f');
+    await app.waitFor(`return !!document.querySelector('.find-widget.visible')`, { message: 'the find widget' });
+    await (await app.find('.find-widget textarea, .find-widget input')).type('needle-1');
+    const sizes = await eventually(async () => {
+      const out = await app.execute(`const w = document.querySelector('.find-widget.visible');
+        const count = w.querySelector('.matchesCount');
+        return { field: Math.round(w.querySelector('.monaco-findInput .ibwrapper, .monaco-findInput .input').getBoundingClientRect().width),
+          count: count.offsetWidth > 0 ? count.textContent : null,
+          editor: Math.round(document.querySelector('app-monaco-editor').getBoundingClientRect().width) }`);
+      assert.ok(out.count, `match count shown: ${JSON.stringify(out)}`);
+      return out;
+    }, { message: 'the match count' });
+    assert.ok(sizes.field >= 100, `find field ${sizes.field} px in an editor ${sizes.editor} px wide`);
+    assert.match(sizes.count, /of 27/);
+  });
 });

@@ -26,6 +26,7 @@ import { MarkdownRenderer } from './markdown-renderer';
 import { MathStylesheet } from './math-stylesheet';
 import { MermaidDiagrams } from './mermaid-diagrams';
 import { DeferredBlocks, scrollViewport } from './deferred-blocks';
+import { findTextRanges } from './text-find';
 import { DOCUMENT_ID_PREFIX } from './preview-sanitizer';
 import { LocalImages, SHOW_IMAGES_ATTRIBUTE } from './local-images';
 import { LineAnchor, lineForOffset, LineTarget, offsetForLine } from './scroll-sync';
@@ -387,6 +388,19 @@ export class MarkdownPreviewComponent {
   /** Brings the heading or note a fragment names to the top, as a `#fragment` link does. */
   showFragment(fragment: string): void {
     this.scrollToFragment(fragment);
+  }
+
+  /**
+   * Every place `query` occurs in the rendered document, in order. The blocks still waiting to be
+   * sanitised whose markup holds it are sanitised first, so a match far down is found too.
+   */
+  findText(query: string): Range[] {
+    if (query === '') return [];
+    const needle = query.toLocaleLowerCase();
+    if (this.deferred && this.deferred.pending > 0 && this.deferred.revealWhere((html) => html.toLocaleLowerCase().includes(needle)) > 0) {
+      this.drawDiagrams();
+    }
+    return findTextRanges(this.content().nativeElement, query);
   }
 
   /** Scrolls to the element a `#fragment` link names: a heading or a footnote. */
