@@ -150,6 +150,19 @@ export class SettingsStore {
     this.update({ recentFolders: pushRecent(this.record().recentFolders, path) });
   }
 
+  /**
+   * Every recent entry through `rename` (an entry moved or renamed within the session), the lists'
+   * order kept and a name that now appears twice kept once, where it came first.
+   */
+  renameRecent(rename: (path: string) => string): void {
+    const remap = (list: readonly string[]) => [...new Set(list.map(rename))];
+    const { recentFiles, recentFolders } = this.record();
+    const files = remap(recentFiles);
+    const folders = remap(recentFolders);
+    const same = (a: readonly string[], b: readonly string[]) => a.length === b.length && a.every((p, i) => p === b[i]);
+    if (!same(files, recentFiles) || !same(folders, recentFolders)) this.update({ recentFiles: files, recentFolders: folders });
+  }
+
   removeRecentFile(path: string): void {
     this.update({ recentFiles: this.record().recentFiles.filter((p) => p !== path) });
   }
