@@ -179,6 +179,13 @@ describe('native menu bar', { skip: binary.skip }, () => {
     const [, preview2] = await sizes();
     assert.ok(Math.abs(preview2 - preview1 * 1.2) < 0.5, `preview ${preview1} -> ${preview2}`);
     assert.equal(await storedZoom(), 1.2);
+    // The sidebar's tree and the outline follow the zoom too.
+    await (await app.find('[data-testid="outline-toggle"]')).click();
+    const sideSizes = await app.waitFor(`const row = document.querySelector('app-file-tree button[role="treeitem"]');
+      const outline = document.querySelector('[data-testid="outline"]');
+      return outline && [parseFloat(getComputedStyle(row).fontSize), row.getBoundingClientRect().height, parseFloat(getComputedStyle(outline).fontSize)]`, { message: 'tree and outline' });
+    assert.deepEqual(sideSizes.map((v) => Math.round(v * 10) / 10), [14.4, 28.8, 14.4]);
+    await (await app.find('[data-testid="outline-toggle"]')).click();
 
     xkey('ctrl+minus');
     await waitFor(`return document.querySelector('app-monaco-editor > div').ruvoEditor.getRawOptions().fontSize === 14`, 'zoomed out');
