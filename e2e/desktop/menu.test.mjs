@@ -101,20 +101,20 @@ describe('native menu bar', { skip: binary.skip }, () => {
     assert.deepEqual(folders, ['~/docs', '~/docs/notes', '~']);
   });
 
-  it('installs the six submenus with Open Recent built from the recent lists', async () => {
+  it('installs the seven submenus with Open Recent built from the recent lists', async () => {
     await waitFor(
-      `return window.__RUVO__.invoke('menu:get_app_menu', {}).then((m) => m && m.items.length === 6)`,
+      `return window.__RUVO__.invoke('menu:get_app_menu', {}).then((m) => m && m.items.length === 7)`,
       'menu installed',
     );
     const menu = await installedMenu();
-    assert.deepEqual(menu.items.map((e) => e.text), ['Ruvo', 'File', 'Edit', 'View', 'Window', 'Help']);
+    assert.deepEqual(menu.items.map((e) => e.text), ['Ruvo', 'File', 'Edit', 'Format', 'View', 'Window', 'Help']);
     const outline = (items) => items.map((e) => (e.kind === 'separator' ? '-' : `${e.text}${e.accelerator ? ` [${e.accelerator}]` : ''}`));
     assert.deepEqual(outline(submenu(menu, 'View')), [
       'Editor [CmdOrCtrl+1]',
       'Split [CmdOrCtrl+2]',
       'Preview [CmdOrCtrl+3]',
       '-',
-      'Toggle Sidebar [CmdOrCtrl+B]',
+      'Toggle Sidebar [CmdOrCtrl+Shift+L]',
       'Terminal [CmdOrCtrl+`]',
       '-',
       'Zoom In [CmdOrCtrl+=]',
@@ -137,7 +137,7 @@ describe('native menu bar', { skip: binary.skip }, () => {
     const all = roles(menu.items);
     assert.equal(all.filter((r) => r === 'about').length, 1, 'About once');
     for (const mac of ['hide', 'hideOthers', 'showAll', 'bringAllToFront']) assert.ok(!all.includes(mac), mac);
-    assert.deepEqual(menu.items.map((e) => e.mnemonic), ['R', 'F', 'E', 'V', 'W', 'H']);
+    assert.deepEqual(menu.items.map((e) => e.mnemonic), ['R', 'F', 'E', 'O', 'V', 'W', 'H']);
     const recent = submenu(menu, 'File', 'Open Recent').map((e) => (e.kind === 'separator' ? '-' : e.text));
     assert.deepEqual(recent, ['a.md', 'b.md', '-', 'docs — Folder']);
     assert.equal(findItem(menu.items, 'app-quit').accelerator, 'CmdOrCtrl+Q');
@@ -245,7 +245,7 @@ describe('native menu bar', { skip: binary.skip }, () => {
     await (await app.find('[data-testid="unsaved-cancel"]')).click();
     await waitFor(`return !document.querySelector('[aria-labelledby="unsaved-title"]')`, 'dialog closed');
     const menu = await installedMenu();
-    assert.equal(menu.items.length, 6, 'the application is still running');
+    assert.equal(menu.items.length, 7, 'the application is still running');
   });
 
   it('Ctrl+Q with unsaved changes asks first', async () => {

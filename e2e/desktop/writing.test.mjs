@@ -64,6 +64,27 @@ async function setText(text, offset = text.length) {
 
 const editorText = () => app.execute(`return ${EDITOR}.getValue()`);
 
+/** Puts `marked` in the editor: "|" is the cursor, "«" and "»" enclose the selection. */
+async function setMarked(marked) {
+  const text = marked.replace(/[|«»]/g, '');
+  const start = marked.search(/[|«]/);
+  const end = marked.includes('»') ? marked.indexOf('»') - 1 : start;
+  await app.execute(
+    `const ed = ${EDITOR}; const model = ed.getModel(); model.setValue(arguments[0]);
+     const a = model.getPositionAt(arguments[1]); const b = model.getPositionAt(arguments[2]);
+     ed.focus(); ed.setSelection({ startLineNumber: a.lineNumber, startColumn: a.column, endLineNumber: b.lineNumber, endColumn: b.column });`,
+    text,
+    start,
+    end,
+  );
+}
+
+/** The editor's text with its selection marked as `setMarked` reads it. */
+const markedText = () =>
+  app.execute(`const ed = ${EDITOR}; const model = ed.getModel(); const s = ed.getSelection(); const text = model.getValue();
+    const a = model.getOffsetAt(s.getStartPosition()); const b = model.getOffsetAt(s.getEndPosition());
+    return a === b ? text.slice(0, a) + '|' + text.slice(a) : text.slice(0, a) + '«' + text.slice(a, b) + '»' + text.slice(b);`);
+
 /** Saves through Ctrl+S, so that opening the next document asks nothing. */
 async function save() {
   xkey('ctrl+s');
@@ -167,5 +188,60 @@ describe('writing in the editor', { skip: binary.skip }, () => {
     await app.waitFor(`return document.querySelector('[data-testid="file-name"], app-header')?.textContent.includes('Untitled')`, {
       message: 'File, New File by its letters',
     });
+  });
+
+  const CTRL = [KEY.control];
+  const FORMAT_CASES = [
+    { what: 'Ctrl+B on a selection', before: 'a «word» here', keys: [CTRL, 'b'], after: 'a **«word»** here' },
+    { what: 'Ctrl+B again removes it', before: 'a **«word»** here', keys: [CTRL, 'b'], after: 'a «word» here' },
+    { what: 'Ctrl+B on the word at the cursor', before: 'a wo|rd here', keys: [CTRL, 'b'], after: 'a **wo|rd** here' },
+    { what: 'Ctrl+I on the word at the cursor', before: 'so ni|ce', keys: [CTRL, 'i'], after: 'so *ni|ce*' },
+    { what: 'Ctrl+I again removes it', before: 'so *ni|ce*', keys: [CTRL, 'i'], after: 'so ni|ce' },
+    { what: 'Ctrl+K on a selection: the address selected', before: 'see «the docs»', keys: [CTRL, 'k'], after: 'see [the docs](«https://»)' },
+    { what: 'Ctrl+K on a word', before: 'see do|cs', keys: [CTRL, 'k'], after: 'see [docs](«https://»)' },
+    { what: 'Ctrl+K again removes the link', before: 'see [do|cs](https://x.org)', keys: [CTRL, 'k'], after: 'see «docs»' },
+    { what: 'Ctrl+Shift+C inline code', before: 'run «npm test»', keys: [[KEY.control, KEY.shift], 'c'], after: 'run `«npm test»`' },
+    { what: 'Ctrl+Alt+2 a heading', before: 'Tit|le', keys: [[KEY.control, KEY.alt], '2'], after: '## Tit|le' },
+    { what: 'Ctrl+Alt+2 again removes it', before: '## Tit|le', keys: [[KEY.control, KEY.alt], '2'], after: 'Tit|le' },
+  ];
+
+  it('format keys toggle on a selection and on the word at the cursor, each one undo step', async () => {
+    await openFromTree('notes.md');
+    for (const { what, before, keys, after } of FORMAT_CASES) {
+      await setMarked(before);
+      await chord([...keys[0]], keys[1]);
+      await eventuallyEqual(markedText, after, what);
+      await chord([KEY.control], 'z');
+      await eventuallyEqual(editorText, before.replace(/[|«»]/g, ''), `${what}: one undo step`);
+    }
+    // The Format menu runs them too: Alt+O opens it, B is Bold.
+    await setMarked('a «word» here');
+    xkey('alt+o');
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    xkey('b');
+    await eventuallyEqual(markedText, 'a **«word»** here', 'Format, Bold');
+    await save();
+  });
+
+  const LIST_CASES = [
+    { what: 'a bullet continues', before: '- milk|', keys: [KEY.enter], after: '- milk\n- |' },
+    { what: 'Enter on an empty item ends the list', before: '- milk\n- |', keys: [KEY.enter], after: '- milk\n|' },
+    { what: 'a number counts on and the rest follow', before: '1. one|\n2. two', keys: [KEY.enter], after: '1. one\n2. |\n3. two' },
+    { what: 'a task box comes unticked', before: '- [x] done|', keys: [KEY.enter], after: '- [x] done\n- [ ] |' },
+    { what: 'a quote continues', before: '> wise|', keys: [KEY.enter], after: '> wise\n> |' },
+    { what: 'Tab indents an item', before: '- a\n- |b', keys: [KEY.tab], after: '- a\n  - |b' },
+    { what: 'Shift+Tab outdents it', before: '- a\n  - |b', keys: [[KEY.shift], KEY.tab], after: '- a\n- |b' },
+    { what: 'Enter outside a list is a plain break', before: 'text|', keys: [KEY.enter], after: 'text\n|' },
+    { what: 'Tab outside a list is the editor\'s own', before: '|text', keys: [KEY.tab], after: '  |text' },
+  ];
+
+  it('lists continue on Enter, end on an empty item, and indent with Tab and Shift+Tab', async () => {
+    for (const { what, before, keys, after } of LIST_CASES) {
+      await setMarked(before);
+      if (Array.isArray(keys[0])) await chord([...keys[0]], keys[1]);
+      else await type(keys);
+      await eventuallyEqual(markedText, after, what);
+    }
+    await save();
   });
 });

@@ -27,6 +27,7 @@ import type { PastedImage } from '../session/pasted-images';
 import { yieldToEventLoop } from '../services/markdown/yield';
 import { leadingLines } from './leading-lines';
 import { middleEdit } from './middle-edit';
+import { FormatCommand, WriterKeys, installWriterKeys } from './writer-keys';
 
 export interface CursorPosition {
   line: number;
@@ -93,8 +94,8 @@ function markAfterPaint(name: string): void {
 /** Lines of the stand-in text: more than a window holds at the editor's font size. */
 const STAND_IN_LINES = 150;
 
-/** The editor's own actions behind the menu's Find and Replace. */
-const REQUEST_ACTIONS: Readonly<Record<EditorRequestKind, string>> = {
+/** The editor's own actions behind the menu's Find and Replace; the other requests are format commands. */
+const REQUEST_ACTIONS: Readonly<Partial<Record<EditorRequestKind, string>>> = {
   find: 'actions.find',
   replace: 'editor.action.startFindReplaceAction',
 };
@@ -187,6 +188,7 @@ export class MonacoEditorComponent {
   private readonly container = viewChild.required<ElementRef<HTMLElement>>('container');
   private monaco: typeof Monaco | null = null;
   private editor: Monaco.editor.IStandaloneCodeEditor | null = null;
+  private writerKeys: WriterKeys | null = null;
   private subscriptions: Monaco.IDisposable[] = [];
   private removed = false;
   /** The text the editor holds as far as this host knows; avoids reading 2 MiB back on every input change. */
@@ -244,6 +246,7 @@ export class MonacoEditorComponent {
       const model = this.editor?.getModel();
       if (this.monaco && model) this.monaco.editor.setModelLanguage(model, language);
       this.editor?.updateOptions(languageOptions(language));
+      this.writerKeys?.setMarkdown(language === 'markdown');
       this.spell?.refresh();
     });
     effect(() => {
@@ -282,7 +285,9 @@ export class MonacoEditorComponent {
       const request = this.requests.latest();
       if (!this.editor || !request || request.serial <= this.requestAtStart) return;
       this.editor.focus();
-      void this.editor.getAction(REQUEST_ACTIONS[request.kind])?.run();
+      const action = REQUEST_ACTIONS[request.kind];
+      if (action) void this.editor.getAction(action)?.run();
+      else this.writerKeys?.run(request.kind as FormatCommand);
     });
   }
 
@@ -354,6 +359,7 @@ export class MonacoEditorComponent {
       ...this.options(),
     });
     this.editor = editor;
+    this.writerKeys = installWriterKeys(editor, monaco, this.language() === 'markdown');
     this.shownDocument = this.documentId();
     this.spell = this.spelling.attach(monaco, editor);
     this.spell?.setIgnored(this.spelling.ignored());
@@ -554,6 +560,7 @@ export class MonacoEditorComponent {
     this.subscriptions = [];
     this.spell?.dispose();
     this.spell = null;
+    this.writerKeys = null;
     const model = this.editor?.getModel();
     this.editor?.dispose();
     model?.dispose();

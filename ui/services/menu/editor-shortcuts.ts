@@ -8,6 +8,8 @@ const EDITOR_SHORTCUTS: readonly { readonly key: string; readonly accelerator: s
   { key: 'shortcuts.goToLine', accelerator: 'Ctrl+G' },
   { key: 'shortcuts.findNext', accelerator: 'F3' },
   { key: 'shortcuts.findPrevious', accelerator: 'Shift+F3' },
+  { key: 'shortcuts.indentList', accelerator: 'Tab' },
+  { key: 'shortcuts.outdentList', accelerator: 'Shift+Tab' },
 ];
 
 export function editorShortcuts(text: (key: string) => string): MenuShortcut[] {

@@ -63,6 +63,7 @@ export function wireMenuBar(): void {
     goToFile: () => goTo.show(),
     openPreferences: () => void settings.openDialog(),
     setViewMode: (mode) => settings.setViewMode(mode),
+    format: (command) => editorRequests.request(command),
     toggleSidebar: () => settings.toggleSidebar(),
     toggleTerminal: () => terminal.toggle(),
     zoomIn: () => settings.zoomBy(ZOOM_STEP),

@@ -32,6 +32,7 @@ function recordingHandlers(log: Recorded[]): MenuHandlers {
     goToFile: call('goToFile'),
     openPreferences: call('openPreferences'),
     setViewMode: call('setViewMode'),
+    format: call('format'),
     toggleSidebar: call('toggleSidebar'),
     toggleTerminal: call('toggleTerminal'),
     zoomIn: call('zoomIn'),
@@ -113,11 +114,11 @@ function enabledOf(menu: MenuDescription | null, id: string): boolean {
 }
 
 describe('MenuBarService', () => {
-  it('installs the six submenus with every item, shortcut and standard role', async () => {
+  it('installs the seven submenus with every item, shortcut and standard role', async () => {
     const s = await setup();
     await s.menu.install(s.handlers, [], [], 'en');
     const menu = s.installed();
-    expect(menu!.items.map((e) => (e.kind === 'submenu' ? e.text : e.kind))).toEqual(['Ruvo', 'File', 'Edit', 'View', 'Window', 'Help']);
+    expect(menu!.items.map((e) => (e.kind === 'submenu' ? e.text : e.kind))).toEqual(['Ruvo', 'File', 'Edit', 'Format', 'View', 'Window', 'Help']);
     expect(outline(submenu(menu, 'Ruvo'))).toEqual([
       'app-check-updates Check for Updates…',
       '-',
@@ -155,12 +156,22 @@ describe('MenuBarService', () => {
       '-',
       'edit-preferences Preferences… [CmdOrCtrl+,]',
     ]);
+    expect(outline(submenu(menu, 'Format'))).toEqual([
+      'format-bold Bold [CmdOrCtrl+B]',
+      'format-italic Italic [CmdOrCtrl+I]',
+      'format-code Inline Code [CmdOrCtrl+Shift+C]',
+      'format-link Link [CmdOrCtrl+K]',
+      '-',
+      ...[1, 2, 3, 4, 5, 6].map((n) => `format-heading-${n} Heading ${n} [CmdOrCtrl+Alt+${n}]`),
+    ]);
+    // The editor takes the format keys itself: the shell shows them and binds nothing.
+    expect(submenu(menu, 'Format').every((e) => e.kind !== 'item' || e.pageKeys === true)).toBe(true);
     expect(outline(submenu(menu, 'View'))).toEqual([
       'view-editor Editor [CmdOrCtrl+1]',
       'view-split Split [CmdOrCtrl+2]',
       'view-preview Preview [CmdOrCtrl+3]',
       '-',
-      'view-toggle-sidebar Toggle Sidebar [CmdOrCtrl+B]',
+      'view-toggle-sidebar Toggle Sidebar [CmdOrCtrl+Shift+L]',
       'view-terminal Terminal [CmdOrCtrl+`]',
       '-',
       'view-zoom-in Zoom In [CmdOrCtrl+=]',
@@ -177,7 +188,7 @@ describe('MenuBarService', () => {
     const menu = s.installed()!;
     const letters = (items: readonly MenuEntry[]) =>
       items.filter((e) => e.kind !== 'separator').map((e) => ('mnemonic' in e ? e.mnemonic : '?'));
-    expect(letters(menu.items)).toEqual(['R', 'F', 'E', 'V', 'W', 'H']);
+    expect(letters(menu.items)).toEqual(['R', 'F', 'E', 'O', 'V', 'W', 'H']);
     expect(letters(submenu(menu, 'File'))).toEqual(['N', 'O', 'F', 'R', 'S', 'A', 'V', 'E', 'P', 'C', 'L']);
     const walk = (items: readonly MenuEntry[]): void => {
       const own = letters(items);
@@ -205,7 +216,8 @@ describe('MenuBarService', () => {
     const keys = shortcuts.map((x) => x.accelerator);
     expect(new Set(keys).size).toBe(keys.length);
     const ctrlAlt = shortcuts.filter((x) => /Ctrl\+Alt/.test(x.accelerator)).map((x) => x.text);
-    expect(ctrlAlt).toEqual(['Save All']);
+    // Headings take Ctrl+Alt+1…6, as writers' editors do; desktops do not reserve those.
+    expect(ctrlAlt).toEqual(['Save All', ...[1, 2, 3, 4, 5, 6].map((n) => `Heading ${n}`)]);
     expect(acceleratorLabel('CmdOrCtrl+Shift+S')).toBe('Ctrl+Shift+S');
   });
 
@@ -414,7 +426,7 @@ describe('MenuBarService', () => {
     s.translate.setTranslation('es', es);
     await s.menu.install(s.handlers, [], ['/p/proyecto'], 'es');
     const menu = s.installed();
-    expect(menu!.items.map((e) => (e.kind === 'submenu' ? e.text : ''))).toEqual(['Ruvo', es.menu.file.title, es.menu.edit.title, es.menu.view.title, es.menu.window.title, es.menu.help.title]);
+    expect(menu!.items.map((e) => (e.kind === 'submenu' ? e.text : ''))).toEqual(['Ruvo', es.menu.file.title, es.menu.edit.title, es.menu.format.title, es.menu.view.title, es.menu.window.title, es.menu.help.title]);
     expect(outline(submenu(menu, es.menu.file.title, es.menu.file.openRecent))).toEqual([`recent-folder-0 proyecto${es.menu.file.folderSuffix}`]);
     expect(findItem(menu!.items, 'file-save')).toMatchObject({ text: es.menu.file.save });
   });

@@ -1,6 +1,10 @@
 import { baseName } from '../../session/names';
 import type { ViewMode } from '../settings/settings-record';
 import { editorShortcuts } from './editor-shortcuts';
+import type { EditorRequestKind } from '../code-editor/editor-requests';
+
+/** The code editor's requests that format text. */
+export type FormatRequest = Exclude<EditorRequestKind, 'find' | 'replace'>;
 
 /** The window shell's menu description (see the `menu:set_app_menu` command). */
 export type PredefinedItem =
@@ -71,6 +75,8 @@ export interface MenuHandlers {
   goToFile(): void;
   openPreferences(): void;
   setViewMode(mode: ViewMode): void;
+  /** A format command on the code editor's selection (bold, italic, inline code, link, a heading). */
+  format(command: FormatRequest): void;
   toggleSidebar(): void;
   toggleTerminal(): void;
   zoomIn(): void;
@@ -174,8 +180,8 @@ export interface BuiltMenu {
 }
 
 /**
- * The whole application menu: the "Ruvo" submenu, File (with Open Recent), Edit, View, Window and
- * Help, every text looked up through `lookup` (and `english`, for the mnemonics of texts in
+ * The whole application menu: the "Ruvo" submenu, File (with Open Recent), Edit, Format, View,
+ * Window and Help, every text looked up through `lookup` (and `english`, for the mnemonics of texts in
  * another script), each entry with a mnemonic, the items of ENABLED_RULES set from `state`.
  */
 export function buildMenu(
@@ -208,6 +214,10 @@ export function buildMenu(
   const item = (id: string, key: string, action: () => void, accelerator?: string): MenuEntry =>
     plain(id, text(key), action, accelerator);
   const role = (name: PredefinedItem, key: string): MenuEntry => ({ kind: 'predefined', item: name, text: text(key) });
+  const formatItem = (id: string, key: string, command: FormatRequest, accelerator: string): MenuEntry & { kind: 'item' } => ({
+    ...(item(id, key, () => handlers.format(command), accelerator) as MenuEntry & { kind: 'item' }),
+    pageKeys: true,
+  });
 
   const recent: MenuEntry[] = [];
   recentFiles.forEach((path, i) => {
@@ -278,13 +288,29 @@ export function buildMenu(
       },
       {
         kind: 'submenu',
+        text: text('menu.format.title'),
+        // The editor takes these keys itself (pageKeys): elsewhere they stay the focused field's.
+        items: [
+          formatItem('format-bold', 'menu.format.bold', 'bold', 'CmdOrCtrl+B'),
+          formatItem('format-italic', 'menu.format.italic', 'italic', 'CmdOrCtrl+I'),
+          formatItem('format-code', 'menu.format.code', 'code', 'CmdOrCtrl+Shift+C'),
+          formatItem('format-link', 'menu.format.link', 'link', 'CmdOrCtrl+K'),
+          separator,
+          ...([1, 2, 3, 4, 5, 6] as const).map((level) => ({
+            ...formatItem(`format-heading-${level}`, 'menu.format.heading', `heading${level}`, `CmdOrCtrl+Alt+${level}`),
+            text: `${text('menu.format.heading')} ${level}`,
+          })),
+        ],
+      },
+      {
+        kind: 'submenu',
         text: text('menu.view.title'),
         items: [
           item('view-editor', 'menu.view.editor', () => handlers.setViewMode('editor'), 'CmdOrCtrl+1'),
           item('view-split', 'menu.view.split', () => handlers.setViewMode('split'), 'CmdOrCtrl+2'),
           item('view-preview', 'menu.view.preview', () => handlers.setViewMode('preview'), 'CmdOrCtrl+3'),
           separator,
-          item('view-toggle-sidebar', 'menu.view.toggleSidebar', () => handlers.toggleSidebar(), 'CmdOrCtrl+B'),
+          item('view-toggle-sidebar', 'menu.view.toggleSidebar', () => handlers.toggleSidebar(), 'CmdOrCtrl+Shift+L'),
           item('view-terminal', 'menu.view.terminal', () => handlers.toggleTerminal(), 'CmdOrCtrl+`'),
           separator,
           item('view-zoom-in', 'menu.view.zoomIn', () => handlers.zoomIn(), 'CmdOrCtrl+='),
