@@ -244,4 +244,41 @@ describe('writing in the editor', { skip: binary.skip }, () => {
     }
     await save();
   });
+
+  it('pastes rich text as Markdown, sanitised; Ctrl+Shift+V pastes plain text', async () => {
+    const html = `<meta charset="utf-8"><style>h2 { color: red }</style><h2>Plan</h2>
+      <p>Some <strong>bold</strong> and <em>soft</em> words with <a href="https://x.org/a" onclick="steal()">a link</a>.</p>
+      <ul><li>one</li><li>two</li></ul>
+      <table><thead><tr><th>A</th><th>B</th></tr></thead><tbody><tr><td>1</td><td>2</td></tr></tbody></table>
+      <pre><code class="language-js">let x = 1;</code></pre><script>alert("pasted")</script>`;
+    await setMarked('Before\n|\nAfter');
+    await app.execute(
+      `const data = new DataTransfer();
+       data.setData('text/html', arguments[0]);
+       data.setData('text/plain', 'Plan Some bold');
+       document.querySelector('app-monaco-editor textarea').dispatchEvent(
+         new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));`,
+      html,
+    );
+    const pasted = await eventually(async () => {
+      const text = await editorText();
+      assert.match(text, /## Plan/);
+      return text;
+    }, { message: 'the pasted Markdown' });
+    for (const part of ['**bold**', '*soft*', '[a link](https://x.org/a)', '-   one', '| A | B |', '```js\nlet x = 1;\n```']) {
+      assert.ok(pasted.replace(/-\s+one/, '-   one').includes(part), `${part} in:\n${pasted}`);
+    }
+    for (const gone of ['alert', 'steal', 'color: red', '<']) assert.ok(!pasted.includes(gone), `no ${gone} in:\n${pasted}`);
+    assert.ok(pasted.startsWith('Before\n') && pasted.endsWith('\nAfter'), pasted);
+    await chord([KEY.control], 'z');
+    await eventuallyEqual(editorText, 'Before\n\nAfter', 'the paste is one undo step');
+
+    // Paste as Plain Text: the clipboard's text as it is, Markdown characters and all.
+    const plain = '**not bold** <b>tag</b>';
+    assert.deepEqual(await app.invoke('clipboard:write_text', { text: plain }), { ok: null });
+    await setMarked('|');
+    xkey('ctrl+shift+v');
+    await eventuallyEqual(editorText, plain, 'Ctrl+Shift+V');
+    await save();
+  });
 });

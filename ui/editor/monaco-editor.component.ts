@@ -27,6 +27,7 @@ import type { PastedImage } from '../session/pasted-images';
 import { yieldToEventLoop } from '../services/markdown/yield';
 import { leadingLines } from './leading-lines';
 import { middleEdit } from './middle-edit';
+import { htmlToMarkdown } from './rich-paste';
 import { FormatCommand, WriterKeys, installWriterKeys } from './writer-keys';
 
 export interface CursorPosition {
@@ -464,7 +465,10 @@ export class MonacoEditorComponent {
       event.stopPropagation();
       void this.insertPictures(editor, monaco, target, files, at);
     };
-    const onPaste = (event: ClipboardEvent) => take(event, event.clipboardData, editor.getSelection());
+    const onPaste = (event: ClipboardEvent) => {
+      take(event, event.clipboardData, editor.getSelection());
+      if (!event.defaultPrevented) this.pasteRichText(event, editor, monaco);
+    };
     const onDrop = (event: DragEvent) => {
       const position = editor.getTargetAtClientPoint(event.clientX, event.clientY)?.position ?? editor.getPosition();
       const at = position ? monaco.Range.fromPositions(position) : null;
@@ -478,6 +482,36 @@ export class MonacoEditorComponent {
         element.removeEventListener('drop', onDrop, true);
       },
     });
+  }
+
+  /**
+   * Rich text (HTML) pasted into Markdown goes in as Markdown, as one undoable edit where it was
+   * pasted. Plain text, and Paste as Plain Text (whose clipboard holds text only), stay the
+   * editor's own paste.
+   */
+  private pasteRichText(event: ClipboardEvent, editor: Monaco.editor.IStandaloneCodeEditor, monaco: typeof Monaco): void {
+    const html = event.clipboardData?.getData('text/html') ?? '';
+    const at = editor.getSelection();
+    if (html.trim() === '' || this.language() !== 'markdown' || this.readOnly() || !at) return;
+    event.preventDefault();
+    event.stopPropagation();
+    const plain = event.clipboardData?.getData('text/plain') ?? '';
+    const place = editor.createDecorationsCollection([
+      { range: at, options: { stickiness: monaco.editor.TrackedRangeStickiness.NeverGrowsWhenTypingAtEdges } },
+    ]);
+    void htmlToMarkdown(html)
+      .catch((error: unknown) => {
+        console.warn('ruvo: failed to convert the pasted rich text', error);
+        return plain;
+      })
+      .then((markdown) => {
+        const range = place.getRange(0);
+        place.clear();
+        if (!range || this.editor !== editor || !editor.getModel()) return;
+        editor.pushUndoStop();
+        editor.executeEdits('ruvo.pasteRichText', [{ range, text: markdown || plain, forceMoveMarkers: true }]);
+        editor.pushUndoStop();
+      });
   }
 
   /** Keeps the pictures, then puts their links where they were pasted or dropped, as one undoable edit. */

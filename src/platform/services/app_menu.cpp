@@ -9,7 +9,8 @@ namespace {
 constexpr const char* kMenuEvent = "ruvo://menu";
 
 // The Edit roles' keys belong to the web view: a real accelerator would take Ctrl+C from the code
-// editor before it sees it. Those items only show their shortcut.
+// editor before it sees it. Those items only show their shortcut. Paste as Plain Text is no key of
+// the web view's, so its shortcut is a real accelerator.
 bool shortcut_is_the_web_views(MenuRole role) {
   switch (role) {
     case MenuRole::Undo:
@@ -47,6 +48,8 @@ const char* editing_command(MenuRole role) {
     case MenuRole::Cut: return WEBKIT_EDITING_COMMAND_CUT;
     case MenuRole::Copy: return WEBKIT_EDITING_COMMAND_COPY;
     case MenuRole::Paste: return WEBKIT_EDITING_COMMAND_PASTE;
+    // The page's paste event then carries the clipboard's text alone.
+    case MenuRole::PastePlain: return WEBKIT_EDITING_COMMAND_PASTE_AS_PLAIN_TEXT;
     case MenuRole::SelectAll: return WEBKIT_EDITING_COMMAND_SELECT_ALL;
     default: return nullptr;
   }

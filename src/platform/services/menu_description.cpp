@@ -19,12 +19,13 @@ struct RoleRow {
 };
 
 // Shortcuts follow the GNOME conventions; roles without one there get none.
-constexpr std::array<RoleRow, 15> kRoles{{
+constexpr std::array<RoleRow, 16> kRoles{{
     {MenuRole::Undo, "undo", "Undo", "<Primary>z"},
     {MenuRole::Redo, "redo", "Redo", "<Primary><Shift>z"},
     {MenuRole::Cut, "cut", "Cut", "<Primary>x"},
     {MenuRole::Copy, "copy", "Copy", "<Primary>c"},
     {MenuRole::Paste, "paste", "Paste", "<Primary>v"},
+    {MenuRole::PastePlain, "pastePlain", "Paste as Plain Text", "<Primary><Shift>v"},
     {MenuRole::SelectAll, "selectAll", "Select All", "<Primary>a"},
     {MenuRole::Minimize, "minimize", "Minimize", ""},
     {MenuRole::Fullscreen, "fullscreen", "Full Screen", "F11"},

@@ -24,7 +24,7 @@ namespace ruvo::platform {
 
 // Standard items whose behaviour comes from the shell, not from the page.
 enum class MenuRole {
-  Undo, Redo, Cut, Copy, Paste, SelectAll,
+  Undo, Redo, Cut, Copy, Paste, PastePlain, SelectAll,
   Minimize, Fullscreen, About, Hide, HideOthers, ShowAll, BringAllToFront, CloseWindow, Quit,
 };
 

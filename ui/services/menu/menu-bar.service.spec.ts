@@ -148,6 +148,7 @@ describe('MenuBarService', () => {
       '<cut> Cut',
       '<copy> Copy',
       '<paste> Paste',
+      '<pastePlain> Paste as Plain Text',
       '<selectAll> Select All',
       '-',
       'edit-find Find [CmdOrCtrl+F]',

@@ -13,6 +13,7 @@ export type PredefinedItem =
   | 'cut'
   | 'copy'
   | 'paste'
+  | 'pastePlain'
   | 'selectAll'
   | 'minimize'
   | 'fullscreen'
@@ -45,6 +46,7 @@ export const ROLE_ACCELERATORS: Partial<Readonly<Record<PredefinedItem, string>>
   cut: 'Ctrl+X',
   copy: 'Ctrl+C',
   paste: 'Ctrl+V',
+  pastePlain: 'Ctrl+Shift+V',
   selectAll: 'Ctrl+A',
   fullscreen: 'F11',
 };
@@ -277,6 +279,7 @@ export function buildMenu(
           role('cut', 'menu.edit.cut'),
           role('copy', 'menu.edit.copy'),
           role('paste', 'menu.edit.paste'),
+          role('pastePlain', 'menu.edit.pastePlain'),
           role('selectAll', 'menu.edit.selectAll'),
           separator,
           item('edit-find', 'menu.edit.find', () => handlers.find(), 'CmdOrCtrl+F'),
