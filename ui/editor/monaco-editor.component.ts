@@ -15,6 +15,7 @@ import {
   viewChild,
 } from '@angular/core';
 import type * as Monaco from 'monaco-editor';
+import { TranslateService } from '@ngx-translate/core';
 import { CodeEditorLoader } from '../services/code-editor/code-editor-loader';
 import { EditorFocus } from '../services/code-editor/editor-focus';
 import { EditorRequestKind, EditorRequests } from '../services/code-editor/editor-requests';
@@ -29,6 +30,19 @@ import { leadingLines } from './leading-lines';
 import { middleEdit } from './middle-edit';
 import { htmlToMarkdown } from './rich-paste';
 import { FormatCommand, WriterKeys, installWriterKeys } from './writer-keys';
+
+interface ProseMenuRow {
+  readonly label: string;
+  readonly run: () => void;
+  readonly preferred?: boolean;
+  readonly separator?: boolean;
+}
+
+interface ProseMenu {
+  readonly x: number;
+  readonly y: number;
+  readonly rows: readonly ProseMenuRow[];
+}
 
 export interface CursorPosition {
   line: number;
@@ -71,6 +85,8 @@ export function languageOptions(language: string): Monaco.editor.IEditorOptions 
     suggestOnTriggerCharacters: code,
     wordBasedSuggestions: code ? 'currentDocument' : 'off',
     snippetSuggestions: code ? 'inline' : 'none',
+    // Prose gets the page's own menu: spelling first, then the editing items (no programmer's items).
+    contextmenu: code,
   };
 }
 
@@ -123,7 +139,27 @@ const BASE_OPTIONS: Monaco.editor.IStandaloneEditorConstructionOptions = {
   template: `@if (loading() && standIn()) {
       <pre class="ruvo-editor-stand-in" aria-hidden="true">{{ standIn() }}</pre>
     }
-    <div #container class="h-full w-full"></div>`,
+    <div #container class="h-full w-full"></div>
+    @if (proseMenu(); as menu) {
+      <ul
+        class="menu menu-sm fixed z-40 w-56 rounded-box border border-[var(--ruvo-border)] bg-[var(--ruvo-surface-raised)] p-1 shadow-lg"
+        role="menu"
+        data-testid="editor-menu"
+        [style.left.px]="menu.x"
+        [style.top.px]="menu.y"
+        (contextmenu)="$event.preventDefault()"
+        (mousedown)="$event.preventDefault(); $event.stopPropagation()"
+      >
+        @for (row of menu.rows; track $index) {
+          @if (row.separator) {
+            <li role="separator" class="my-1 border-t border-[var(--ruvo-border)]"></li>
+          }
+          <li role="none">
+            <button type="button" role="menuitem" [class.font-semibold]="row.preferred" (click)="pick(row)">{{ row.label }}</button>
+          </li>
+        }
+      </ul>
+    }`,
   styles: `
     .ruvo-editor-stand-in {
       position: absolute;
@@ -139,6 +175,9 @@ const BASE_OPTIONS: Monaco.editor.IStandaloneEditorConstructionOptions = {
   host: {
     class: 'relative block h-full min-h-0 w-full min-w-0 overflow-hidden',
     '[attr.aria-busy]': 'loading()',
+    '(document:mousedown)': 'closeMenu()',
+    '(document:keydown.escape)': 'closeMenu()',
+    '(window:blur)': 'closeMenu()',
   },
   changeDetection: ChangeDetectionStrategy.OnPush,
 })
@@ -178,10 +217,13 @@ export class MonacoEditorComponent {
   /** What had the focus when the document came; the editor takes it only from there. */
   private focusAtOpen: Element | null = null;
   private readonly spelling = inject(SpellChecking);
+  private readonly translate = inject(TranslateService);
   /** Spell checking of this editor's prose; null in browser mode. */
   private spell: SpellEditorSession | null = null;
   /** The request that was current when this editor came, which it leaves alone. */
   private readonly requestAtStart = this.requests.latest()?.serial ?? 0;
+  /** The prose context menu where it is open. */
+  protected readonly proseMenu = signal<ProseMenu | null>(null);
   /** True until the editor exists (or could not be loaded). */
   protected readonly loading = signal(true);
   /** The top of the text while the editor loads. */
@@ -247,7 +289,7 @@ export class MonacoEditorComponent {
       const model = this.editor?.getModel();
       if (this.monaco && model) this.monaco.editor.setModelLanguage(model, language);
       this.editor?.updateOptions(languageOptions(language));
-      this.writerKeys?.setMarkdown(language === 'markdown');
+      this.writerKeys?.setLanguage(language);
       this.spell?.refresh();
     });
     effect(() => {
@@ -360,7 +402,7 @@ export class MonacoEditorComponent {
       ...this.options(),
     });
     this.editor = editor;
-    this.writerKeys = installWriterKeys(editor, monaco, this.language() === 'markdown');
+    this.writerKeys = installWriterKeys(editor, monaco, this.language());
     this.shownDocument = this.documentId();
     this.spell = this.spelling.attach(monaco, editor);
     this.spell?.setIgnored(this.spelling.ignored());
@@ -371,6 +413,7 @@ export class MonacoEditorComponent {
         this.cursorPosition.emit({ line: event.position.lineNumber, column: event.position.column }),
       ),
       editor.onDidChangeCursorSelection(() => this.selectionChanged(editor)),
+      editor.onContextMenu((event) => void this.openProseMenu(editor, monaco, event)),
       editor.onDidScrollChange((event) => {
         const range = editor.getContentHeight() - editor.getLayoutInfo().height;
         this.scrollProgress.emit(range > 0 ? Math.min(1, editor.getScrollTop() / range) : 0);
@@ -540,6 +583,64 @@ export class MonacoEditorComponent {
     editor.focus();
   }
 
+  /**
+   * The context menu of prose: the spelling suggestions for the word under the pointer, Add to
+   * Dictionary and Ignore, then Cut, Copy, Paste and Select All.
+   */
+  private async openProseMenu(editor: Monaco.editor.IStandaloneCodeEditor, monaco: typeof Monaco, event: Monaco.editor.IEditorMouseEvent): Promise<void> {
+    if (!PROSE_LANGUAGES.has(this.language())) return;
+    event.event.preventDefault();
+    const model = editor.getModel();
+    const at = event.target.position;
+    if (!model) return;
+    if (at && !editor.getSelection()?.containsPosition(at)) editor.setPosition(at);
+    const markers = at
+      ? monaco.editor
+          .getModelMarkers({ resource: model.uri })
+          .filter((m) => m.startLineNumber === at.lineNumber && m.startColumn <= at.column && at.column <= m.endColumn)
+      : [];
+    const fixes = markers.length > 0 ? await this.spelling.codeActions(model, markers) : [];
+    const rows: ProseMenuRow[] = fixes.map((fix) => ({
+      label: fix.title,
+      preferred: fix.isPreferred === true,
+      run: () => {
+        const edit = fix.edit?.edits[0] as Monaco.languages.IWorkspaceTextEdit | undefined;
+        if (edit) {
+          editor.pushUndoStop();
+          editor.executeEdits('ruvo.spell', [edit.textEdit]);
+          editor.pushUndoStop();
+        } else if (fix.command) {
+          editor.trigger('ruvo.menu', fix.command.id, fix.command.arguments?.[0]);
+        }
+      },
+    }));
+    const editing: [string, string][] = [
+      ['menu.edit.cut', 'editor.action.clipboardCutAction'],
+      ['menu.edit.copy', 'editor.action.clipboardCopyAction'],
+      ['menu.edit.paste', 'editor.action.clipboardPasteAction'],
+      ['menu.edit.selectAll', 'editor.action.selectAll'],
+    ];
+    editing.forEach(([key, action], i) =>
+      rows.push({
+        label: String(this.translate.instant(key)),
+        separator: i === 0 && rows.length > 0,
+        run: () => void editor.getAction(action)?.run(),
+      }),
+    );
+    const { posx, posy } = event.event;
+    this.proseMenu.set({ x: Math.min(posx, window.innerWidth - 232), y: Math.min(posy, window.innerHeight - rows.length * 30 - 16), rows });
+  }
+
+  protected pick(row: ProseMenuRow): void {
+    this.proseMenu.set(null);
+    this.editor?.focus();
+    row.run();
+  }
+
+  protected closeMenu(): void {
+    if (this.proseMenu()) this.proseMenu.set(null);
+  }
+
   private selectionChanged(editor: Monaco.editor.IStandaloneCodeEditor): void {
     if (this.selectionTimer !== null) clearTimeout(this.selectionTimer);
     this.selectionTimer = setTimeout(() => {
@@ -594,6 +695,7 @@ export class MonacoEditorComponent {
     this.subscriptions = [];
     this.spell?.dispose();
     this.spell = null;
+    this.writerKeys?.dispose();
     this.writerKeys = null;
     const model = this.editor?.getModel();
     this.editor?.dispose();

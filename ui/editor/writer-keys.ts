@@ -23,22 +23,26 @@ const MARKDOWN_KEY = 'ruvoMarkdown';
 export interface WriterKeys {
   /** Runs a format command on the selection, as its key does; false where it does not apply. */
   run(command: FormatCommand): boolean;
-  setMarkdown(markdown: boolean): void;
+  setLanguage(language: string): void;
+  dispose(): void;
 }
 
 /**
  * The writer's keys of a Markdown document: Ctrl+B, Ctrl+I, Ctrl+Shift+C and Ctrl+K toggle bold,
  * italic, inline code and a link, Ctrl+Alt+1…6 a heading; Enter continues a list or a quote, Tab
- * and Shift+Tab indent and outdent list items. Each change is one undo step. The keys are the
+ * and Shift+Tab indent and outdent list items. Each change is one undo step. In Markdown and plain
+ * text F1 opens nothing: the editor's command palette is a programmer's tool. The keys are the
  * editor's own commands (not actions), so they stay off its command palette, and they run only
  * on their own keys: typing goes through the editor untouched.
  */
 export function installWriterKeys(
   editor: Monaco.editor.IStandaloneCodeEditor,
   monaco: typeof Monaco,
-  markdown: boolean,
+  language: string,
 ): WriterKeys {
-  const context = editor.createContextKey<boolean>(MARKDOWN_KEY, markdown);
+  const context = editor.createContextKey<boolean>(MARKDOWN_KEY, language === 'markdown');
+  const isProse = (id: string) => id === 'markdown' || id === 'plaintext';
+  let prose = isProse(language);
   const { KeyMod, KeyCode } = monaco;
 
   const apply = (source: string, result: KeyResult | null): boolean => {
@@ -98,5 +102,22 @@ export function installWriterKeys(
   listKey(KeyCode.Tab, (model, selection) => indentList(model, selection, false), () => editor.trigger('keyboard', 'tab', null));
   listKey(KeyMod.Shift | KeyCode.Tab, (model, selection) => indentList(model, selection, true), () => editor.trigger('keyboard', 'outdent', null));
 
-  return { run, setMarkdown: (value) => context.set(value) };
+  // Taken before the editor sees it: its palette's key binding cannot be overridden per editor.
+  const noPalette = (event: KeyboardEvent) => {
+    if (event.key === 'F1' && prose) {
+      event.preventDefault();
+      event.stopPropagation();
+    }
+  };
+  const root = editor.getDomNode();
+  root?.addEventListener('keydown', noPalette, true);
+
+  return {
+    run,
+    dispose: () => root?.removeEventListener('keydown', noPalette, true),
+    setLanguage: (value) => {
+      context.set(value === 'markdown');
+      prose = isProse(value);
+    },
+  };
 }
