@@ -197,4 +197,17 @@ describe('print and export carry what the preview shows', { skip: binary.skip },
     // The window is dark; the page is not.
     assert.match(page, /--ruvo-surface: #fffcf7;/);
   });
+
+  it('exports in the window\'s theme once the user chooses it in Preferences', async () => {
+    xkey('ctrl+comma');
+    await app.waitFor(`return !!document.querySelector('[data-testid="settings-export-theme"]')`, { message: 'Preferences' });
+    await (await app.find('[data-testid="settings-export-theme"]')).click();
+    await app.waitFor(`return document.querySelector('[data-testid="settings-export-theme"]').checked`, { message: 'the choice made' });
+    await (await app.find('[data-testid="settings-close"]')).click();
+    const target = join(fixture.docs, 'notes-dark.html');
+    xkey('ctrl+shift+e');
+    await answerDialog('Export as HTML', 'ctrl+a', 'n', 'o', 't', 'e', 's', 'minus', 'd', 'a', 'r', 'k', 'period', 'h', 't', 'm', 'l', 'Return');
+    const page = (await waitForFile(target, (bytes) => bytes.includes('</html>'), 'the dark export')).toString('utf8');
+    assert.match(page, /--ruvo-surface: #0f1e32;/);
+  });
 });

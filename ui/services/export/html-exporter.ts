@@ -11,6 +11,8 @@ import { UNTITLED_NAME, WorkspaceStore } from '../../session/workspace-store';
 import { inlineMathFonts, previewStyles, usedMathFonts } from './export-styles';
 import { canRender } from './document-output';
 import { RenderedCopies } from './rendered-copy';
+import { SettingsStore } from '../settings/settings-store';
+import { ThemeService } from '../theme.service';
 import { pointLinksAtPrefixedIds } from './copy-fixups';
 import { CopyPictures } from './copy-pictures';
 import { buildStandaloneHtml, exportFileName, exportTitle, usesMath } from './standalone-html';
@@ -33,6 +35,8 @@ export class HtmlExporter {
   private readonly errors = inject(SessionErrors);
   private readonly pickers = inject(SessionPickers);
   private readonly pictures = inject(CopyPictures);
+  private readonly settings = inject(SettingsStore);
+  private readonly theme = inject(ThemeService);
   private readonly translate = inject(TranslateService);
   private readonly copies = inject(RenderedCopies);
   private exporting = false;
@@ -61,8 +65,9 @@ export class HtmlExporter {
 
   /** The whole page; the copy's stylesheets are read while it is still on the page. */
   private async page(path: string | null): Promise<string> {
-    // An exported page is light whatever the window shows.
-    const copy = await this.copies.render(this.editor.content(), 'light', this.pictures.forCopy());
+    // An exported page is light whatever the window shows, unless the user chose its theme.
+    const theme = this.settings.exportInWindowTheme() ? this.theme.resolvedTheme() : 'light';
+    const copy = await this.copies.render(this.editor.content(), theme, this.pictures.forCopy());
     try {
       pointLinksAtPrefixedIds(copy.content);
       const body = copy.content.innerHTML;

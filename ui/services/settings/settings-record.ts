@@ -32,6 +32,8 @@ export interface SettingsRecord {
   readonly terminalHeight: number;
   /** Start bash and zsh in the terminal with Ruvo's scripts that mark prompts and commands. */
   readonly terminalIntegration: boolean;
+  /** An exported page takes the window's theme; off (the default), it is light whatever the window shows. */
+  readonly exportInWindowTheme: boolean;
 }
 
 /**
@@ -83,6 +85,7 @@ export const DEFAULT_SETTINGS: SettingsRecord = {
   spellLanguage: 'auto',
   terminalHeight: DEFAULT_TERMINAL_HEIGHT,
   terminalIntegration: true,
+  exportInWindowTheme: false,
 };
 
 export function clampTerminalHeight(height: unknown): number {
@@ -178,6 +181,7 @@ export function normalizeSettings(raw: unknown): SettingsRecord {
     spellLanguage: normalizeSpellLanguage(r['spellLanguage']),
     terminalHeight: clampTerminalHeight(r['terminalHeight']),
     terminalIntegration: bool(r['terminalIntegration'], DEFAULT_SETTINGS.terminalIntegration),
+    exportInWindowTheme: bool(r['exportInWindowTheme'], DEFAULT_SETTINGS.exportInWindowTheme),
   };
 }
 

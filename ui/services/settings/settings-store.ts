@@ -40,6 +40,7 @@ export class SettingsStore {
   readonly restoreSession = computed(() => this.record().restoreSession);
   readonly autosave = computed(() => this.record().autosave);
   readonly previewLocalImages = computed(() => this.record().previewLocalImages);
+  readonly exportInWindowTheme = computed(() => this.record().exportInWindowTheme);
   readonly lastSession = computed(() => this.record().lastSession);
   readonly spellLanguage = computed(() => this.record().spellLanguage);
   readonly terminalHeight = computed(() => this.record().terminalHeight);
@@ -133,6 +134,10 @@ export class SettingsStore {
 
   setPreviewLocalImages(previewLocalImages: boolean): void {
     this.update({ previewLocalImages });
+  }
+
+  setExportInWindowTheme(exportInWindowTheme: boolean): void {
+    this.update({ exportInWindowTheme });
   }
 
   /** Written only when the place changed, so a session that stands still costs no writes. */
