@@ -231,6 +231,8 @@ describe('writing in the editor', { skip: binary.skip }, () => {
     { what: 'a quote continues', before: '> wise|', keys: [KEY.enter], after: '> wise\n> |' },
     { what: 'Tab indents an item', before: '- a\n- |b', keys: [KEY.tab], after: '- a\n  - |b' },
     { what: 'Shift+Tab outdents it', before: '- a\n  - |b', keys: [[KEY.shift], KEY.tab], after: '- a\n- |b' },
+    { what: 'Tab on a numbered item renumbers both levels', before: '1. one\n2. |two\n3. three', keys: [KEY.tab], after: '1. one\n   1. |two\n2. three' },
+    { what: 'Shift+Tab brings it back in sequence', before: '1. one\n   1. |two\n2. three', keys: [[KEY.shift], KEY.tab], after: '1. one\n2. |two\n3. three' },
     { what: 'Enter outside a list is a plain break', before: 'text|', keys: [KEY.enter], after: 'text\n|' },
     { what: 'Tab outside a list is the editor\'s own', before: '|text', keys: [KEY.tab], after: '  |text' },
   ];

@@ -1,4 +1,4 @@
-import { KeyResult, Lines, Span, continueList, indentList, toggleHeading, toggleInline, toggleLink } from './markdown-keys';
+import { KeyResult, Lines, Span, continueList, indentList, renumberList, toggleHeading, toggleInline, toggleLink } from './markdown-keys';
 
 /** A text with "|" for the cursor, or "«" and "»" around the selection, on one line or several. */
 function parse(marked: string): { lines: Lines; selection: Span } {
@@ -114,6 +114,16 @@ describe('list keys', () => {
     ['every item of the selection', '«- a\n- b»', false, '  «- a\n  - b»'],
   ] as const)('%s', (_, before, outdent, after) => {
     expect(run(before, (l, s) => indentList(l, s, outdent))).toBe(after);
+  });
+
+  it.each([
+    ['an item moved in starts its own run; the rest follow on', '1. one\n   2. tw|o\n3. three', '1. one\n   1. tw|o\n2. three'],
+    ['an item moved out joins the outer run', '1. one\n   1. a\n1. tw|o\n2. three', '1. one\n   1. a\n2. tw|o\n3. three'],
+    ['a run keeps its first number', '5. five\n7. se|ven', '5. five\n6. se|ven'],
+    ['a bullet between starts a new run', '1. one\n- dot\n3. th|ree', '1. one\n- dot\n3. th|ree'],
+    ['a blank line ends the list', '1. one\n\n3. th|ree', '1. one\n\n3. th|ree'],
+  ])('renumbers: %s', (_, before, after) => {
+    expect(run(before, (l, s) => ({ edits: renumberList(l, s.startLineNumber), selection: s }))).toBe(after);
   });
 
   it('Tab outside a list stays the editor\'s own', () => {

@@ -287,6 +287,41 @@ function renumberAfter(lines: Lines, line: number, item: ItemLine, next: number)
 }
 
 /**
+ * Numbers the ordered items of the list around `line` in sequence, each level on its own: the
+ * outermost runs from their first item's number (a list may start at 5), a nested run from 1.
+ * What a list needs after an item moved in or out a level. The list is the run of non-blank
+ * lines around `line`.
+ */
+export function renumberList(lines: Lines, line: number): TextEdit[] {
+  let first = line;
+  while (first > 1 && lines.getLineContent(first - 1).trim() !== '') first--;
+  let last = line;
+  while (last < lines.getLineCount() && lines.getLineContent(last + 1).trim() !== '') last++;
+  const counters = new Map<number, number>();
+  const edits: TextEdit[] = [];
+  let outermost = Infinity;
+  for (let n = first; n <= last; n++) {
+    const item = itemLine(lines.getLineContent(n));
+    if (item !== null && !item.marker.startsWith('>')) outermost = Math.min(outermost, item.indent.length);
+  }
+  for (let n = first; n <= last; n++) {
+    const item = itemLine(lines.getLineContent(n));
+    if (item === null || item.marker.startsWith('>')) continue;
+    const indent = item.indent.length;
+    for (const level of [...counters.keys()]) if (level > indent) counters.delete(level);
+    if (item.number === null) {
+      counters.delete(indent);
+      continue;
+    }
+    const expected = counters.has(indent) ? counters.get(indent)! + 1 : indent > outermost ? 1 : item.number;
+    counters.set(indent, expected);
+    const wanted = `${expected}${item.marker.slice(-1)}`;
+    if (wanted !== item.marker) edits.push({ range: span(n, indent + 1, n, indent + item.marker.length + 1), text: wanted });
+  }
+  return edits;
+}
+
+/**
  * Tab and Shift+Tab on list items: every item line of the selection goes one level in or out
  * (as far as its marker is wide: two spaces for a bullet, three for "1."). Null when the first
  * line is no list item, so Tab stays the editor's own there; an item at the left edge stays.

@@ -1,5 +1,5 @@
 import type * as Monaco from 'monaco-editor';
-import { InlineFormat, KeyResult, continueList, indentList, toggleHeading, toggleInline, toggleLink } from './markdown-keys';
+import { InlineFormat, KeyResult, TextEdit, continueList, indentList, renumberList, toggleHeading, toggleInline, toggleLink } from './markdown-keys';
 
 /** The format commands the Format menu and the keys run on the editor. */
 export type FormatCommand = InlineFormat | 'link' | `heading${1 | 2 | 3 | 4 | 5 | 6}`;
@@ -45,15 +45,20 @@ export function installWriterKeys(
   let prose = isProse(language);
   const { KeyMod, KeyCode } = monaco;
 
-  const apply = (source: string, result: KeyResult | null): boolean => {
+  /** Makes the edits as one undo step; `then` may add edits to the same step, read off the text they left. */
+  const apply = (source: string, result: KeyResult | null, then?: (model: Monaco.editor.ITextModel) => readonly TextEdit[]): boolean => {
     if (result === null || editor.getOption(monaco.editor.EditorOption.readOnly)) return false;
     const s = result.selection;
+    const selection = new monaco.Selection(s.startLineNumber, s.startColumn, s.endLineNumber, s.endColumn);
     editor.pushUndoStop();
     editor.executeEdits(
       source,
       result.edits.map((edit) => ({ range: edit.range, text: edit.text, forceMoveMarkers: true })),
-      [new monaco.Selection(s.startLineNumber, s.startColumn, s.endLineNumber, s.endColumn)],
+      [selection],
     );
+    const model = editor.getModel();
+    const more = model && then ? then(model) : [];
+    if (more.length > 0) editor.executeEdits(source, more.map((edit) => ({ range: edit.range, text: edit.text })), [editor.getSelection() ?? selection]);
     editor.pushUndoStop();
     editor.revealPosition({ lineNumber: s.endLineNumber, column: s.endColumn });
     return true;
@@ -88,19 +93,32 @@ export function installWriterKeys(
 
   // Enter and Tab fall back to what the editor does with them wherever a list does not take them.
   const plain = `${when} && !suggestWidgetVisible && !inSnippetMode && !findWidgetVisible`;
-  const listKey = (key: number, take: (model: Monaco.editor.ITextModel, selection: Monaco.Selection) => KeyResult | null, fallback: () => void) =>
+  const listKey = (
+    key: number,
+    take: (model: Monaco.editor.ITextModel, selection: Monaco.Selection) => KeyResult | null,
+    fallback: () => void,
+    then?: (model: Monaco.editor.ITextModel, selection: Monaco.Selection) => readonly TextEdit[],
+  ) =>
     editor.addCommand(
       key,
       () => {
         const model = editor.getModel();
         const selection = single();
-        if (!model || !selection || !apply('ruvo.list', take(model, selection))) fallback();
+        const after = then && selection ? (m: Monaco.editor.ITextModel) => then(m, selection) : undefined;
+        if (!model || !selection || !apply('ruvo.list', take(model, selection), after)) fallback();
       },
       plain,
     );
+  // Items that moved a level renumber both the list they left and the one they joined.
+  const renumber = (model: Monaco.editor.ITextModel, selection: Monaco.Selection) => renumberList(model, selection.startLineNumber);
   listKey(KeyCode.Enter, continueList, () => editor.trigger('keyboard', 'type', { text: '\n' }));
-  listKey(KeyCode.Tab, (model, selection) => indentList(model, selection, false), () => editor.trigger('keyboard', 'tab', null));
-  listKey(KeyMod.Shift | KeyCode.Tab, (model, selection) => indentList(model, selection, true), () => editor.trigger('keyboard', 'outdent', null));
+  listKey(KeyCode.Tab, (model, selection) => indentList(model, selection, false), () => editor.trigger('keyboard', 'tab', null), renumber);
+  listKey(
+    KeyMod.Shift | KeyCode.Tab,
+    (model, selection) => indentList(model, selection, true),
+    () => editor.trigger('keyboard', 'outdent', null),
+    renumber,
+  );
 
   // Taken before the editor sees it: its palette's key binding cannot be overridden per editor.
   const noPalette = (event: KeyboardEvent) => {
