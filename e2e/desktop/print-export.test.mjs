@@ -198,6 +198,25 @@ describe('print and export carry what the preview shows', { skip: binary.skip },
     assert.match(page, /--ruvo-surface: #fffcf7;/);
   });
 
+  it('keeps every heading on the page of the text after it', async () => {
+    // Sections of uneven length, so that some heading would otherwise fall at a page's foot.
+    const sections = Array.from({ length: 40 }, (_, i) => `## Section ${i + 1}\n\n${'A line of the section body that runs on. '.repeat(3 + (i * 7) % 11)}`);
+    await app.execute(`const ed = document.querySelector('app-monaco-editor > div').ruvoEditor;
+      ed.executeEdits('e2e', [{ range: ed.getModel().getFullModelRange(), text: arguments[0] }]);`, `# Long Notes\n\n${sections.join('\n\n')}\n`);
+    const pdf = join(fixture.base, 'long.pdf');
+    assert.deepEqual(await app.invoke('print:next_to_file', { path: pdf }), { ok: null });
+    xkey('ctrl+p');
+    await waitForFile(pdf, (bytes) => bytes.subarray(-1024).includes('%%EOF'), 'the printed PDF');
+    const pages = Number(execFileSync('pdfinfo', [pdf], { encoding: 'utf8' }).match(/^Pages:\s+(\d+)/m)[1]);
+    assert.ok(pages >= 3, `${pages} pages`);
+    for (let page = 1; page <= pages; page++) {
+      const lines = execFileSync('pdftotext', ['-f', String(page), '-l', String(page), '-layout', pdf, '-'], { encoding: 'utf8' })
+        .split('\n').map((line) => line.trim()).filter(Boolean);
+      assert.doesNotMatch(lines.at(-1), /^Section \d+$/, `page ${page} ends with a heading`);
+    }
+    await app.execute(`const ed = document.querySelector('app-monaco-editor > div').ruvoEditor; ed.trigger('e2e', 'undo', null);`);
+  });
+
   it('exports in the window\'s theme once the user chooses it in Preferences', async () => {
     xkey('ctrl+comma');
     await app.waitFor(`return !!document.querySelector('[data-testid="settings-export-theme"]')`, { message: 'Preferences' });
