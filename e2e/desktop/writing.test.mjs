@@ -267,8 +267,8 @@ describe('writing in the editor', { skip: binary.skip }, () => {
       assert.match(text, /## Plan/);
       return text;
     }, { message: 'the pasted Markdown' });
-    for (const part of ['**bold**', '*soft*', '[a link](https://x.org/a)', '-   one', '| A | B |', '```js\nlet x = 1;\n```']) {
-      assert.ok(pasted.replace(/-\s+one/, '-   one').includes(part), `${part} in:\n${pasted}`);
+    for (const part of ['**bold**', '*soft*', '[a link](https://x.org/a)', '- one\n- two', '| A | B |', '```js\nlet x = 1;\n```']) {
+      assert.ok(pasted.includes(part), `${part} in:\n${pasted}`);
     }
     for (const gone of ['alert', 'steal', 'color: red', '<']) assert.ok(!pasted.includes(gone), `no ${gone} in:\n${pasted}`);
     assert.ok(pasted.startsWith('Before\n') && pasted.endsWith('\nAfter'), pasted);

@@ -15,6 +15,20 @@ function load(): Promise<TurndownService> {
       linkStyle: 'inlined',
     });
     service.use(gfm.gfm);
+    // A list item as writers type it: "- one", "2. two", the lines after it under its text.
+    service.addRule('ruvoListItem', {
+      filter: 'li',
+      replacement: (content, node) => {
+        const parent = node.parentNode as HTMLElement | null;
+        let prefix = '- ';
+        if (parent?.nodeName === 'OL') {
+          const start = Number.parseInt(parent.getAttribute('start') ?? '1', 10);
+          prefix = `${(Number.isFinite(start) ? start : 1) + Array.prototype.indexOf.call(parent.children, node)}. `;
+        }
+        const body = content.replace(/^\n+/, '').replace(/\n+$/, '\n').replace(/\n/gm, '\n' + ' '.repeat(prefix.length));
+        return prefix + body + (node.nextSibling && !body.endsWith('\n') ? '\n' : '');
+      },
+    });
     // What a page puts around its content on the clipboard is not the user's text.
     service.remove(['style', 'script', 'noscript', 'title', 'meta', 'head']);
     return service;
