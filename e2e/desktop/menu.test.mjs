@@ -101,20 +101,20 @@ describe('native menu bar', { skip: binary.skip }, () => {
     assert.deepEqual(folders, ['~/docs', '~/docs/notes', '~']);
   });
 
-  it('installs the six submenus with Open Recent built from the recent lists', async () => {
+  it('installs the seven submenus with Open Recent built from the recent lists', async () => {
     await waitFor(
-      `return window.__RUVO__.invoke('menu:get_app_menu', {}).then((m) => m && m.items.length === 6)`,
+      `return window.__RUVO__.invoke('menu:get_app_menu', {}).then((m) => m && m.items.length === 7)`,
       'menu installed',
     );
     const menu = await installedMenu();
-    assert.deepEqual(menu.items.map((e) => e.text), ['Ruvo', 'File', 'Edit', 'View', 'Window', 'Help']);
+    assert.deepEqual(menu.items.map((e) => e.text), ['Ruvo', 'File', 'Edit', 'Format', 'View', 'Window', 'Help']);
     const outline = (items) => items.map((e) => (e.kind === 'separator' ? '-' : `${e.text}${e.accelerator ? ` [${e.accelerator}]` : ''}`));
     assert.deepEqual(outline(submenu(menu, 'View')), [
       'Editor [CmdOrCtrl+1]',
       'Split [CmdOrCtrl+2]',
       'Preview [CmdOrCtrl+3]',
       '-',
-      'Toggle Sidebar [CmdOrCtrl+B]',
+      'Toggle Sidebar [CmdOrCtrl+Shift+L]',
       'Terminal [CmdOrCtrl+`]',
       '-',
       'Zoom In [CmdOrCtrl+=]',
@@ -130,6 +130,14 @@ describe('native menu bar', { skip: binary.skip }, () => {
       'Preferences… [CmdOrCtrl+,]',
     ]);
     assert.deepEqual(outline(submenu(menu, 'Help')), ['Keyboard Shortcuts', '-', 'About Ruvo']);
+    // A Linux menu bar: no macOS items, About once, and a letter for Alt on every menu.
+    assert.deepEqual(outline(submenu(menu, 'Ruvo')), ['Check for Updates…', '-', 'Quit Ruvo [CmdOrCtrl+Q]']);
+    assert.deepEqual(outline(submenu(menu, 'Window')), ['Minimize', 'Full Screen']);
+    const roles = (items) => items.flatMap((e) => (e.kind === 'submenu' ? roles(e.items) : e.kind === 'predefined' ? [e.item] : []));
+    const all = roles(menu.items);
+    assert.equal(all.filter((r) => r === 'about').length, 1, 'About once');
+    for (const mac of ['hide', 'hideOthers', 'showAll', 'bringAllToFront']) assert.ok(!all.includes(mac), mac);
+    assert.deepEqual(menu.items.map((e) => e.mnemonic), ['R', 'F', 'E', 'O', 'V', 'W', 'H']);
     const recent = submenu(menu, 'File', 'Open Recent').map((e) => (e.kind === 'separator' ? '-' : e.text));
     assert.deepEqual(recent, ['a.md', 'b.md', '-', 'docs — Folder']);
     assert.equal(findItem(menu.items, 'app-quit').accelerator, 'CmdOrCtrl+Q');
@@ -171,9 +179,21 @@ describe('native menu bar', { skip: binary.skip }, () => {
     const [, preview2] = await sizes();
     assert.ok(Math.abs(preview2 - preview1 * 1.2) < 0.5, `preview ${preview1} -> ${preview2}`);
     assert.equal(await storedZoom(), 1.2);
+    // The sidebar's tree and the outline follow the zoom too.
+    await (await app.find('[data-testid="outline-toggle"]')).click();
+    const sideSizes = await app.waitFor(`const row = document.querySelector('app-file-tree button[role="treeitem"]');
+      const outline = document.querySelector('[data-testid="outline"]');
+      return outline && [parseFloat(getComputedStyle(row).fontSize), row.getBoundingClientRect().height, parseFloat(getComputedStyle(outline).fontSize)]`, { message: 'tree and outline' });
+    assert.deepEqual(sideSizes.map((v) => Math.round(v * 10) / 10), [14.4, 28.8, 14.4]);
+    await (await app.find('[data-testid="outline-toggle"]')).click();
 
     xkey('ctrl+minus');
     await waitFor(`return document.querySelector('app-monaco-editor > div').ruvoEditor.getRawOptions().fontSize === 14`, 'zoomed out');
+    // Ctrl++ (a shifted key) and the keypad's + zoom in as Ctrl+= does.
+    xkey('ctrl+plus');
+    await waitFor(`return document.querySelector('app-monaco-editor > div').ruvoEditor.getRawOptions().fontSize === 16`, 'Ctrl++');
+    xkey('ctrl+KP_Add');
+    await waitFor(`return document.querySelector('app-monaco-editor > div').ruvoEditor.getRawOptions().fontSize === 17`, 'Ctrl+keypad +');
     xkey('ctrl+0');
     await waitFor(`return document.querySelector('app-monaco-editor > div').ruvoEditor.getRawOptions().fontSize === 13`, 'reset');
     assert.equal(await storedZoom(), 1);
@@ -192,10 +212,9 @@ describe('native menu bar', { skip: binary.skip }, () => {
   });
 
   it('"Check for Updates…" opens the update dialog; a build-tree copy is not the updater\'s to replace', async () => {
-    // Keyboard navigation of the shown bar: F10 opens "Ruvo", Down reaches About, then the item.
+    // Keyboard navigation of the shown bar: F10 opens "Ruvo", Down reaches its first item.
     xkey('F10');
     await new Promise((resolve) => setTimeout(resolve, 300));
-    xkey('Down');
     xkey('Down');
     xkey('Return');
     await waitFor(`return document.querySelector('[aria-labelledby="update-title"]')`, 'update dialog');
@@ -226,7 +245,7 @@ describe('native menu bar', { skip: binary.skip }, () => {
     await (await app.find('[data-testid="unsaved-cancel"]')).click();
     await waitFor(`return !document.querySelector('[aria-labelledby="unsaved-title"]')`, 'dialog closed');
     const menu = await installedMenu();
-    assert.equal(menu.items.length, 6, 'the application is still running');
+    assert.equal(menu.items.length, 7, 'the application is still running');
   });
 
   it('Ctrl+Q with unsaved changes asks first', async () => {

@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { promisify } from 'node:util';
 import { desktopBinary } from './binary.mjs';
-import { makeFixture } from './fixtures.mjs';
+import { makeFixture, png } from './fixtures.mjs';
 import { launchApp } from './webdriver.mjs';
 
 const binary = desktopBinary();
@@ -132,5 +132,101 @@ describe('print and export', { skip: binary.skip }, () => {
     // The export opened nothing: the document is still the one in the editor, and saves there.
     assert.match(await app.execute(`return document.querySelector('app-monaco-editor > div').ruvoEditor.getValue()`), /^# Quarterly Report/);
     assert.equal(await app.execute(`return document.querySelector('[data-testid="header-title"]').textContent.trim()`), 'report.md');
+  });
+});
+
+// What the preview shows must reach paper and the exported page: the document's own pictures,
+// both kinds of task box, working in-page links; and the dark window makes no dark export.
+const NOTES = [
+  '# Field Notes',
+  '',
+  '![the map](map.png)',
+  '',
+  '- [ ] unticked task',
+  '- [x] ticked task',
+  '',
+  'A claim.[^1] See [the claim](#field-notes).',
+  '',
+  '[^1]: The source.',
+  '',
+].join('\n');
+
+describe('print and export carry what the preview shows', { skip: binary.skip }, () => {
+  before(async () => {
+    fixture = makeFixture({ viewMode: 'split', theme: 'dark', previewLocalImages: true });
+    writeFileSync(join(fixture.docs, 'notes.md'), NOTES);
+    writeFileSync(join(fixture.docs, 'map.png'), png(64, [200, 40, 40]));
+    ({ app, stop } = await launchApp({
+      env: fixture.env,
+      binary: binary.path,
+      paths: [join(fixture.docs, 'notes.md')],
+      ready: `return !!document.querySelector('app-markdown-preview img[alt="the map"]')`,
+    }));
+  });
+
+  after(async () => {
+    await stop?.();
+  });
+
+  it('prints the picture and both task boxes, under the document\'s title', async () => {
+    const pdf = join(fixture.base, 'notes.pdf');
+    assert.deepEqual(await app.invoke('print:next_to_file', { path: pdf }), { ok: null });
+    xkey('ctrl+p');
+    await waitForFile(pdf, (bytes) => bytes.subarray(-1024).includes('%%EOF'), 'the printed PDF');
+    const images = execFileSync('pdfimages', ['-list', pdf], { encoding: 'utf8' }).trim().split('\n').slice(2);
+    assert.equal(images.length, 1, `one picture in the PDF:\n${images.join('\n')}`);
+    const text = execFileSync('pdftotext', ['-layout', pdf, '-'], { encoding: 'utf8' });
+    assert.match(text, /\u2610\s*unticked task/);
+    assert.match(text, /\u2611\s*ticked task/);
+    assert.ok(!text.includes('Image not loaded'), text);
+    const info = execFileSync('pdfinfo', [pdf], { encoding: 'utf8' });
+    assert.match(info, /^Title:\s+Field Notes$/m);
+  });
+
+  it('exports the picture inside the page, in-page links that reach their targets, in the light theme', async () => {
+    const target = join(fixture.docs, 'notes.html');
+    xkey('ctrl+shift+e');
+    await answerDialog('Export as HTML', 'Return');
+    const page = (await waitForFile(target, (bytes) => bytes.includes('</html>'), 'the exported page')).toString('utf8');
+    assert.match(page, /<img [^>]*src="data:image\/png;base64,/);
+    assert.ok(!page.includes('Image not loaded'));
+    const ids = new Set(Array.from(page.matchAll(/\sid="([^"]+)"/g), (m) => m[1]));
+    const links = Array.from(page.matchAll(/href="#([^"]+)"/g), (m) => m[1]);
+    assert.ok(links.length >= 3, `footnote, back reference and heading links: ${links}`);
+    for (const link of links) assert.ok(ids.has(link), `#${link} has no target among ${[...ids]}`);
+    // The window is dark; the page is not.
+    assert.match(page, /--ruvo-surface: #fffcf7;/);
+  });
+
+  it('keeps every heading on the page of the text after it', async () => {
+    // Sections of uneven length, so that some heading would otherwise fall at a page's foot.
+    const sections = Array.from({ length: 40 }, (_, i) => `## Section ${i + 1}\n\n${'A line of the section body that runs on. '.repeat(3 + (i * 7) % 11)}`);
+    await app.execute(`const ed = document.querySelector('app-monaco-editor > div').ruvoEditor;
+      ed.executeEdits('e2e', [{ range: ed.getModel().getFullModelRange(), text: arguments[0] }]);`, `# Long Notes\n\n${sections.join('\n\n')}\n`);
+    const pdf = join(fixture.base, 'long.pdf');
+    assert.deepEqual(await app.invoke('print:next_to_file', { path: pdf }), { ok: null });
+    xkey('ctrl+p');
+    await waitForFile(pdf, (bytes) => bytes.subarray(-1024).includes('%%EOF'), 'the printed PDF');
+    const pages = Number(execFileSync('pdfinfo', [pdf], { encoding: 'utf8' }).match(/^Pages:\s+(\d+)/m)[1]);
+    assert.ok(pages >= 3, `${pages} pages`);
+    for (let page = 1; page <= pages; page++) {
+      const lines = execFileSync('pdftotext', ['-f', String(page), '-l', String(page), '-layout', pdf, '-'], { encoding: 'utf8' })
+        .split('\n').map((line) => line.trim()).filter(Boolean);
+      assert.doesNotMatch(lines.at(-1), /^Section \d+$/, `page ${page} ends with a heading`);
+    }
+    await app.execute(`const ed = document.querySelector('app-monaco-editor > div').ruvoEditor; ed.trigger('e2e', 'undo', null);`);
+  });
+
+  it('exports in the window\'s theme once the user chooses it in Preferences', async () => {
+    xkey('ctrl+comma');
+    await app.waitFor(`return !!document.querySelector('[data-testid="settings-export-theme"]')`, { message: 'Preferences' });
+    await (await app.find('[data-testid="settings-export-theme"]')).click();
+    await app.waitFor(`return document.querySelector('[data-testid="settings-export-theme"]').checked`, { message: 'the choice made' });
+    await (await app.find('[data-testid="settings-close"]')).click();
+    const target = join(fixture.docs, 'notes-dark.html');
+    xkey('ctrl+shift+e');
+    await answerDialog('Export as HTML', 'ctrl+a', 'n', 'o', 't', 'e', 's', 'minus', 'd', 'a', 'r', 'k', 'period', 'h', 't', 'm', 'l', 'Return');
+    const page = (await waitForFile(target, (bytes) => bytes.includes('</html>'), 'the dark export')).toString('utf8');
+    assert.match(page, /--ruvo-surface: #0f1e32;/);
   });
 });

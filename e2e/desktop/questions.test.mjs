@@ -120,10 +120,9 @@ describe('questions about unsaved work', { skip: binary.skip }, () => {
   });
 
   it('a close request during a download asks above the update dialog', async () => {
-    // F10 opens "Ruvo"; two steps down is "Check for Updates…".
+    // F10 opens "Ruvo"; one step down is its first item, "Check for Updates…".
     xkey('F10');
     await new Promise((resolve) => setTimeout(resolve, 300));
-    xkey('Down');
     xkey('Down');
     xkey('Return');
     await waitFor(`return document.querySelector('[data-testid="update-download"]')`, 'a release is offered');

@@ -7,6 +7,7 @@ import { after, before, describe, it } from 'node:test';
 import { desktopBinary } from './binary.mjs';
 import { makeFixture } from './fixtures.mjs';
 import { launchApp } from './webdriver.mjs';
+import { eventuallyEqual } from '../support/eventually.mjs';
 
 const binary = desktopBinary();
 
@@ -121,5 +122,36 @@ describe('spell checking in the code editor', { skip: binary.skip }, () => {
 
     await runQuickFixCommand('ruvo.spell.ignore', 'wrod');
     await waitForMarks(['smal'], 'the ignored word unmarked');
+  });
+
+  it('the right click starts with the spelling rows, then the editing items, and no programmer\'s items', async () => {
+    await app.execute(
+      `const ed = ${EDITOR}; const model = ed.getModel();
+       ed.executeEdits('e2e', [{ range: model.getFullModelRange(), text: 'A sentense here.' }]);`,
+    );
+    await waitForMarks(['sentense'], 'one mark');
+    const at = await app.execute(`const ed = ${EDITOR}; const model = ed.getModel();
+      const p = model.getPositionAt(model.getValue().indexOf('sentense') + 3);
+      ed.revealPosition(p);
+      const v = ed.getScrolledVisiblePosition(p); const box = ed.getDomNode().getBoundingClientRect();
+      return { x: Math.round(box.left + v.left), y: Math.round(box.top + v.top + v.height / 2) };`);
+    await app.cmd('POST', '/actions', { actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
+      { type: 'pointerMove', x: at.x, y: at.y, origin: 'viewport' }, { type: 'pointerDown', button: 2 }, { type: 'pointerUp', button: 2 }] }] });
+    await app.cmd('DELETE', '/actions');
+    await waitFor(`return document.querySelectorAll('[data-testid="editor-menu"] [role="menuitem"]').length > 4`, 'the editor menu');
+    const rows = await app.execute(`return [...document.querySelectorAll('[data-testid="editor-menu"] [role="menuitem"]')].map((b) => b.textContent.trim())`);
+    assert.equal(rows[0], 'sentence', JSON.stringify(rows));
+    assert.deepEqual(rows.slice(-6), ['Add to Dictionary', 'Ignore', 'Cut', 'Copy', 'Paste', 'Select All']);
+    assert.equal(await app.execute(`return !!document.querySelector('.monaco-menu-container, .context-view .monaco-menu')`), false, 'no code editor menu');
+    // Picking the first row puts the suggestion in.
+    await (await app.find('[data-testid="editor-menu"] [role="menuitem"]')).click();
+    await waitFor(`return ${EDITOR}.getValue() === 'A sentence here.'`, 'the suggestion picked');
+    await waitFor(`return !document.querySelector('[data-testid="editor-menu"]')`, 'the menu closed');
+    // F1, the programmer's command palette, is not offered: a key typed after it reaches the text.
+    await app.execute(`const ed = ${EDITOR}; ed.focus(); ed.setPosition({ lineNumber: 1, column: 1 });`);
+    await app.cmd('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions: [
+      { type: 'keyDown', value: '\uE031' }, { type: 'keyUp', value: '\uE031' }, { type: 'keyDown', value: 'z' }, { type: 'keyUp', value: 'z' }] }] });
+    await eventuallyEqual(() => app.execute(`return ${EDITOR}.getValue()`), 'zA sentence here.', 'the key after F1 in the text');
+    assert.equal(await app.execute(`return [...document.querySelectorAll('.quick-input-widget')].some((w) => w.offsetParent !== null)`), false, 'no command palette');
   });
 });

@@ -166,7 +166,7 @@ describe('an update whose program cannot start, through the real UI', { skip }, 
     for (;;) {
       const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--name', 'Ruvo'], { encoding: 'utf8' }).trim().split('\n');
       execFileSync('xdotool', ['windowfocus', '--sync', ids[0]]);
-      execFileSync('xdotool', ['key', '--clearmodifiers', '--delay', '150', 'F10', 'Down', 'Down', 'Return']);
+      execFileSync('xdotool', ['key', '--clearmodifiers', '--delay', '150', 'F10', 'Down', 'Return']);
       try {
         await session.waitFor(`return document.querySelector('[aria-labelledby="update-title"]')`, {
           message: 'the update dialog',

@@ -84,9 +84,29 @@ Answer print_to_file(WebKitWebView* view, const std::string& path) {
   return connected.wait();
 }
 
-Answer print_with_dialog(ShellContext& shell, PrintMemory& memory) {
+// The dialog proposes the document's own name for "Print to File" ("notes.pdf", not
+// "output.pdf"), in the folder the last print to a file went to.
+void propose_file_name(GtkPrintSettings* settings, const std::string& name) {
+  if (name.empty()) return;
+  if (const char* uri = gtk_print_settings_get(settings, GTK_PRINT_SETTINGS_OUTPUT_URI)) {
+    GObjectPtr<GFile> last(g_file_new_for_uri(uri));
+    GObjectPtr<GFile> folder(g_file_get_parent(last.get()));
+    if (folder) {
+      GObjectPtr<GFile> next(g_file_get_child(folder.get(), (name + ".pdf").c_str()));
+      GCharPtr next_uri(g_file_get_uri(next.get()));
+      gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, next_uri.get());
+      return;
+    }
+  }
+  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_BASENAME, name.c_str());
+}
+
+Answer print_with_dialog(ShellContext& shell, PrintMemory& memory, const std::string& file_name) {
   GObjectPtr<WebKitPrintOperation> operation(webkit_print_operation_new(shell.view));
-  if (memory.settings) webkit_print_operation_set_print_settings(operation.get(), memory.settings.get());
+  GObjectPtr<GtkPrintSettings> settings(memory.settings ? gtk_print_settings_copy(memory.settings.get())
+                                                        : gtk_print_settings_new());
+  propose_file_name(settings.get(), file_name);
+  webkit_print_operation_set_print_settings(operation.get(), settings.get());
   if (memory.page_setup) webkit_print_operation_set_page_setup(operation.get(), memory.page_setup.get());
   Job job;
   ConnectedJob connected(operation.get(), job);
@@ -105,13 +125,14 @@ bool is_pdf_path(const std::string& path) {
 
 Result<void> register_print_commands(Registry& registry, ShellContext& shell, bool automation) {
   auto memory = std::make_shared<PrintMemory>();
-  RUVO_TRY(registry.add(Command{"print:print", {}, [&shell, memory](const Args&, Host&) {
+  // "fileName": the name "Print to File" proposes, without its extension (optional).
+  RUVO_TRY(registry.add(Command{"print:print", {{"fileName", ArgType::String, true}}, [&shell, memory](const Args& args, Host&) {
     if (!shell.view) return Answer::error("window not found: main");
     if (memory->next_file) {
       const std::string path = *std::exchange(memory->next_file, std::nullopt);
       return print_to_file(shell.view, path);
     }
-    return print_with_dialog(shell, *memory);
+    return print_with_dialog(shell, *memory, args.opt_str("fileName").value_or(""));
   }}));
   if (!automation) return {};
   return registry.add(Command{"print:next_to_file", {{"path", ArgType::String}}, [memory](const Args& args, Host&) {

@@ -11,6 +11,7 @@ import { SettingsDialogComponent } from '../services/dialogs/settings-dialog.com
 import { OverwriteDialogComponent } from '../services/dialogs/overwrite-dialog.component';
 import { UnsavedDialogComponent } from '../services/dialogs/unsaved-dialog.component';
 import { UpdateDialogComponent } from '../services/dialogs/update-dialog.component';
+import { ShortcutsDialogComponent } from '../services/dialogs/shortcuts-dialog.component';
 import { DocumentOutput } from '../services/export/document-output';
 import { wireMenuBar } from '../services/menu/menu-bar-wiring';
 import { SettingsStore } from '../services/settings/settings-store';
@@ -37,6 +38,7 @@ import { targetPage } from './page-sync';
     SettingsDialogComponent,
     UpdateDialogComponent,
     LocalHistoryDialogComponent,
+    ShortcutsDialogComponent,
     ErrorToastComponent,
   ],
   changeDetection: ChangeDetectionStrategy.OnPush,
@@ -63,6 +65,7 @@ import { targetPage } from './page-sync';
       @if (localHistory) {
         <app-local-history-dialog />
       }
+      <app-shortcuts-dialog />
       @if (workspace.error() !== null) {
         <app-error-toast />
       }

@@ -43,8 +43,9 @@ export function browserShortcut(
       return () => Promise.resolve(settings.setViewMode('split'));
     case '3':
       return () => Promise.resolve(settings.setViewMode('preview'));
-    case 'b':
-      return () => Promise.resolve(settings.toggleSidebar());
+    case 'l':
+      // Ctrl+B is bold in the editor; the sidebar moved to Ctrl+Shift+L.
+      return press.shiftKey ? () => Promise.resolve(settings.toggleSidebar()) : null;
     case '=':
     case '+':
       return () => Promise.resolve(settings.zoomBy(ZOOM_STEP));

@@ -53,7 +53,10 @@ describe('browser shortcuts', () => {
     [{ key: '1', ctrlKey: true }, 'setViewMode(editor)'],
     [{ key: '2', ctrlKey: true }, 'setViewMode(split)'],
     [{ key: '3', ctrlKey: true }, 'setViewMode(preview)'],
-    [{ key: 'b', ctrlKey: true }, 'toggleSidebar'],
+    [{ key: 'L', ctrlKey: true, shiftKey: true }, 'toggleSidebar'],
+    // Ctrl+B is bold, the code editor's own key.
+    [{ key: 'b', ctrlKey: true }, null],
+    [{ key: 'l', ctrlKey: true }, null],
     [{ key: '=', ctrlKey: true }, 'zoomBy(0.1)'],
     [{ key: '+', ctrlKey: true, shiftKey: true }, 'zoomBy(0.1)'],
     [{ key: '-', ctrlKey: true }, 'zoomBy(-0.1)'],

@@ -1,4 +1,6 @@
-import { ChangeDetectionStrategy, Component, computed, inject, signal, viewChild } from '@angular/core';
+import { ChangeDetectionStrategy, Component, computed, effect, inject, signal, untracked, viewChild } from '@angular/core';
+import { EditorRequests } from '../services/code-editor/editor-requests';
+import { PreviewFindBarComponent } from './preview-find-bar.component';
 import { NativeBridge } from '../bridge/native-bridge';
 import { EditorStore } from '../session/editor-store';
 import { NoteLinks } from '../session/note-links';
@@ -34,7 +36,7 @@ const PAGE_EDITOR_OPTIONS = {
 /** The open document: code editor with or without the preview, or the image or PDF viewer. */
 @Component({
   selector: 'app-editor-page',
-  imports: [DiskChangeBarComponent, MonacoEditorComponent, MarkdownPreviewComponent, OutlinePanelComponent, ImageViewerComponent, PdfViewerComponent],
+  imports: [DiskChangeBarComponent, PreviewFindBarComponent, MonacoEditorComponent, MarkdownPreviewComponent, OutlinePanelComponent, ImageViewerComponent, PdfViewerComponent],
   templateUrl: './editor-page.component.html',
   host: { class: 'flex h-full min-h-0 w-full flex-col' },
   changeDetection: ChangeDetectionStrategy.OnPush,
@@ -47,7 +49,7 @@ export class EditorPageComponent {
   protected readonly theme = inject(ThemeService);
   protected readonly settings = inject(SettingsStore);
   protected readonly links = inject(NoteLinks);
-  private readonly preview = viewChild(MarkdownPreviewComponent);
+  protected readonly preview = viewChild(MarkdownPreviewComponent);
   /** The heading a link to this document asked for, until the preview has looked for it. */
   protected readonly jumpTo = computed(() => {
     const pending = this.links.pendingFragment();
@@ -77,6 +79,26 @@ export class EditorPageComponent {
     accepts: (image) => this.coordinator.acceptsImage(image),
     paste: (image) => this.coordinator.pasteImage(image),
   };
+
+  /** Find in Preview view, where there is no code editor to take the menu's Find. */
+  protected readonly previewFind = signal(false);
+  private readonly findBar = viewChild(PreviewFindBarComponent);
+
+  constructor() {
+    const requests = inject(EditorRequests);
+    const seen = requests.latest()?.serial ?? 0;
+    effect(() => {
+      const request = requests.latest();
+      if (!request || request.serial <= seen || this.viewMode() !== 'preview') return;
+      untracked(() => {
+        if (this.previewFind()) this.findBar()?.focus();
+        else this.previewFind.set(true);
+      });
+    });
+    effect(() => {
+      if (this.viewMode() !== 'preview') untracked(() => this.previewFind.set(false));
+    });
+  }
 
   protected setOutline(headings: OutlineHeading[]): void {
     if (!sameOutline(this.outline(), headings)) this.outline.set(headings);

@@ -15,6 +15,7 @@ import {
   viewChild,
 } from '@angular/core';
 import type * as Monaco from 'monaco-editor';
+import { TranslateService } from '@ngx-translate/core';
 import { CodeEditorLoader } from '../services/code-editor/code-editor-loader';
 import { EditorFocus } from '../services/code-editor/editor-focus';
 import { EditorRequestKind, EditorRequests } from '../services/code-editor/editor-requests';
@@ -27,6 +28,21 @@ import type { PastedImage } from '../session/pasted-images';
 import { yieldToEventLoop } from '../services/markdown/yield';
 import { leadingLines } from './leading-lines';
 import { middleEdit } from './middle-edit';
+import { htmlToMarkdown } from './rich-paste';
+import { FormatCommand, WriterKeys, installWriterKeys } from './writer-keys';
+
+interface ProseMenuRow {
+  readonly label: string;
+  readonly run: () => void;
+  readonly preferred?: boolean;
+  readonly separator?: boolean;
+}
+
+interface ProseMenu {
+  readonly x: number;
+  readonly y: number;
+  readonly rows: readonly ProseMenuRow[];
+}
 
 export interface CursorPosition {
   line: number;
@@ -55,10 +71,23 @@ function pictureFiles(data: DataTransfer | null, target: ImageDropTarget): File[
 /** Languages of prose, where curly quotes, dashes and non-breaking spaces are ordinary text. */
 const PROSE_LANGUAGES: ReadonlySet<string> = new Set(['markdown', 'plaintext']);
 
-/** Monaco boxes characters that look like others or are invisible: useful in code, noise in prose. */
-function unicodeHighlightFor(language: string): Monaco.editor.IUnicodeHighlightOptions {
+/**
+ * What depends on the document's language. Monaco boxes characters that look like others or are
+ * invisible: useful in code, noise in prose. Prose gets no word suggestions at all (a writer's Enter
+ * breaks the line); the data languages keep theirs, taken with Tab, never with Enter.
+ */
+export function languageOptions(language: string): Monaco.editor.IEditorOptions & Monaco.editor.IGlobalEditorOptions {
   const code = !PROSE_LANGUAGES.has(language);
-  return { ambiguousCharacters: code, invisibleCharacters: code };
+  return {
+    unicodeHighlight: { ambiguousCharacters: code, invisibleCharacters: code },
+    acceptSuggestionOnEnter: 'off',
+    quickSuggestions: code,
+    suggestOnTriggerCharacters: code,
+    wordBasedSuggestions: code ? 'currentDocument' : 'off',
+    snippetSuggestions: code ? 'inline' : 'none',
+    // Prose gets the page's own menu: spelling first, then the editing items (no programmer's items).
+    contextmenu: code,
+  };
 }
 
 const SELECTION_SETTLE_MS = 120;
@@ -82,8 +111,8 @@ function markAfterPaint(name: string): void {
 /** Lines of the stand-in text: more than a window holds at the editor's font size. */
 const STAND_IN_LINES = 150;
 
-/** The editor's own actions behind the menu's Find and Replace. */
-const REQUEST_ACTIONS: Readonly<Record<EditorRequestKind, string>> = {
+/** The editor's own actions behind the menu's Find and Replace; the other requests are format commands. */
+const REQUEST_ACTIONS: Readonly<Partial<Record<EditorRequestKind, string>>> = {
   find: 'actions.find',
   replace: 'editor.action.startFindReplaceAction',
 };
@@ -110,7 +139,27 @@ const BASE_OPTIONS: Monaco.editor.IStandaloneEditorConstructionOptions = {
   template: `@if (loading() && standIn()) {
       <pre class="ruvo-editor-stand-in" aria-hidden="true">{{ standIn() }}</pre>
     }
-    <div #container class="h-full w-full"></div>`,
+    <div #container class="h-full w-full"></div>
+    @if (proseMenu(); as menu) {
+      <ul
+        class="menu menu-sm fixed z-40 w-56 rounded-box border border-[var(--ruvo-border)] bg-[var(--ruvo-surface-raised)] p-1 shadow-lg"
+        role="menu"
+        data-testid="editor-menu"
+        [style.left.px]="menu.x"
+        [style.top.px]="menu.y"
+        (contextmenu)="$event.preventDefault()"
+        (mousedown)="$event.preventDefault(); $event.stopPropagation()"
+      >
+        @for (row of menu.rows; track $index) {
+          @if (row.separator) {
+            <li role="separator" class="my-1 border-t border-[var(--ruvo-border)]"></li>
+          }
+          <li role="none">
+            <button type="button" role="menuitem" [class.font-semibold]="row.preferred" (click)="pick(row)">{{ row.label }}</button>
+          </li>
+        }
+      </ul>
+    }`,
   styles: `
     .ruvo-editor-stand-in {
       position: absolute;
@@ -126,6 +175,9 @@ const BASE_OPTIONS: Monaco.editor.IStandaloneEditorConstructionOptions = {
   host: {
     class: 'relative block h-full min-h-0 w-full min-w-0 overflow-hidden',
     '[attr.aria-busy]': 'loading()',
+    '(document:mousedown)': 'closeMenu()',
+    '(document:keydown.escape)': 'closeMenu()',
+    '(window:blur)': 'closeMenu()',
   },
   changeDetection: ChangeDetectionStrategy.OnPush,
 })
@@ -148,8 +200,8 @@ export class MonacoEditorComponent {
   readonly textPending = output<() => void>();
   /** The selected text after the selection settles; null when it is empty. */
   readonly selectedText = output<string | null>();
-  /** The source line at the top after the user scrolled: zero-based, fractional. */
-  readonly topLine = output<number>();
+  /** The source line at the top after the user scrolled (zero-based, fractional), and whether the view is at an end. */
+  readonly topLine = output<LineTarget>();
   /** Brings a source line to the top, as the preview asks when the user scrolls it. */
   readonly followLine = input<LineTarget | null>(null);
   /** Puts the cursor at the start of a source line, brought to the top, and focuses the editor. */
@@ -165,10 +217,13 @@ export class MonacoEditorComponent {
   /** What had the focus when the document came; the editor takes it only from there. */
   private focusAtOpen: Element | null = null;
   private readonly spelling = inject(SpellChecking);
+  private readonly translate = inject(TranslateService);
   /** Spell checking of this editor's prose; null in browser mode. */
   private spell: SpellEditorSession | null = null;
   /** The request that was current when this editor came, which it leaves alone. */
   private readonly requestAtStart = this.requests.latest()?.serial ?? 0;
+  /** The prose context menu where it is open. */
+  protected readonly proseMenu = signal<ProseMenu | null>(null);
   /** True until the editor exists (or could not be loaded). */
   protected readonly loading = signal(true);
   /** The top of the text while the editor loads. */
@@ -176,6 +231,7 @@ export class MonacoEditorComponent {
   private readonly container = viewChild.required<ElementRef<HTMLElement>>('container');
   private monaco: typeof Monaco | null = null;
   private editor: Monaco.editor.IStandaloneCodeEditor | null = null;
+  private writerKeys: WriterKeys | null = null;
   private subscriptions: Monaco.IDisposable[] = [];
   private removed = false;
   /** The text the editor holds as far as this host knows; avoids reading 2 MiB back on every input change. */
@@ -232,7 +288,8 @@ export class MonacoEditorComponent {
       const language = this.language();
       const model = this.editor?.getModel();
       if (this.monaco && model) this.monaco.editor.setModelLanguage(model, language);
-      this.editor?.updateOptions({ unicodeHighlight: unicodeHighlightFor(language) });
+      this.editor?.updateOptions(languageOptions(language));
+      this.writerKeys?.setLanguage(language);
       this.spell?.refresh();
     });
     effect(() => {
@@ -271,7 +328,9 @@ export class MonacoEditorComponent {
       const request = this.requests.latest();
       if (!this.editor || !request || request.serial <= this.requestAtStart) return;
       this.editor.focus();
-      void this.editor.getAction(REQUEST_ACTIONS[request.kind])?.run();
+      const action = REQUEST_ACTIONS[request.kind];
+      if (action) void this.editor.getAction(action)?.run();
+      else this.writerKeys?.run(request.kind as FormatCommand);
     });
   }
 
@@ -342,10 +401,11 @@ export class MonacoEditorComponent {
       language: this.language(),
       theme: this.theme(),
       readOnly: this.readOnly(),
-      unicodeHighlight: unicodeHighlightFor(this.language()),
+      ...languageOptions(this.language()),
       ...this.options(),
     });
     this.editor = editor;
+    this.writerKeys = installWriterKeys(editor, monaco, this.language());
     this.shownDocument = this.documentId();
     this.spell = this.spelling.attach(monaco, editor);
     this.spell?.setIgnored(this.spelling.ignored());
@@ -356,13 +416,14 @@ export class MonacoEditorComponent {
         this.cursorPosition.emit({ line: event.position.lineNumber, column: event.position.column }),
       ),
       editor.onDidChangeCursorSelection(() => this.selectionChanged(editor)),
+      editor.onContextMenu((event) => void this.openProseMenu(editor, monaco, event)),
       editor.onDidScrollChange((event) => {
         const range = editor.getContentHeight() - editor.getLayoutInfo().height;
         this.scrollProgress.emit(range > 0 ? Math.min(1, editor.getScrollTop() / range) : 0);
         if (!event.scrollTopChanged) return;
         const own = this.ownScrollTop !== null && Math.abs(event.scrollTop - this.ownScrollTop) <= 1;
         this.ownScrollTop = null;
-        if (!own) this.topLine.emit(this.lineAtTop(editor));
+        if (!own) this.topLine.emit({ line: this.lineAtTop(editor), edge: this.edgeOf(editor) });
       }),
     ];
     this.listenForPictures(editor, monaco);
@@ -450,7 +511,10 @@ export class MonacoEditorComponent {
       event.stopPropagation();
       void this.insertPictures(editor, monaco, target, files, at);
     };
-    const onPaste = (event: ClipboardEvent) => take(event, event.clipboardData, editor.getSelection());
+    const onPaste = (event: ClipboardEvent) => {
+      take(event, event.clipboardData, editor.getSelection());
+      if (!event.defaultPrevented) this.pasteRichText(event, editor, monaco);
+    };
     const onDrop = (event: DragEvent) => {
       const position = editor.getTargetAtClientPoint(event.clientX, event.clientY)?.position ?? editor.getPosition();
       const at = position ? monaco.Range.fromPositions(position) : null;
@@ -464,6 +528,36 @@ export class MonacoEditorComponent {
         element.removeEventListener('drop', onDrop, true);
       },
     });
+  }
+
+  /**
+   * Rich text (HTML) pasted into Markdown goes in as Markdown, as one undoable edit where it was
+   * pasted. Plain text, and Paste as Plain Text (whose clipboard holds text only), stay the
+   * editor's own paste.
+   */
+  private pasteRichText(event: ClipboardEvent, editor: Monaco.editor.IStandaloneCodeEditor, monaco: typeof Monaco): void {
+    const html = event.clipboardData?.getData('text/html') ?? '';
+    const at = editor.getSelection();
+    if (html.trim() === '' || this.language() !== 'markdown' || this.readOnly() || !at) return;
+    event.preventDefault();
+    event.stopPropagation();
+    const plain = event.clipboardData?.getData('text/plain') ?? '';
+    const place = editor.createDecorationsCollection([
+      { range: at, options: { stickiness: monaco.editor.TrackedRangeStickiness.NeverGrowsWhenTypingAtEdges } },
+    ]);
+    void htmlToMarkdown(html)
+      .catch((error: unknown) => {
+        console.warn('ruvo: failed to convert the pasted rich text', error);
+        return plain;
+      })
+      .then((markdown) => {
+        const range = place.getRange(0);
+        place.clear();
+        if (!range || this.editor !== editor || !editor.getModel()) return;
+        editor.pushUndoStop();
+        editor.executeEdits('ruvo.pasteRichText', [{ range, text: markdown || plain, forceMoveMarkers: true }]);
+        editor.pushUndoStop();
+      });
   }
 
   /** Keeps the pictures, then puts their links where they were pasted or dropped, as one undoable edit. */
@@ -492,6 +586,64 @@ export class MonacoEditorComponent {
     editor.focus();
   }
 
+  /**
+   * The context menu of prose: the spelling suggestions for the word under the pointer, Add to
+   * Dictionary and Ignore, then Cut, Copy, Paste and Select All.
+   */
+  private async openProseMenu(editor: Monaco.editor.IStandaloneCodeEditor, monaco: typeof Monaco, event: Monaco.editor.IEditorMouseEvent): Promise<void> {
+    if (!PROSE_LANGUAGES.has(this.language())) return;
+    event.event.preventDefault();
+    const model = editor.getModel();
+    const at = event.target.position;
+    if (!model) return;
+    if (at && !editor.getSelection()?.containsPosition(at)) editor.setPosition(at);
+    const markers = at
+      ? monaco.editor
+          .getModelMarkers({ resource: model.uri })
+          .filter((m) => m.startLineNumber === at.lineNumber && m.startColumn <= at.column && at.column <= m.endColumn)
+      : [];
+    const fixes = markers.length > 0 ? await this.spelling.codeActions(model, markers) : [];
+    const rows: ProseMenuRow[] = fixes.map((fix) => ({
+      label: fix.title,
+      preferred: fix.isPreferred === true,
+      run: () => {
+        const edit = fix.edit?.edits[0] as Monaco.languages.IWorkspaceTextEdit | undefined;
+        if (edit) {
+          editor.pushUndoStop();
+          editor.executeEdits('ruvo.spell', [edit.textEdit]);
+          editor.pushUndoStop();
+        } else if (fix.command) {
+          editor.trigger('ruvo.menu', fix.command.id, fix.command.arguments?.[0]);
+        }
+      },
+    }));
+    const editing: [string, string][] = [
+      ['menu.edit.cut', 'editor.action.clipboardCutAction'],
+      ['menu.edit.copy', 'editor.action.clipboardCopyAction'],
+      ['menu.edit.paste', 'editor.action.clipboardPasteAction'],
+      ['menu.edit.selectAll', 'editor.action.selectAll'],
+    ];
+    editing.forEach(([key, action], i) =>
+      rows.push({
+        label: String(this.translate.instant(key)),
+        separator: i === 0 && rows.length > 0,
+        run: () => void editor.getAction(action)?.run(),
+      }),
+    );
+    const { posx, posy } = event.event;
+    this.proseMenu.set({ x: Math.min(posx, window.innerWidth - 232), y: Math.min(posy, window.innerHeight - rows.length * 30 - 16), rows });
+  }
+
+  protected pick(row: ProseMenuRow): void {
+    this.proseMenu.set(null);
+    this.editor?.focus();
+    row.run();
+  }
+
+  protected closeMenu(): void {
+    if (this.proseMenu()) this.proseMenu.set(null);
+  }
+
   private selectionChanged(editor: Monaco.editor.IStandaloneCodeEditor): void {
     if (this.selectionTimer !== null) clearTimeout(this.selectionTimer);
     this.selectionTimer = setTimeout(() => {
@@ -504,6 +656,13 @@ export class MonacoEditorComponent {
       }
       this.selectedText.emit(selections.map((selection) => model.getValueInRange(selection)).join('\n'));
     }, SELECTION_SETTLE_MS);
+  }
+
+  /** The view is at the top of the text, or (with text below the fold) at its bottom. */
+  private edgeOf(editor: Monaco.editor.IStandaloneCodeEditor): 'start' | 'end' | undefined {
+    const top = editor.getScrollTop();
+    if (top <= 0) return 'start';
+    return top >= editor.getScrollHeight() - editor.getLayoutInfo().height - 1 ? 'end' : undefined;
   }
 
   /** The fractional source line at the top of the view; wrapped lines count in proportion to their height. */
@@ -539,6 +698,8 @@ export class MonacoEditorComponent {
     this.subscriptions = [];
     this.spell?.dispose();
     this.spell = null;
+    this.writerKeys?.dispose();
+    this.writerKeys = null;
     const model = this.editor?.getModel();
     this.editor?.dispose();
     model?.dispose();

@@ -23,7 +23,7 @@ import { outlineDepths } from './outline';
       }
     </button>
     @if (open()) {
-      <nav class="min-h-0 flex-1 overflow-y-auto pb-2 text-xs" data-testid="outline" [attr.aria-label]="'outline.title' | translate">
+      <nav class="ruvo-outline-list min-h-0 flex-1 overflow-y-auto pb-2" data-testid="outline" [attr.aria-label]="'outline.title' | translate">
         @for (row of rows(); track $index) {
           <button
             type="button"
@@ -45,6 +45,8 @@ import { outlineDepths } from './outline';
       </nav>
     }
   `,
+  // The headings follow the text zoom, as the editor and the preview do.
+  styles: `.ruvo-outline-list { font-size: calc(0.75rem * var(--ruvo-zoom, 1)); line-height: calc(1rem * var(--ruvo-zoom, 1)); }`,
   host: {
     class: 'flex h-full shrink-0 flex-col border-r border-[var(--ruvo-border)] bg-[var(--ruvo-surface)]',
     '[class.w-56]': 'open()',

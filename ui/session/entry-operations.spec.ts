@@ -191,6 +191,18 @@ describe('entry operations', () => {
       expect(s.fake.callsOf('move_entry')).toHaveLength(1);
     });
 
+    it('Open Recent follows a renamed file or folder, keeping its order', async () => {
+      const s = await setup({ settings: { recentFiles: ['/w/docs/b.md', '/w/docs/a.md', '/w/docs/c.md'], recentFolders: ['/w/docsy', '/w/docs'] } });
+      await dirtyFolderSession(s, '/w/docs/b.md');
+      const settings = s.settings;
+      s.fake.on('move_entry', (a) => a['to']);
+      await s.coordinator.renameEntry('/w/docs/a.md', false, 'z.md');
+      expect(settings.recentFiles()).toEqual(['/w/docs/b.md', '/w/docs/z.md', '/w/docs/c.md']);
+      await s.coordinator.renameEntry('/w/docs', true, 'notes');
+      expect(settings.recentFiles()).toEqual(['/w/notes/b.md', '/w/notes/z.md', '/w/notes/c.md']);
+      expect(settings.recentFolders()).toEqual(['/w', '/w/docsy', '/w/notes']);
+    });
+
     it('a sibling whose name starts with the old one is not re-mapped', async () => {
       const s = await setup();
       await dirtyFolderSession(s, '/w/docs/a.md');

@@ -245,6 +245,8 @@ export class EntryOperations {
     if (selected !== null) {
       this.workspace.setSelectedDir(remapPath(selected, from, to));
     }
+    // Open Recent shows the entry under its new name, and opens it there.
+    this.settings.renameRecent((path) => remapPath(path, from, to));
   }
 
   private clearClipboardIfInside(path: string): void {

@@ -54,6 +54,16 @@ describe('WorkspaceCoordinator', () => {
       expect(s.workspace.rootPath()).toBeNull();
     });
 
+    it('a new document from Preview view opens in split view; the other views stay', async () => {
+      for (const [before, after] of [['preview', 'split'], ['editor', 'editor'], ['split', 'split']] as const) {
+        const s = await setup();
+        s.settings.setViewMode(before);
+        await s.coordinator.newDocument();
+        expect(s.settings.viewMode(), before).toBe(after);
+        TestBed.resetTestingModule();
+      }
+    });
+
     it('"save" on an untitled document opens the save picker, and cancelling it aborts the action', async () => {
       const s = await setup();
       await s.coordinator.newDocument();

@@ -112,8 +112,12 @@ export class WorkspaceCoordinator {
 
   // ---- documents and folders ----
 
+  /** An empty document has nothing to preview: from Preview view it opens in split view, with its editor. */
   newDocument(): Promise<void> {
-    return this.gate.runAfterLeaving(() => this.documents.startUntitled());
+    return this.gate.runAfterLeaving(async () => {
+      await this.documents.startUntitled();
+      if (this.workspace.hasDocument() && this.settings.viewMode() === 'preview') this.settings.setViewMode('split');
+    });
   }
 
   openFile(): Promise<void> {

@@ -16,6 +16,7 @@ import { TranslatePipe } from '@ngx-translate/core';
 import type { FileNode } from '../bridge/wire-records';
 import { focusedElement } from '../services/keyboard/focusables';
 import { normalizeEntryName, parentDir } from '../session/names';
+import { SettingsStore } from '../services/settings/settings-store';
 import { TREE_GLYPH_STYLE } from './tree-glyphs';
 import { TreeNameInputComponent } from './tree-name-input.component';
 import { buildTreeRows, CreateMode, TreeRow } from './tree-rows';
@@ -26,7 +27,7 @@ export interface NodeMenuRequest {
   y: number;
 }
 
-/** Row height in pixels; the tree's geometry rests on it. */
+/** Row height in pixels at zoom 1; the tree's geometry rests on it (times the zoom). */
 export const ROW_HEIGHT = 24;
 /** Up to this many rows everything is drawn; beyond it only the rows near the view are. */
 export const VIRTUAL_FROM = 400;
@@ -34,10 +35,15 @@ export const VIRTUAL_FROM = 400;
 const OVERSCAN = 30;
 
 /** The rows to draw for a scroll position, and the space left for the rows that are not drawn. */
-export function visibleWindow(count: number, scrollTop: number, viewHeight: number): { first: number; last: number } {
+export function visibleWindow(
+  count: number,
+  scrollTop: number,
+  viewHeight: number,
+  rowHeight = ROW_HEIGHT,
+): { first: number; last: number } {
   if (count <= VIRTUAL_FROM) return { first: 0, last: count };
-  const first = Math.max(0, Math.floor(scrollTop / ROW_HEIGHT) - OVERSCAN);
-  const last = Math.min(count, Math.ceil((scrollTop + Math.max(viewHeight, 800)) / ROW_HEIGHT) + OVERSCAN);
+  const first = Math.max(0, Math.floor(scrollTop / rowHeight) - OVERSCAN);
+  const last = Math.min(count, Math.ceil((scrollTop + Math.max(viewHeight, 800)) / rowHeight) + OVERSCAN);
   return { first: Math.min(first, last), last };
 }
 
@@ -45,9 +51,9 @@ export function visibleWindow(count: number, scrollTop: number, viewHeight: numb
  * The scroll position that shows row `index` whole in a view `viewHeight` pixels high, or null
  * when it is in view already.
  */
-export function scrollToReveal(index: number, scrollTop: number, viewHeight: number): number | null {
-  const top = index * ROW_HEIGHT;
-  const bottom = top + ROW_HEIGHT;
+export function scrollToReveal(index: number, scrollTop: number, viewHeight: number, rowHeight = ROW_HEIGHT): number | null {
+  const top = index * rowHeight;
+  const bottom = top + rowHeight;
   if (top < scrollTop) return top;
   if (bottom > scrollTop + viewHeight) return Math.max(0, bottom - viewHeight);
   return null;
@@ -181,17 +187,21 @@ export class FileTreeComponent {
   });
 
   private readonly host: ElementRef<HTMLElement> = inject(ElementRef);
+  private readonly settings = inject(SettingsStore);
   private readonly scrollTop = signal(0);
   private readonly viewHeight = signal(0);
+  /** The rows grow with the text zoom (the stylesheet scales them by the page's `--ruvo-zoom`). */
+  private readonly rowHeight = computed(() => ROW_HEIGHT * this.settings.zoom());
 
   /** A large expanded folder draws only the rows near the view; spacers keep the scroll height. */
   protected readonly window = computed(() => {
     const rows = this.rows();
-    const { first, last } = visibleWindow(rows.length, this.scrollTop(), this.viewHeight());
+    const height = this.rowHeight();
+    const { first, last } = visibleWindow(rows.length, this.scrollTop(), this.viewHeight(), height);
     return {
       rows: first === 0 && last === rows.length ? rows : rows.slice(first, last),
-      before: first * ROW_HEIGHT,
-      after: (rows.length - last) * ROW_HEIGHT,
+      before: first * height,
+      after: (rows.length - last) * height,
     };
   });
 
@@ -279,7 +289,7 @@ export class FileTreeComponent {
 
   private reveal(index: number): void {
     const element = this.host.nativeElement;
-    const target = scrollToReveal(index, element.scrollTop, element.clientHeight);
+    const target = scrollToReveal(index, element.scrollTop, element.clientHeight, this.rowHeight());
     if (target === null) return;
     element.scrollTop = target;
     this.scrollTop.set(target);

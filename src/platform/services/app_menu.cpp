@@ -9,7 +9,8 @@ namespace {
 constexpr const char* kMenuEvent = "ruvo://menu";
 
 // The Edit roles' keys belong to the web view: a real accelerator would take Ctrl+C from the code
-// editor before it sees it. Those items only show their shortcut.
+// editor before it sees it. Those items only show their shortcut. Paste as Plain Text is no key of
+// the web view's, so its shortcut is a real accelerator.
 bool shortcut_is_the_web_views(MenuRole role) {
   switch (role) {
     case MenuRole::Undo:
@@ -23,7 +24,10 @@ bool shortcut_is_the_web_views(MenuRole role) {
 }
 
 // Standard items without a Linux counterpart are left out of the bar (they stay in the description).
-bool shown_on_linux(MenuRole role) { return role != MenuRole::HideOthers && role != MenuRole::ShowAll; }
+bool shown_on_linux(MenuRole role) {
+  return role != MenuRole::Hide && role != MenuRole::HideOthers && role != MenuRole::ShowAll &&
+         role != MenuRole::BringAllToFront;
+}
 
 struct ItemActivation {
   EventSink* events;
@@ -44,6 +48,8 @@ const char* editing_command(MenuRole role) {
     case MenuRole::Cut: return WEBKIT_EDITING_COMMAND_CUT;
     case MenuRole::Copy: return WEBKIT_EDITING_COMMAND_COPY;
     case MenuRole::Paste: return WEBKIT_EDITING_COMMAND_PASTE;
+    // The page's paste event then carries the clipboard's text alone.
+    case MenuRole::PastePlain: return WEBKIT_EDITING_COMMAND_PASTE_AS_PLAIN_TEXT;
     case MenuRole::SelectAll: return WEBKIT_EDITING_COMMAND_SELECT_ALL;
     default: return nullptr;
   }
@@ -112,7 +118,7 @@ GMenu* AppMenu::build_menu(const std::vector<MenuEntry>& items, Built& built) {
         break;
       case MenuEntry::Kind::Submenu: {
         GObjectPtr<GMenu> child(build_menu(entry.items, built));
-        g_menu_append_submenu(section.get(), menu_label(entry.text).c_str(), G_MENU_MODEL(child.get()));
+        g_menu_append_submenu(section.get(), menu_label(entry.text, entry.mnemonic).c_str(), G_MENU_MODEL(child.get()));
         break;
       }
       case MenuEntry::Kind::Item: {
@@ -122,13 +128,22 @@ GMenu* AppMenu::build_menu(const std::vector<MenuEntry>& items, Built& built) {
                               new ItemActivation{&shell_.events, entry.id}, free_item, GConnectFlags(0));
         g_action_map_add_action(G_ACTION_MAP(shell_.app), G_ACTION(action.get()));
         const std::string detailed = "app." + name;
+        GObjectPtr<GMenuItem> item(g_menu_item_new(menu_label(entry.text, entry.mnemonic).c_str(), detailed.c_str()));
         if (!entry.accelerator.empty()) {
           // Checked when the description was parsed.
           const std::string accel = std::move(gtk_accelerator(entry.accelerator)).value();
-          const char* accels[] = {accel.c_str(), nullptr};
-          gtk_application_set_accels_for_action(shell_.app, detailed.c_str(), accels);
+          if (entry.page_keys) {
+            g_menu_item_set_attribute(item.get(), "accel", "s", accel.c_str());
+          } else {
+            std::vector<std::string> all{accel};
+            for (std::string& twin : accelerator_twins(accel)) all.push_back(std::move(twin));
+            std::vector<const char*> accels;
+            for (const std::string& a : all) accels.push_back(a.c_str());
+            accels.push_back(nullptr);
+            gtk_application_set_accels_for_action(shell_.app, detailed.c_str(), accels.data());
+          }
         }
-        g_menu_append(section.get(), menu_label(entry.text).c_str(), detailed.c_str());
+        g_menu_append_item(section.get(), item.get());
         built.item_actions.push_back(name);
         break;
       }
@@ -136,7 +151,7 @@ GMenu* AppMenu::build_menu(const std::vector<MenuEntry>& items, Built& built) {
         if (!shown_on_linux(entry.role)) break;
         std::string text = entry.text.empty() ? role_text(entry.role) : entry.text;
         if (entry.text.empty() && entry.role == MenuRole::About) text += " " + shell_.config.product_name;
-        GObjectPtr<GMenuItem> item(g_menu_item_new(menu_label(text).c_str(), role_action(entry.role).c_str()));
+        GObjectPtr<GMenuItem> item(g_menu_item_new(menu_label(text, entry.mnemonic).c_str(), role_action(entry.role).c_str()));
         const std::string accel(role_accelerator(entry.role));
         // Shows the web view's own shortcut without making it an accelerator.
         if (!accel.empty() && shortcut_is_the_web_views(entry.role))

@@ -19,12 +19,13 @@ struct RoleRow {
 };
 
 // Shortcuts follow the GNOME conventions; roles without one there get none.
-constexpr std::array<RoleRow, 15> kRoles{{
+constexpr std::array<RoleRow, 16> kRoles{{
     {MenuRole::Undo, "undo", "Undo", "<Primary>z"},
     {MenuRole::Redo, "redo", "Redo", "<Primary><Shift>z"},
     {MenuRole::Cut, "cut", "Cut", "<Primary>x"},
     {MenuRole::Copy, "copy", "Copy", "<Primary>c"},
     {MenuRole::Paste, "paste", "Paste", "<Primary>v"},
+    {MenuRole::PastePlain, "pastePlain", "Paste as Plain Text", "<Primary><Shift>v"},
     {MenuRole::SelectAll, "selectAll", "Select All", "<Primary>a"},
     {MenuRole::Minimize, "minimize", "Minimize", ""},
     {MenuRole::Fullscreen, "fullscreen", "Full Screen", "F11"},
@@ -79,10 +80,19 @@ Result<void> claim_id(const std::string& id, std::set<std::string>& ids) {
   return {};
 }
 
+Result<void> parse_mnemonic(const Json& entry, MenuEntry& out) {
+  RUVO_TRY(optional_member(entry, "mnemonic", out.mnemonic, &Json::is_string, "a string"));
+  if (out.mnemonic.empty()) return {};
+  if (out.mnemonic.size() != 1 || !std::isalnum(static_cast<unsigned char>(out.mnemonic[0])))
+    return invalid("\"mnemonic\" must be one letter or digit");
+  return {};
+}
+
 Result<MenuEntry> parse_entry(const Json& entry, std::set<std::string>& ids) {
   if (!entry.is_object()) return invalid("an entry must be an object");
   RUVO_ASSIGN_OR_RETURN(const std::string kind, required_string(entry, "kind", "an entry"));
   MenuEntry out;
+  if (kind != "separator") RUVO_TRY(parse_mnemonic(entry, out));
   if (kind == "separator") {
     out.kind = MenuEntry::Kind::Separator;
   } else if (kind == "item") {
@@ -96,6 +106,7 @@ Result<MenuEntry> parse_entry(const Json& entry, std::set<std::string>& ids) {
       auto accel = gtk_accelerator(out.accelerator);
       if (!accel.ok()) return invalid(accel.error());
     }
+    RUVO_TRY(optional_member(entry, "pageKeys", out.page_keys, &Json::is_boolean, "a boolean"));
     RUVO_TRY(optional_member(entry, "enabled", out.enabled, &Json::is_boolean, "a boolean"));
   } else if (kind == "submenu") {
     out.kind = MenuEntry::Kind::Submenu;
@@ -124,17 +135,21 @@ Json entry_to_json(const MenuEntry& entry) {
     case MenuEntry::Kind::Predefined: {
       Json out{{"kind", "predefined"}, {"item", role_name(entry.role)}};
       if (!entry.text.empty()) out["text"] = entry.text;
+      if (!entry.mnemonic.empty()) out["mnemonic"] = entry.mnemonic;
       return out;
     }
     case MenuEntry::Kind::Item: {
       Json out{{"kind", "item"}, {"id", entry.id}, {"text", entry.text}};
       if (!entry.accelerator.empty()) out["accelerator"] = entry.accelerator;
+      if (entry.page_keys) out["pageKeys"] = true;
+      if (!entry.mnemonic.empty()) out["mnemonic"] = entry.mnemonic;
       out["enabled"] = entry.enabled;
       return out;
     }
     case MenuEntry::Kind::Submenu: {
       Json out{{"kind", "submenu"}, {"text", entry.text}};
       if (!entry.id.empty()) out["id"] = entry.id;
+      if (!entry.mnemonic.empty()) out["mnemonic"] = entry.mnemonic;
       out["enabled"] = entry.enabled;
       Json items = Json::array();
       for (const MenuEntry& child : entry.items) items.push_back(entry_to_json(child));
@@ -242,12 +257,53 @@ Result<std::string> gtk_accelerator(std::string_view accelerator) {
   return modifiers + *key;
 }
 
-std::string menu_label(std::string_view text) {
+std::vector<std::string> accelerator_twins(std::string_view gtk) {
+  constexpr std::array<std::pair<std::string_view, std::array<std::string_view, 2>>, 3> kTwins{{
+      {"equal", {"plus", "KP_Add"}},
+      {"minus", {"KP_Subtract", ""}},
+      {"0", {"KP_0", ""}},
+  }};
+  const std::size_t end_of_modifiers = gtk.rfind('>');
+  const std::string_view modifiers = end_of_modifiers == std::string_view::npos ? "" : gtk.substr(0, end_of_modifiers + 1);
+  const std::string_view key = gtk.substr(modifiers.size());
+  // Only chords with a modifier: a bare "0" typed into the page must stay a character.
+  if (modifiers.empty()) return {};
+  std::vector<std::string> out;
+  for (const auto& [from, twins] : kTwins) {
+    if (from != key) continue;
+    for (std::string_view twin : twins)
+      if (!twin.empty()) out.push_back(std::string(modifiers) + std::string(twin));
+  }
+  return out;
+}
+
+std::string menu_label(std::string_view text, std::string_view mnemonic) {
+  // The mark goes on the letter at a word's start where there is one ("Save _As"), else on its
+  // first occurrence.
+  std::size_t at = std::string_view::npos;
+  if (!mnemonic.empty()) {
+    const int wanted = std::tolower(static_cast<unsigned char>(mnemonic[0]));
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (std::tolower(static_cast<unsigned char>(text[i])) != wanted) continue;
+      const bool word_start = i == 0 || !std::isalnum(static_cast<unsigned char>(text[i - 1]));
+      if (word_start) {
+        at = i;
+        break;
+      }
+      if (at == std::string_view::npos) at = i;
+    }
+  }
   std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (c == '_') out += '_';
-    out += c;
+  out.reserve(text.size() + 5);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '_') out += '_';
+    if (i == at) out += '_';
+    out += text[i];
+  }
+  if (!mnemonic.empty() && at == std::string_view::npos) {
+    out += " (_";
+    out += static_cast<char>(std::toupper(static_cast<unsigned char>(mnemonic[0])));
+    out += ')';
   }
   return out;
 }

@@ -13,8 +13,9 @@ namespace {
 // A terminal in the page needs the control keys a shell reads (Ctrl+C, Ctrl+D, Ctrl+W, ...):
 // while it has the focus, a Ctrl+key without Shift, Alt or Super whose key is a letter or one of
 // the control-character keys goes to the web view before the menu's accelerators see it, and so
-// do the terminal's own Ctrl+Shift+C and Ctrl+Shift+V. Every other shortcut (Ctrl+Shift+S,
-// Ctrl+digit, zoom, Ctrl+`) keeps working.
+// do the terminal's own Ctrl+Shift+C and Ctrl+Shift+V, and Alt+letter (the shell's word keys,
+// which the menus' mnemonics would take). Every other shortcut (Ctrl+Shift+S, Ctrl+digit, zoom,
+// Ctrl+`, F10 for the menu bar) keeps working.
 struct ControlKeyRoute {
   bool to_page = false;
 };
@@ -23,6 +24,7 @@ bool is_control_character_key(const GdkEventKey* event) {
   const auto mods = event->state & gtk_accelerator_get_default_mod_mask();
   const guint key = gdk_keyval_to_lower(event->keyval);
   if (mods == (GDK_CONTROL_MASK | GDK_SHIFT_MASK)) return key == GDK_KEY_c || key == GDK_KEY_v;
+  if (mods == GDK_MOD1_MASK) return key >= GDK_KEY_a && key <= GDK_KEY_z;
   if (mods != GDK_CONTROL_MASK) return false;
   if (key >= GDK_KEY_a && key <= GDK_KEY_z) return true;
   switch (key) {

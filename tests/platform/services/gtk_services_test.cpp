@@ -152,6 +152,21 @@ TEST_F(AppMenuTest, AcceleratorsBelongToPageItemsAndShellRolesButNotToEditing) {
   EXPECT_TRUE(action_of("Hide Others").empty()) << "no Linux counterpart, not shown";
 }
 
+TEST_F(AppMenuTest, ZoomTwinsPastePlainPageKeysAndMnemonics) {
+  install(R"({"items": [{"kind": "submenu", "text": "View", "mnemonic": "V", "items": [
+    {"kind": "item", "id": "zoom-in", "text": "Zoom In", "accelerator": "CmdOrCtrl+=", "mnemonic": "I"},
+    {"kind": "item", "id": "bold", "text": "Bold", "accelerator": "CmdOrCtrl+B", "pageKeys": true},
+    {"kind": "predefined", "item": "pastePlain", "text": "Paste as Plain Text", "mnemonic": "T"},
+    {"kind": "predefined", "item": "bringAllToFront"}]}]})");
+  EXPECT_EQ(accels("Zoom _In"), (std::vector<std::string>{"<Primary>equal", "<Primary>plus", "<Primary>KP_Add"}));
+  // Bold's keys are the code editor's: the item shows them and GTK binds nothing.
+  EXPECT_TRUE(accels("Bold").empty());
+  EXPECT_FALSE(action_of("Bold").empty());
+  // The web view has no key of its own for a plain paste: this one is a real accelerator.
+  EXPECT_EQ(accels("Paste as Plain _Text"), std::vector<std::string>{"<Primary><Shift>v"});
+  EXPECT_TRUE(action_of("Bring All to Front").empty()) << "no Linux counterpart, not shown";
+}
+
 TEST_F(AppMenuTest, ShortcutsOfStandardItemsLastOnlyAsLongAsTheirMenu) {
   menu_->install(AppMenu::default_menu("Ruvo"));
   EXPECT_EQ(accels("Quit"), std::vector<std::string>{"<Primary>q"});

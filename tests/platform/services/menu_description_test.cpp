@@ -118,5 +118,57 @@ TEST(MenuLabels, UnderscoresStayVisible) {
   EXPECT_EQ(menu_label("Save"), "Save");
 }
 
+TEST(MenuLabels, MnemonicMarksItsLetterOrIsAdded) {
+  struct Case {
+    const char* text;
+    const char* mnemonic;
+    const char* label;
+  } cases[] = {
+      {"File", "F", "_File"},
+      {"Save As…", "a", "Save _As…"},
+      {"Export as HTML…", "H", "Export as _HTML…"},
+      {"my_file.md", "f", "my___file.md"},
+      {"Close Folder", "l", "C_lose Folder"},
+      {"ファイル", "F", "ファイル (_F)"},
+      {"Heading 1", "1", "Heading _1"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(menu_label(c.text, c.mnemonic), c.label) << c.text;
+}
+
+TEST(MenuDescription, MnemonicsAndPageKeysReadBack) {
+  auto menu = MenuDescription::parse(Json::parse(R"({"items": [{"kind": "submenu", "text": "Format", "mnemonic": "o",
+      "items": [{"kind": "item", "id": "bold", "text": "Bold", "accelerator": "CmdOrCtrl+B", "pageKeys": true,
+                 "mnemonic": "B"}, {"kind": "predefined", "item": "undo", "mnemonic": "U"}]}]})"));
+  ASSERT_TRUE(menu.ok()) << menu.error();
+  Json back = menu->to_json();
+  EXPECT_EQ(back["items"][0]["mnemonic"], "o");
+  EXPECT_EQ(back["items"][0]["items"][0]["pageKeys"], true);
+  EXPECT_EQ(back["items"][0]["items"][0]["mnemonic"], "B");
+  EXPECT_EQ(back["items"][0]["items"][1]["mnemonic"], "U");
+  struct Bad {
+    const char* mnemonic;
+    const char* error;
+  } bad[] = {
+      {R"("ab")", "invalid menu: \"mnemonic\" must be one letter or digit"},
+      {R"("_")", "invalid menu: \"mnemonic\" must be one letter or digit"},
+      {"1", "invalid menu: \"mnemonic\" must be a string"},
+  };
+  for (const auto& c : bad) {
+    auto parsed = MenuDescription::parse(Json::parse(
+        std::string(R"({"items": [{"kind": "item", "id": "a", "text": "x", "mnemonic": )") + c.mnemonic + "}]}"));
+    ASSERT_FALSE(parsed.ok()) << c.mnemonic;
+    EXPECT_EQ(parsed.error(), c.error) << c.mnemonic;
+  }
+}
+
+TEST(Accelerators, ZoomKeysAnswerToTheirTwins) {
+  EXPECT_EQ(accelerator_twins("<Primary>equal"), (std::vector<std::string>{"<Primary>plus", "<Primary>KP_Add"}));
+  EXPECT_EQ(accelerator_twins("<Primary>minus"), (std::vector<std::string>{"<Primary>KP_Subtract"}));
+  EXPECT_EQ(accelerator_twins("<Primary>0"), (std::vector<std::string>{"<Primary>KP_0"}));
+  EXPECT_TRUE(accelerator_twins("<Primary>s").empty());
+  EXPECT_TRUE(accelerator_twins("0").empty());
+  EXPECT_TRUE(accelerator_twins("<Primary><Alt>1").empty());
+}
+
 }  // namespace
 }  // namespace ruvo::platform

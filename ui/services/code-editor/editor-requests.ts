@@ -1,7 +1,14 @@
 import { Injectable, signal } from '@angular/core';
 
-/** What the menu can ask of the code editor: its own Find or Find and Replace widget. */
-export type EditorRequestKind = 'find' | 'replace';
+/** What the menu can ask of the code editor: its own Find or Find and Replace widget, or a format command. */
+export type EditorRequestKind =
+  | 'find'
+  | 'replace'
+  | 'bold'
+  | 'italic'
+  | 'code'
+  | 'link'
+  | `heading${1 | 2 | 3 | 4 | 5 | 6}`;
 
 export interface EditorRequest {
   readonly kind: EditorRequestKind;

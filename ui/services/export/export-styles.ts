@@ -14,11 +14,11 @@ function rulesOf(sheet: CSSStyleSheet): CSSRule[] {
 
 /**
  * The preview's rules as the page has them, with every `--ruvo-*` colour they use given its
- * current value (the theme in use) and the zoom at 1, and a page body that matches the preview's
+ * value at `themed` (the rendered copy, in the theme the export is made in) and the zoom at 1, and a page body that matches the preview's
  * background: what an exported document needs to look like the preview, and nothing of the
  * application around it.
  */
-export function previewStyles(doc: Document): string {
+export function previewStyles(doc: Document, themed: Element = doc.documentElement): string {
   const rules: string[] = [];
   for (const sheet of Array.from(doc.styleSheets)) {
     for (const rule of rulesOf(sheet)) {
@@ -30,7 +30,7 @@ export function previewStyles(doc: Document): string {
   const fontFamily = view ? view.getComputedStyle(doc.body).fontFamily : '';
   const page = `body { margin: 0; background: var(--ruvo-surface); color: var(--ruvo-text);${fontFamily ? ` font-family: ${fontFamily};` : ''} }`;
   const css = [page, ...rules].join('\n');
-  const root = view ? view.getComputedStyle(doc.documentElement) : null;
+  const root = view ? view.getComputedStyle(themed) : null;
   const names = new Set(Array.from(css.matchAll(/var\((--[\w-]+)/g), (m) => m[1]));
   const values = Array.from(names, (name) => {
     const value = name === '--ruvo-zoom' ? '1' : (root?.getPropertyValue(name).trim() ?? '');

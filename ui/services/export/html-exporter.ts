@@ -8,10 +8,13 @@ import { EditorStore } from '../../session/editor-store';
 import { SessionErrors } from '../../session/session-errors';
 import { SessionPickers } from '../../session/session-pickers';
 import { UNTITLED_NAME, WorkspaceStore } from '../../session/workspace-store';
-import { ThemeService } from '../theme.service';
 import { inlineMathFonts, previewStyles, usedMathFonts } from './export-styles';
 import { canRender } from './document-output';
 import { RenderedCopies } from './rendered-copy';
+import { SettingsStore } from '../settings/settings-store';
+import { ThemeService } from '../theme.service';
+import { pointLinksAtPrefixedIds } from './copy-fixups';
+import { CopyPictures } from './copy-pictures';
 import { buildStandaloneHtml, exportFileName, exportTitle, usesMath } from './standalone-html';
 
 export const EXPORT_FILTERS: readonly FileFilter[] = [{ name: 'HTML', extensions: ['html', 'htm'] }];
@@ -31,6 +34,8 @@ export class HtmlExporter {
   private readonly editor = inject(EditorStore);
   private readonly errors = inject(SessionErrors);
   private readonly pickers = inject(SessionPickers);
+  private readonly pictures = inject(CopyPictures);
+  private readonly settings = inject(SettingsStore);
   private readonly theme = inject(ThemeService);
   private readonly translate = inject(TranslateService);
   private readonly copies = inject(RenderedCopies);
@@ -60,14 +65,17 @@ export class HtmlExporter {
 
   /** The whole page; the copy's stylesheets are read while it is still on the page. */
   private async page(path: string | null): Promise<string> {
-    const copy = await this.copies.render(this.editor.content(), this.theme.resolvedTheme());
+    // An exported page is light whatever the window shows, unless the user chose its theme.
+    const theme = this.settings.exportInWindowTheme() ? this.theme.resolvedTheme() : 'light';
+    const copy = await this.copies.render(this.editor.content(), theme, this.pictures.forCopy());
     try {
+      pointLinksAtPrefixedIds(copy.content);
       const body = copy.content.innerHTML;
       return buildStandaloneHtml({
         body,
         title: exportTitle(body, path, UNTITLED_NAME),
         lang: this.translate.getCurrentLang() || 'en',
-        styles: previewStyles(this.document),
+        styles: previewStyles(this.document, copy.content),
         mathStyles: usesMath(body) ? await this.mathStyles(copy.content) : null,
       });
     } finally {

@@ -1,8 +1,13 @@
+import { DOCUMENT } from '@angular/common';
 import { Injectable, inject } from '@angular/core';
+import { TranslateService } from '@ngx-translate/core';
 import { NativeBridge } from '../../bridge/native-bridge';
 import { EditorStore } from '../../session/editor-store';
 import { SessionErrors } from '../../session/session-errors';
-import { WorkspaceStore } from '../../session/workspace-store';
+import { UNTITLED_NAME, WorkspaceStore } from '../../session/workspace-store';
+import { prepareForPaper } from './copy-fixups';
+import { CopyPictures } from './copy-pictures';
+import { exportBaseName, exportTitle } from './standalone-html';
 import { canRender } from './document-output';
 import { RenderedCopies } from './rendered-copy';
 
@@ -19,6 +24,9 @@ export class Printer {
   private readonly editor = inject(EditorStore);
   private readonly errors = inject(SessionErrors);
   private readonly copies = inject(RenderedCopies);
+  private readonly pictures = inject(CopyPictures);
+  private readonly translate = inject(TranslateService);
+  private readonly document = inject(DOCUMENT);
   private printing = false;
 
   async print(): Promise<void> {
@@ -26,11 +34,21 @@ export class Printer {
     this.printing = true;
     try {
       // Paper is light whatever the theme.
-      const copy = await this.copies.render(this.editor.content(), 'light');
+      const copy = await this.copies.render(this.editor.content(), 'light', this.pictures.forCopy());
+      const path = this.workspace.activePath();
+      const title = exportTitle(copy.content.innerHTML, path, UNTITLED_NAME);
+      prepareForPaper(copy.content, {
+        done: String(this.translate.instant('preview.taskDone')),
+        open: String(this.translate.instant('preview.taskOpen')),
+      });
+      // The page's title names the print job and the PDF's title.
+      const before = this.document.title;
+      this.document.title = title;
       try {
-        if (this.bridge.isDesktop) await this.bridge.invoke('print:print');
+        if (this.bridge.isDesktop) await this.bridge.invoke('print:print', { fileName: exportBaseName(path) ?? UNTITLED_NAME });
         else window.print();
       } finally {
+        this.document.title = before;
         copy.remove();
       }
     } catch (err) {

@@ -7,6 +7,7 @@ import { MermaidDiagrams } from '../markdown/mermaid-diagrams';
 import { usedMathFonts } from './export-styles';
 import { PrintCopyComponent } from './print-copy.component';
 import { usesMath } from './standalone-html';
+import { PictureReader, embedLocalPictures } from './copy-fixups';
 
 /** A rendered copy of the document on the page; remove it once printed or exported. */
 export interface RenderedCopy {
@@ -37,9 +38,19 @@ export class RenderedCopies {
   private readonly mathStylesheet = inject(MathStylesheet);
   private readonly diagrams = inject(MermaidDiagrams);
 
-  async render(source: string, theme: HighlightTheme): Promise<RenderedCopy> {
+  /**
+   * `pictures`: the document's own pictures go in (the preview shows them), read through `read`
+   * relative to `documentPath`. The copy is in the light theme: paper and exported pages are
+   * light whatever the window shows.
+   */
+  async render(
+    source: string,
+    theme: HighlightTheme,
+    pictures: { readonly documentPath: string | null; readonly read: PictureReader } | null = null,
+  ): Promise<RenderedCopy> {
     const ref = createComponent(PrintCopyComponent, { environmentInjector: this.injector });
     const host = ref.location.nativeElement as HTMLElement;
+    host.setAttribute('data-theme', theme === 'dark' ? 'ruvo-dark' : 'ruvo-light');
     const remove = () => {
       host.remove();
       ref.destroy();
@@ -55,6 +66,7 @@ export class RenderedCopies {
         await this.loadMathFonts(content);
       }
       await this.diagrams.drawIn(content, theme, (svg) => this.renderer.toSvgNodes(svg));
+      if (pictures) await embedLocalPictures(content, pictures.documentPath, pictures.read);
       await this.document.fonts?.ready;
       return { content, remove };
     } catch (error) {

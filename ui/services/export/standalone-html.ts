@@ -57,7 +57,8 @@ export function exportFileName(path: string | null, untitled: string): string {
   return `${exportBaseName(path) ?? untitled}.html`;
 }
 
-function exportBaseName(path: string | null): string | null {
+/** The document's file name without its extension; null while it is untitled. */
+export function exportBaseName(path: string | null): string | null {
   const name = path?.split('/').pop() ?? '';
   const dot = name.lastIndexOf('.');
   const base = dot > 0 ? name.slice(0, dot) : name;

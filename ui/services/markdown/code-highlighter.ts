@@ -57,7 +57,10 @@ const GRAMMARS: Readonly<Record<string, () => Promise<GrammarModule>>> = {
 
 /**
  * Shiki with the JavaScript regex engine in forgiving mode: patterns it cannot
- * compile are skipped instead of failing the whole grammar. The core, the
+ * compile are skipped instead of failing the whole grammar. The engine targets
+ * ES2018 patterns: with its default it writes patterns with the `v` flag where
+ * the runtime has one, and JavaScriptCore (WebKit) reads some of those
+ * differently from V8, so a TypeScript line came out as one token there. The core, the
  * engine and the two themes are fetched together on first need; each grammar
  * when a block first asks for it.
  */
@@ -71,7 +74,7 @@ export async function loadShikiHighlighter(): Promise<CodeHighlighter> {
   const shiki = await core.createHighlighterCore({
     themes: [light.default, dark.default],
     langs: [],
-    engine: engine.createJavaScriptRegexEngine({ forgiving: true }),
+    engine: engine.createJavaScriptRegexEngine({ forgiving: true, target: 'ES2018' }),
   });
   const loaded = new Set<string>();
   return {

@@ -26,6 +26,7 @@ import { MarkdownRenderer } from './markdown-renderer';
 import { MathStylesheet } from './math-stylesheet';
 import { MermaidDiagrams } from './mermaid-diagrams';
 import { DeferredBlocks, scrollViewport } from './deferred-blocks';
+import { findTextRanges } from './text-find';
 import { DOCUMENT_ID_PREFIX } from './preview-sanitizer';
 import { LocalImages, SHOW_IMAGES_ATTRIBUTE } from './local-images';
 import { LineAnchor, lineForOffset, LineTarget, offsetForLine } from './scroll-sync';
@@ -121,7 +122,7 @@ export class MarkdownPreviewComponent {
   /** The scroll offset this component set last, until its scroll event has been seen. */
   private ownScrollTop: number | null = null;
   /** The line the editor asked for, kept while the editor leads so paints can put it back in place. */
-  private followedLine: number | null = null;
+  private followedLine: LineTarget | null = null;
   /** The heading or note a link went to, kept at the top the same way until the user scrolls. */
   private followedElement: Element | null = null;
 
@@ -135,9 +136,9 @@ export class MarkdownPreviewComponent {
     effect(() => {
       const target = this.followLine();
       if (target === null) return;
-      this.followedLine = target.line;
+      this.followedLine = target;
       this.followedElement = null;
-      untracked(() => this.scrollToLine(target.line));
+      untracked(() => this.scrollToLine(target));
     });
     effect(() => {
       this.documentPath();
@@ -273,9 +274,11 @@ export class MarkdownPreviewComponent {
     this.ownScrollTop = element.scrollTop;
   }
 
-  private scrollToLine(line: number): void {
+  private scrollToLine(target: LineTarget): void {
     const element = this.host.nativeElement;
-    const top = Math.round(offsetForLine(this.anchors(), line));
+    const end = element.scrollHeight - element.clientHeight;
+    const top =
+      target.edge === 'start' ? 0 : target.edge === 'end' ? end : Math.round(offsetForLine(this.anchors(), target.line));
     if (Math.abs(element.scrollTop - top) < 1) return;
     element.scrollTop = top;
     // The browser clamps the offset; its scroll event will report what it kept.
@@ -385,6 +388,19 @@ export class MarkdownPreviewComponent {
   /** Brings the heading or note a fragment names to the top, as a `#fragment` link does. */
   showFragment(fragment: string): void {
     this.scrollToFragment(fragment);
+  }
+
+  /**
+   * Every place `query` occurs in the rendered document, in order. The blocks still waiting to be
+   * sanitised whose markup holds it are sanitised first, so a match far down is found too.
+   */
+  findText(query: string): Range[] {
+    if (query === '') return [];
+    const needle = query.toLocaleLowerCase();
+    if (this.deferred && this.deferred.pending > 0 && this.deferred.revealWhere((html) => html.toLocaleLowerCase().includes(needle)) > 0) {
+      this.drawDiagrams();
+    }
+    return findTextRanges(this.content().nativeElement, query);
   }
 
   /** Scrolls to the element a `#fragment` link names: a heading or a footnote. */

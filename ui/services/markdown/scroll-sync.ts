@@ -2,6 +2,8 @@
 export interface LineTarget {
   /** Zero-based, fractional: 12.5 is halfway through the thirteenth line. */
   readonly line: number;
+  /** The pane asking is at its very start or end: the other goes to its own start or end, whatever the line. */
+  readonly edge?: 'start' | 'end';
 }
 
 /** A painted block: the source lines it shows and where it sits in the scroll container. */

@@ -1,5 +1,4 @@
 import { DestroyRef, effect, inject, untracked } from '@angular/core';
-import { TranslateService } from '@ngx-translate/core';
 import { NativeBridge } from '../../bridge/native-bridge';
 import { WorkspaceCoordinator } from '../../session/workspace-coordinator';
 import { WorkspaceStore } from '../../session/workspace-store';
@@ -14,7 +13,8 @@ import { TerminalStore } from '../../terminal/terminal-store';
 import { GoToFile } from '../../session/go-to-file';
 import { SidebarPanel } from '../../session/sidebar-panel';
 import { ZOOM_STEP } from '../settings/settings-record';
-import { MenuEnabledState, MenuHandlers, MenuShortcut, acceleratorLabel } from './menu-model';
+import { MenuEnabledState, MenuHandlers, MenuShortcut } from './menu-model';
+import { ShortcutsPanel } from './shortcuts-panel';
 
 /**
  * The root component's part in the native menu (call it from the root's constructor): rebuild the
@@ -32,20 +32,14 @@ export function wireMenuBar(): void {
   const coordinator = inject(WorkspaceCoordinator);
   const updates = inject(UpdateStore);
   const editorRequests = inject(EditorRequests);
-  const bridge = inject(NativeBridge);
-  const translate = inject(TranslateService);
   const output = inject(DocumentOutput);
   const terminal = inject(TerminalStore);
   const sidebar = inject(SidebarPanel);
   const goTo = inject(GoToFile);
   const history = inject(LocalHistory);
 
-  // The list goes to the shell's message dialog: one line per shortcut, the keys first.
-  const showShortcuts = (shortcuts: readonly MenuShortcut[]) => {
-    const message = shortcuts.map((s) => `${acceleratorLabel(s.accelerator)}\t${s.text}`).join('\n');
-    const title = String(translate.instant('menu.help.shortcuts'));
-    void bridge.invoke('dialog:message', { title, message }).catch(() => undefined);
-  };
+  const shortcutsPanel = inject(ShortcutsPanel);
+  const showShortcuts = (shortcuts: readonly MenuShortcut[]) => shortcutsPanel.open(shortcuts);
 
   const handlers: MenuHandlers = {
     newDocument: () => void coordinator.newDocument(),
@@ -72,6 +66,7 @@ export function wireMenuBar(): void {
     goToFile: () => goTo.show(),
     openPreferences: () => void settings.openDialog(),
     setViewMode: (mode) => settings.setViewMode(mode),
+    format: (command) => editorRequests.request(command),
     toggleSidebar: () => settings.toggleSidebar(),
     toggleTerminal: () => terminal.toggle(),
     zoomIn: () => settings.zoomBy(ZOOM_STEP),

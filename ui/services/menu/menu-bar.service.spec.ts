@@ -5,7 +5,7 @@ import { FakeNativeBridge, deferred, flush } from '../../testing/fake-native-bri
 import { provideEnglishTexts, useEnglish } from '../../testing/i18n-testing';
 import es from '../../i18n/es.json';
 import { MENU_EVENT, MenuBarService } from './menu-bar.service';
-import { MenuDescription, MenuEnabledState, MenuEntry, MenuHandlers, MenuShortcut, NOTHING_OPEN, acceleratorLabel, menuShortcuts } from './menu-model';
+import { MenuDescription, MenuEnabledState, MenuEntry, MenuHandlers, MenuShortcut, NOTHING_OPEN, acceleratorLabel, menuShortcuts, withMnemonics } from './menu-model';
 
 type Recorded = { readonly name: keyof MenuHandlers; readonly path?: unknown };
 
@@ -33,6 +33,7 @@ function recordingHandlers(log: Recorded[]): MenuHandlers {
     goToFile: call('goToFile'),
     openPreferences: call('openPreferences'),
     setViewMode: call('setViewMode'),
+    format: call('format'),
     toggleSidebar: call('toggleSidebar'),
     toggleTerminal: call('toggleTerminal'),
     zoomIn: call('zoomIn'),
@@ -114,19 +115,13 @@ function enabledOf(menu: MenuDescription | null, id: string): boolean {
 }
 
 describe('MenuBarService', () => {
-  it('installs the six submenus with every item, shortcut and standard role', async () => {
+  it('installs the seven submenus with every item, shortcut and standard role', async () => {
     const s = await setup();
     await s.menu.install(s.handlers, [], [], 'en');
     const menu = s.installed();
-    expect(menu!.items.map((e) => (e.kind === 'submenu' ? e.text : e.kind))).toEqual(['Ruvo', 'File', 'Edit', 'View', 'Window', 'Help']);
+    expect(menu!.items.map((e) => (e.kind === 'submenu' ? e.text : e.kind))).toEqual(['Ruvo', 'File', 'Edit', 'Format', 'View', 'Window', 'Help']);
     expect(outline(submenu(menu, 'Ruvo'))).toEqual([
-      '<about> About Ruvo',
-      '-',
       'app-check-updates Check for Updates…',
-      '-',
-      '<hide> Hide Ruvo',
-      '<hideOthers> Hide Others',
-      '<showAll> Show All',
       '-',
       'app-quit Quit Ruvo [CmdOrCtrl+Q]',
     ]);
@@ -155,6 +150,7 @@ describe('MenuBarService', () => {
       '<cut> Cut',
       '<copy> Copy',
       '<paste> Paste',
+      '<pastePlain> Paste as Plain Text',
       '<selectAll> Select All',
       '-',
       'edit-find Find [CmdOrCtrl+F]',
@@ -163,20 +159,57 @@ describe('MenuBarService', () => {
       '-',
       'edit-preferences Preferences… [CmdOrCtrl+,]',
     ]);
+    expect(outline(submenu(menu, 'Format'))).toEqual([
+      'format-bold Bold [CmdOrCtrl+B]',
+      'format-italic Italic [CmdOrCtrl+I]',
+      'format-code Inline Code [CmdOrCtrl+Shift+C]',
+      'format-link Link [CmdOrCtrl+K]',
+      '-',
+      ...[1, 2, 3, 4, 5, 6].map((n) => `format-heading-${n} Heading ${n} [CmdOrCtrl+Alt+${n}]`),
+    ]);
+    // The editor takes the format keys itself: the shell shows them and binds nothing.
+    expect(submenu(menu, 'Format').every((e) => e.kind !== 'item' || e.pageKeys === true)).toBe(true);
     expect(outline(submenu(menu, 'View'))).toEqual([
       'view-editor Editor [CmdOrCtrl+1]',
       'view-split Split [CmdOrCtrl+2]',
       'view-preview Preview [CmdOrCtrl+3]',
       '-',
-      'view-toggle-sidebar Toggle Sidebar [CmdOrCtrl+B]',
+      'view-toggle-sidebar Toggle Sidebar [CmdOrCtrl+Shift+L]',
       'view-terminal Terminal [CmdOrCtrl+`]',
       '-',
       'view-zoom-in Zoom In [CmdOrCtrl+=]',
       'view-zoom-out Zoom Out [CmdOrCtrl+-]',
       'view-zoom-reset Reset Zoom [CmdOrCtrl+0]',
     ]);
-    expect(outline(submenu(menu, 'Window'))).toEqual(['<minimize> Minimize', '<fullscreen> Full Screen', '-', '<bringAllToFront> Bring All to Front']);
+    expect(outline(submenu(menu, 'Window'))).toEqual(['<minimize> Minimize', '<fullscreen> Full Screen']);
     expect(outline(submenu(menu, 'Help'))).toEqual(['help-shortcuts Keyboard Shortcuts', '-', '<about> About Ruvo']);
+  });
+
+  it('gives every entry of a level a letter of its own, from its English text where it has none', async () => {
+    const s = await setup();
+    await s.menu.install(s.handlers, ['/n/new.md'], [], 'en');
+    const menu = s.installed()!;
+    const letters = (items: readonly MenuEntry[]) =>
+      items.filter((e) => e.kind !== 'separator').map((e) => ('mnemonic' in e ? e.mnemonic : '?'));
+    expect(letters(menu.items)).toEqual(['R', 'F', 'E', 'O', 'V', 'W', 'H']);
+    expect(letters(submenu(menu, 'File'))).toEqual(['N', 'O', 'F', 'R', 'G', 'S', 'A', 'V', 'E', 'P', 'C', 'L']);
+    const walk = (items: readonly MenuEntry[]): void => {
+      const own = letters(items);
+      expect(new Set(own).size, own.join()).toBe(own.length);
+      items.forEach((e) => e.kind === 'submenu' && walk(e.items));
+    };
+    walk(menu.items);
+    const japanese = withMnemonics(
+      [
+        { kind: 'submenu', text: 'ファイル', items: [] },
+        { kind: 'submenu', text: '編集', items: [] },
+      ],
+      new Map([
+        ['ファイル', 'File'],
+        ['編集', 'Edit'],
+      ]),
+    );
+    expect(japanese.map((e) => ('mnemonic' in e ? e.mnemonic : '?'))).toEqual(['F', 'E']);
   });
 
   it('keeps desktop-reserved Ctrl+Alt off every new shortcut and gives each key to one item', async () => {
@@ -186,7 +219,8 @@ describe('MenuBarService', () => {
     const keys = shortcuts.map((x) => x.accelerator);
     expect(new Set(keys).size).toBe(keys.length);
     const ctrlAlt = shortcuts.filter((x) => /Ctrl\+Alt/.test(x.accelerator)).map((x) => x.text);
-    expect(ctrlAlt).toEqual(['Save All']);
+    // Headings take Ctrl+Alt+1…6, as writers' editors do; desktops do not reserve those.
+    expect(ctrlAlt).toEqual(['Save All', ...[1, 2, 3, 4, 5, 6].map((n) => `Heading ${n}`)]);
     expect(acceleratorLabel('CmdOrCtrl+Shift+S')).toBe('Ctrl+Shift+S');
   });
 
@@ -256,6 +290,10 @@ describe('MenuBarService', () => {
     expect(list).toContainEqual({ text: 'Zoom In', accelerator: 'CmdOrCtrl+=' });
     expect(list).toContainEqual({ text: 'Find', accelerator: 'CmdOrCtrl+F' });
     expect(list.map((x) => x.text)).not.toContain('Keyboard Shortcuts');
+    // The standard items' keys and the editor's own keys are on the list too.
+    expect(list).toContainEqual({ text: 'Full Screen', accelerator: 'F11' });
+    expect(list).toContainEqual({ text: 'Undo', accelerator: 'Ctrl+Z' });
+    expect(list).toContainEqual({ text: 'Go to Line', accelerator: 'Ctrl+G' });
     // The page's own keys follow the menu's: the regions and the editor's Tab switch.
     expect(list.slice(-3)).toEqual([
       { text: 'Next region', accelerator: 'F6' },
@@ -391,7 +429,7 @@ describe('MenuBarService', () => {
     s.translate.setTranslation('es', es);
     await s.menu.install(s.handlers, [], ['/p/proyecto'], 'es');
     const menu = s.installed();
-    expect(menu!.items.map((e) => (e.kind === 'submenu' ? e.text : ''))).toEqual(['Ruvo', es.menu.file.title, es.menu.edit.title, es.menu.view.title, es.menu.window.title, es.menu.help.title]);
+    expect(menu!.items.map((e) => (e.kind === 'submenu' ? e.text : ''))).toEqual(['Ruvo', es.menu.file.title, es.menu.edit.title, es.menu.format.title, es.menu.view.title, es.menu.window.title, es.menu.help.title]);
     expect(outline(submenu(menu, es.menu.file.title, es.menu.file.openRecent))).toEqual([`recent-folder-0 proyecto${es.menu.file.folderSuffix}`]);
     expect(findItem(menu!.items, 'file-save')).toMatchObject({ text: es.menu.file.save });
   });

@@ -48,7 +48,8 @@ export class MenuBarService {
     const state = this.lastEnabledState;
     try {
       const text = (key: string) => String(this.translate.instant(key, undefined, language));
-      const built = buildMenu(text, recentFiles, recentFolders, handlers, state);
+      const english = (key: string) => String(this.translate.instant(key, undefined, 'en'));
+      const built = buildMenu(text, recentFiles, recentFolders, handlers, state, english);
       await this.listenForActivations();
       if (version !== this.installVersion) {
         return;

@@ -1,5 +1,10 @@
 import { baseName } from '../../session/names';
 import type { ViewMode } from '../settings/settings-record';
+import { editorShortcuts } from './editor-shortcuts';
+import type { EditorRequestKind } from '../code-editor/editor-requests';
+
+/** The code editor's requests that format text. */
+export type FormatRequest = Exclude<EditorRequestKind, 'find' | 'replace'>;
 
 /** The window shell's menu description (see the `menu:set_app_menu` command). */
 export type PredefinedItem =
@@ -8,6 +13,7 @@ export type PredefinedItem =
   | 'cut'
   | 'copy'
   | 'paste'
+  | 'pastePlain'
   | 'selectAll'
   | 'minimize'
   | 'fullscreen'
@@ -17,11 +23,33 @@ export type PredefinedItem =
   | 'showAll'
   | 'bringAllToFront';
 
+/** `mnemonic`: the letter Alt picks the entry by (a menu) or that picks it inside an open menu. */
 export type MenuEntry =
-  | { readonly kind: 'submenu'; readonly text: string; readonly items: readonly MenuEntry[] }
-  | { readonly kind: 'item'; readonly id: string; readonly text: string; readonly accelerator?: string; readonly enabled?: boolean }
+  | { readonly kind: 'submenu'; readonly text: string; readonly items: readonly MenuEntry[]; readonly mnemonic?: string }
+  | {
+      readonly kind: 'item';
+      readonly id: string;
+      readonly text: string;
+      readonly accelerator?: string;
+      /** The accelerator is shown and left to the page, which takes those keys where they apply. */
+      readonly pageKeys?: boolean;
+      readonly enabled?: boolean;
+      readonly mnemonic?: string;
+    }
   | { readonly kind: 'separator' }
-  | { readonly kind: 'predefined'; readonly item: PredefinedItem; readonly text: string };
+  | { readonly kind: 'predefined'; readonly item: PredefinedItem; readonly text: string; readonly mnemonic?: string };
+
+/** The shortcuts the window shell gives its standard items (GNOME's), as the help list shows them. */
+export const ROLE_ACCELERATORS: Partial<Readonly<Record<PredefinedItem, string>>> = {
+  undo: 'Ctrl+Z',
+  redo: 'Ctrl+Shift+Z',
+  cut: 'Ctrl+X',
+  copy: 'Ctrl+C',
+  paste: 'Ctrl+V',
+  pastePlain: 'Ctrl+Shift+V',
+  selectAll: 'Ctrl+A',
+  fullscreen: 'F11',
+};
 
 export interface MenuDescription {
   readonly items: readonly MenuEntry[];
@@ -50,6 +78,8 @@ export interface MenuHandlers {
   goToFile(): void;
   openPreferences(): void;
   setViewMode(mode: ViewMode): void;
+  /** A format command on the code editor's selection (bold, italic, inline code, link, a heading). */
+  format(command: FormatRequest): void;
   toggleSidebar(): void;
   toggleTerminal(): void;
   zoomIn(): void;
@@ -64,11 +94,15 @@ export interface MenuShortcut {
   readonly accelerator: string;
 }
 
-/** Every item of `items` (and its submenus) that has an accelerator, in menu order. */
+/** Every item of `items` (and its submenus) that has a shortcut, standard items included, in menu order. */
 export function menuShortcuts(items: readonly MenuEntry[]): MenuShortcut[] {
   return items.flatMap((entry): MenuShortcut[] => {
     if (entry.kind === 'submenu') {
       return menuShortcuts(entry.items);
+    }
+    if (entry.kind === 'predefined') {
+      const accelerator = ROLE_ACCELERATORS[entry.item];
+      return accelerator ? [{ text: entry.text, accelerator }] : [];
     }
     return entry.kind === 'item' && entry.accelerator ? [{ text: entry.text, accelerator: entry.accelerator }] : [];
   });
@@ -85,6 +119,33 @@ export function pageShortcuts(text: (key: string) => string): MenuShortcut[] {
     { text: text('menu.help.previousRegion'), accelerator: 'Shift+F6' },
     { text: text('menu.help.tabMovesFocus'), accelerator: 'Ctrl+M' },
   ];
+}
+
+/** Letters and digits of `text`, word initials first, lower-cased. */
+function mnemonicCandidates(text: string): string[] {
+  const lower = text.toLowerCase();
+  const initials = [...lower.matchAll(/(?:^|[^a-z0-9])([a-z0-9])/g)].map((m) => m[1]);
+  const letters = [...lower].filter((c) => /[a-z0-9]/.test(c));
+  return [...new Set([...initials, ...letters])];
+}
+
+/**
+ * Gives each entry of every level its own mnemonic: a word's first letter where one is free, else
+ * any free letter of its text, else (a text in another script) one of its English text
+ * (`english`, by translated text), which the shell then shows after the text. An entry with no
+ * free letter gets none.
+ */
+export function withMnemonics(items: readonly MenuEntry[], english: ReadonlyMap<string, string>): MenuEntry[] {
+  const used = new Set<string>();
+  return items.map((entry): MenuEntry => {
+    if (entry.kind === 'separator') return entry;
+    const own = mnemonicCandidates(entry.text);
+    const candidates = own.length > 0 ? own : mnemonicCandidates(english.get(entry.text) ?? '');
+    const mnemonic = candidates.find((c) => !used.has(c));
+    if (mnemonic) used.add(mnemonic);
+    const marked = mnemonic ? { ...entry, mnemonic: mnemonic.toUpperCase() } : entry;
+    return marked.kind === 'submenu' ? { ...marked, items: withMnemonics(marked.items, english) } : marked;
+  });
 }
 
 /** An accelerator as Linux writes it: "CmdOrCtrl+Shift+S" reads "Ctrl+Shift+S". */
@@ -125,18 +186,25 @@ export interface BuiltMenu {
 }
 
 /**
- * The whole application menu: the "Ruvo" submenu, File (with Open Recent), Edit, View, Window and
- * Help, every
- * text looked up through `text`, the items of ENABLED_RULES set from `state`.
+ * The whole application menu: the "Ruvo" submenu, File (with Open Recent), Edit, Format, View,
+ * Window and Help, every text looked up through `lookup` (and `english`, for the mnemonics of texts in
+ * another script), each entry with a mnemonic, the items of ENABLED_RULES set from `state`.
  */
 export function buildMenu(
-  text: (key: string) => string,
+  lookup: (key: string) => string,
   recentFiles: readonly string[],
   recentFolders: readonly string[],
   handlers: MenuHandlers,
   state: MenuEnabledState,
+  english: (key: string) => string = lookup,
 ): BuiltMenu {
   const actions = new Map<string, () => void>();
+  const englishTexts = new Map<string, string>();
+  const text = (key: string): string => {
+    const translated = lookup(key);
+    englishTexts.set(translated, english(key));
+    return translated;
+  };
   const separator: MenuEntry = { kind: 'separator' };
   const plain = (id: string, label: string, action: () => void, accelerator?: string): MenuEntry => {
     actions.set(id, action);
@@ -152,6 +220,10 @@ export function buildMenu(
   const item = (id: string, key: string, action: () => void, accelerator?: string): MenuEntry =>
     plain(id, text(key), action, accelerator);
   const role = (name: PredefinedItem, key: string): MenuEntry => ({ kind: 'predefined', item: name, text: text(key) });
+  const formatItem = (id: string, key: string, command: FormatRequest, accelerator: string): MenuEntry & { kind: 'item' } => ({
+    ...(item(id, key, () => handlers.format(command), accelerator) as MenuEntry & { kind: 'item' }),
+    pageKeys: true,
+  });
 
   const recent: MenuEntry[] = [];
   recentFiles.forEach((path, i) => {
@@ -173,14 +245,9 @@ export function buildMenu(
       {
         kind: 'submenu',
         text: 'Ruvo',
+        // About is under Help, where Linux desktops put it; they have no Hide or Show All.
         items: [
-          role('about', 'menu.app.about'),
-          separator,
           item('app-check-updates', 'menu.app.checkUpdates', () => handlers.checkForUpdates()),
-          separator,
-          role('hide', 'menu.app.hide'),
-          role('hideOthers', 'menu.app.hideOthers'),
-          role('showAll', 'menu.app.showAll'),
           separator,
           item('app-quit', 'menu.app.quit', () => handlers.quit(), 'CmdOrCtrl+Q'),
         ],
@@ -217,6 +284,7 @@ export function buildMenu(
           role('cut', 'menu.edit.cut'),
           role('copy', 'menu.edit.copy'),
           role('paste', 'menu.edit.paste'),
+          role('pastePlain', 'menu.edit.pastePlain'),
           role('selectAll', 'menu.edit.selectAll'),
           separator,
           item('edit-find', 'menu.edit.find', () => handlers.find(), 'CmdOrCtrl+F'),
@@ -228,13 +296,29 @@ export function buildMenu(
       },
       {
         kind: 'submenu',
+        text: text('menu.format.title'),
+        // The editor takes these keys itself (pageKeys): elsewhere they stay the focused field's.
+        items: [
+          formatItem('format-bold', 'menu.format.bold', 'bold', 'CmdOrCtrl+B'),
+          formatItem('format-italic', 'menu.format.italic', 'italic', 'CmdOrCtrl+I'),
+          formatItem('format-code', 'menu.format.code', 'code', 'CmdOrCtrl+Shift+C'),
+          formatItem('format-link', 'menu.format.link', 'link', 'CmdOrCtrl+K'),
+          separator,
+          ...([1, 2, 3, 4, 5, 6] as const).map((level) => ({
+            ...formatItem(`format-heading-${level}`, 'menu.format.heading', `heading${level}`, `CmdOrCtrl+Alt+${level}`),
+            text: `${text('menu.format.heading')} ${level}`,
+          })),
+        ],
+      },
+      {
+        kind: 'submenu',
         text: text('menu.view.title'),
         items: [
           item('view-editor', 'menu.view.editor', () => handlers.setViewMode('editor'), 'CmdOrCtrl+1'),
           item('view-split', 'menu.view.split', () => handlers.setViewMode('split'), 'CmdOrCtrl+2'),
           item('view-preview', 'menu.view.preview', () => handlers.setViewMode('preview'), 'CmdOrCtrl+3'),
           separator,
-          item('view-toggle-sidebar', 'menu.view.toggleSidebar', () => handlers.toggleSidebar(), 'CmdOrCtrl+B'),
+          item('view-toggle-sidebar', 'menu.view.toggleSidebar', () => handlers.toggleSidebar(), 'CmdOrCtrl+Shift+L'),
           item('view-terminal', 'menu.view.terminal', () => handlers.toggleTerminal(), 'CmdOrCtrl+`'),
           separator,
           item('view-zoom-in', 'menu.view.zoomIn', () => handlers.zoomIn(), 'CmdOrCtrl+='),
@@ -248,8 +332,6 @@ export function buildMenu(
         items: [
           role('minimize', 'menu.window.minimize'),
           role('fullscreen', 'menu.window.fullscreen'),
-          separator,
-          role('bringAllToFront', 'menu.window.bringAllToFront'),
         ],
       },
       {
@@ -263,6 +345,7 @@ export function buildMenu(
       },
     ],
   };
-  const shortcuts = [...menuShortcuts(menu.items), ...pageShortcuts(text)];
-  return { menu, actions };
+  const marked: MenuDescription = { items: withMnemonics(menu.items, englishTexts) };
+  const shortcuts = [...menuShortcuts(marked.items), ...editorShortcuts(text), ...pageShortcuts(text)];
+  return { menu: marked, actions };
 }

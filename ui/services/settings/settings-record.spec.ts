@@ -47,6 +47,8 @@ describe('settings normalisation', () => {
     ['autosave', 1, false],
     ['previewLocalImages', true, true],
     ['previewLocalImages', 'true', false],
+    ['exportInWindowTheme', true, true],
+    ['exportInWindowTheme', 'yes', false],
     ['lastSession', { folder: '/w', file: '/w/a.md', line: 3, column: 7, scrollProgress: 0.5 }, { folder: '/w', file: '/w/a.md', line: 3, column: 7, scrollProgress: 0.5 }],
     ['lastSession', { folder: null, file: '/a.md' }, { folder: null, file: '/a.md', line: 1, column: 1, scrollProgress: 0 }],
     ['lastSession', { folder: '/w', file: 'a.md', line: 0, column: 2.5, scrollProgress: 7 }, { folder: '/w', file: null, line: 1, column: 1, scrollProgress: 1 }],

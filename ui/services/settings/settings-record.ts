@@ -34,6 +34,8 @@ export interface SettingsRecord {
   readonly terminalIntegration: boolean;
   /** The versions each save replaces, kept on this computer, and how many of them. */
   readonly localHistory: LocalHistorySettings;
+  /** An exported page takes the window's theme; off (the default), it is light whatever the window shows. */
+  readonly exportInWindowTheme: boolean;
 }
 
 /** Limits of the local history; 0 lifts a limit. */
@@ -114,6 +116,7 @@ export const DEFAULT_SETTINGS: SettingsRecord = {
   terminalHeight: DEFAULT_TERMINAL_HEIGHT,
   terminalIntegration: true,
   localHistory: DEFAULT_LOCAL_HISTORY,
+  exportInWindowTheme: false,
 };
 
 export function clampTerminalHeight(height: unknown): number {
@@ -210,6 +213,7 @@ export function normalizeSettings(raw: unknown): SettingsRecord {
     terminalHeight: clampTerminalHeight(r['terminalHeight']),
     terminalIntegration: bool(r['terminalIntegration'], DEFAULT_SETTINGS.terminalIntegration),
     localHistory: normalizeLocalHistory(r['localHistory']),
+    exportInWindowTheme: bool(r['exportInWindowTheme'], DEFAULT_SETTINGS.exportInWindowTheme),
   };
 }
 

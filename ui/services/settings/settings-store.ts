@@ -47,6 +47,7 @@ export class SettingsStore {
   readonly autosave = computed(() => this.record().autosave);
   readonly localHistory = computed(() => this.record().localHistory, { equal: sameLocalHistory });
   readonly previewLocalImages = computed(() => this.record().previewLocalImages);
+  readonly exportInWindowTheme = computed(() => this.record().exportInWindowTheme);
   readonly lastSession = computed(() => this.record().lastSession);
   readonly spellLanguage = computed(() => this.record().spellLanguage);
   readonly terminalHeight = computed(() => this.record().terminalHeight);
@@ -147,6 +148,10 @@ export class SettingsStore {
     this.update({ previewLocalImages });
   }
 
+  setExportInWindowTheme(exportInWindowTheme: boolean): void {
+    this.update({ exportInWindowTheme });
+  }
+
   /** Written only when the place changed, so a session that stands still costs no writes. */
   setLastSession(lastSession: SessionPlace | null): void {
     if (JSON.stringify(lastSession) !== JSON.stringify(this.record().lastSession)) {
@@ -160,6 +165,19 @@ export class SettingsStore {
 
   addRecentFolder(path: string): void {
     this.update({ recentFolders: pushRecent(this.record().recentFolders, path) });
+  }
+
+  /**
+   * Every recent entry through `rename` (an entry moved or renamed within the session), the lists'
+   * order kept and a name that now appears twice kept once, where it came first.
+   */
+  renameRecent(rename: (path: string) => string): void {
+    const remap = (list: readonly string[]) => [...new Set(list.map(rename))];
+    const { recentFiles, recentFolders } = this.record();
+    const files = remap(recentFiles);
+    const folders = remap(recentFolders);
+    const same = (a: readonly string[], b: readonly string[]) => a.length === b.length && a.every((p, i) => p === b[i]);
+    if (!same(files, recentFiles) || !same(folders, recentFolders)) this.update({ recentFiles: files, recentFolders: folders });
   }
 
   removeRecentFile(path: string): void {

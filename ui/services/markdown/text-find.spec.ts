@@ -1,0 +1,20 @@
+import { findTextRanges } from './text-find';
+
+function root(html: string): HTMLElement {
+  const element = document.createElement('div');
+  element.innerHTML = html;
+  return element;
+}
+
+describe('findTextRanges', () => {
+  it.each([
+    { html: '<p>Needle and needle</p>', query: 'needle', found: ['Needle', 'needle'] },
+    { html: '<p>a <strong>bo</strong>ld move, bold</p>', query: 'bold', found: ['bold', 'bold'] },
+    { html: '<p>aaa</p>', query: 'aa', found: ['aa'] },
+    { html: '<p>nothing here</p>', query: 'needle', found: [] },
+    { html: '<p>text</p>', query: '', found: [] },
+    { html: '<h1>日本語の文</h1><p>文字</p>', query: '文', found: ['文', '文'] },
+  ])('finds "$query" in $html', ({ html, query, found }) => {
+    expect(findTextRanges(root(html), query).map((range) => range.toString())).toEqual(found);
+  });
+});
