@@ -192,7 +192,7 @@ describe('MenuBarService', () => {
     const letters = (items: readonly MenuEntry[]) =>
       items.filter((e) => e.kind !== 'separator').map((e) => ('mnemonic' in e ? e.mnemonic : '?'));
     expect(letters(menu.items)).toEqual(['R', 'F', 'E', 'O', 'V', 'W', 'H']);
-    expect(letters(submenu(menu, 'File'))).toEqual(['N', 'O', 'F', 'R', 'G', 'S', 'A', 'V', 'E', 'P', 'C', 'L']);
+    expect(letters(submenu(menu, 'File'))).toEqual(['N', 'O', 'F', 'R', 'G', 'S', 'A', 'V', 'L', 'E', 'P', 'C', 'D']);
     const walk = (items: readonly MenuEntry[]): void => {
       const own = letters(items);
       expect(new Set(own).size, own.join()).toBe(own.length);
