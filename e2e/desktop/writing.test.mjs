@@ -21,6 +21,7 @@ export const KEY = {
   control: '\uE009',
   alt: '\uE00A',
   escape: '\uE00C',
+  backspace: '\uE003',
 };
 
 let fixture;
@@ -233,6 +234,8 @@ describe('writing in the editor', { skip: binary.skip }, () => {
     { what: 'Shift+Tab outdents it', before: '- a\n  - |b', keys: [[KEY.shift], KEY.tab], after: '- a\n- |b' },
     { what: 'Tab on a numbered item renumbers both levels', before: '1. one\n2. |two\n3. three', keys: [KEY.tab], after: '1. one\n   1. |two\n2. three' },
     { what: 'Shift+Tab brings it back in sequence', before: '1. one\n   1. |two\n2. three', keys: [[KEY.shift], KEY.tab], after: '1. one\n2. |two\n3. three' },
+    { what: 'deleting an item renumbers the rest', before: '1. one\n«2. two\n»3. three\n4. four', keys: [KEY.backspace], after: '1. one\n|2. three\n3. four' },
+    { what: 'joining an item to the one above renumbers the rest', before: '1. one\n2. two\n|3. three\n4. four', keys: [KEY.backspace], after: '1. one\n2. two|3. three\n3. four' },
     { what: 'Enter outside a list is a plain break', before: 'text|', keys: [KEY.enter], after: 'text\n|' },
     { what: 'Tab outside a list is the editor\'s own', before: '|text', keys: [KEY.tab], after: '  |text' },
   ];
@@ -244,6 +247,12 @@ describe('writing in the editor', { skip: binary.skip }, () => {
       else await type(keys);
       await eventuallyEqual(markedText, after, what);
     }
+    // One undo takes back a deletion and the renumbering it brought.
+    await setMarked('1. one\n«2. two\n»3. three');
+    await type([KEY.backspace]);
+    await eventuallyEqual(editorText, '1. one\n2. three', 'renumbered after the deletion');
+    await chord([KEY.control], 'z');
+    await eventuallyEqual(editorText, '1. one\n2. two\n3. three', 'one undo restores the item and the numbers');
     await save();
   });
 

@@ -20,6 +20,9 @@ export const FORMAT_COMMANDS: readonly FormatCommand[] = [
 /** The context key that holds while the editor shows Markdown: the writer's keys apply then. */
 const MARKDOWN_KEY = 'ruvoMarkdown';
 
+/** A numbered list item's line. */
+const NUMBERED_ITEM = /^\s*\d+[.)]\s/;
+
 export interface WriterKeys {
   /** Runs a format command on the selection, as its key does; false where it does not apply. */
   run(command: FormatCommand): boolean;
@@ -33,7 +36,9 @@ export interface WriterKeys {
  * and Shift+Tab indent and outdent list items. Each change is one undo step. In Markdown and plain
  * text F1 opens nothing: the editor's command palette is a programmer's tool. The keys are the
  * editor's own commands (not actions), so they stay off its command palette, and they run only
- * on their own keys: typing goes through the editor untouched.
+ * on their own keys: typing goes through the editor untouched. An edit that takes lines out of a
+ * numbered list or puts some in (deleting an item, pasting lines) renumbers the list in the same
+ * undo step; an edit within one line costs one comparison.
  */
 export function installWriterKeys(
   editor: Monaco.editor.IStandaloneCodeEditor,
@@ -45,9 +50,20 @@ export function installWriterKeys(
   let prose = isProse(language);
   const { KeyMod, KeyCode } = monaco;
 
+  /** True while the keys make their own edits, which renumber what they need themselves. */
+  let applying = false;
+
   /** Makes the edits as one undo step; `then` may add edits to the same step, read off the text they left. */
   const apply = (source: string, result: KeyResult | null, then?: (model: Monaco.editor.ITextModel) => readonly TextEdit[]): boolean => {
     if (result === null || editor.getOption(monaco.editor.EditorOption.readOnly)) return false;
+    applying = true;
+    try {
+      return applyEdits(source, result, then);
+    } finally {
+      applying = false;
+    }
+  };
+  const applyEdits = (source: string, result: KeyResult, then?: (model: Monaco.editor.ITextModel) => readonly TextEdit[]): boolean => {
     const s = result.selection;
     const selection = new monaco.Selection(s.startLineNumber, s.startColumn, s.endLineNumber, s.endColumn);
     editor.pushUndoStop();
@@ -120,6 +136,33 @@ export function installWriterKeys(
     renumber,
   );
 
+  // Lines joined or split inside a numbered list: the list follows in the same undo step (no undo
+  // stop between the user's edit and this one). Undo and redo replay what was recorded.
+  const lineEdits = editor.onDidChangeModelContent((event) => {
+    if (applying || event.isUndoing || event.isRedoing || event.isFlush || !context.get()) return;
+    const starts = event.changes
+      .filter((change) => change.range.startLineNumber !== change.range.endLineNumber || change.text.includes('\n'))
+      .map((change) => change.range.startLineNumber);
+    if (starts.length === 0) return;
+    queueMicrotask(() => {
+      const model = editor.getModel();
+      if (!model || applying) return;
+      for (const start of new Set(starts)) {
+        const line = Math.min(start, model.getLineCount());
+        const near = [line - 1, line, line + 1].some((n) => n >= 1 && n <= model.getLineCount() && NUMBERED_ITEM.test(model.getLineContent(n)));
+        if (!near) continue;
+        const edits = renumberList(model, NUMBERED_ITEM.test(model.getLineContent(line)) ? line : Math.min(line + 1, model.getLineCount()));
+        if (edits.length === 0) continue;
+        applying = true;
+        try {
+          editor.executeEdits('ruvo.list', edits.map((edit) => ({ range: edit.range, text: edit.text })));
+        } finally {
+          applying = false;
+        }
+      }
+    });
+  });
+
   // Taken before the editor sees it: its palette's key binding cannot be overridden per editor.
   const noPalette = (event: KeyboardEvent) => {
     if (event.key === 'F1' && prose) {
@@ -132,7 +175,10 @@ export function installWriterKeys(
 
   return {
     run,
-    dispose: () => root?.removeEventListener('keydown', noPalette, true),
+    dispose: () => {
+      root?.removeEventListener('keydown', noPalette, true);
+      lineEdits.dispose();
+    },
     setLanguage: (value) => {
       context.set(value === 'markdown');
       prose = isProse(value);
