@@ -8,17 +8,14 @@
 //   - the good one becomes final at its first start and changes nothing on later starts.
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
-import { createHash } from 'node:crypto';
 import {
   chmodSync,
   copyFileSync,
   cpSync,
   existsSync,
-  lstatSync,
   mkdtempSync,
   readFileSync,
   readdirSync,
-  readlinkSync,
   renameSync,
   rmSync,
   writeFileSync,
@@ -28,6 +25,7 @@ import { join } from 'node:path';
 import { after, describe, it } from 'node:test';
 import { makeFixture } from './fixtures.mjs';
 import { launchApp } from './webdriver.mjs';
+import { snapshot } from './tree-snapshot.mjs';
 
 const installed = process.env.RUVO_INSTALLED_PREFIX;
 const faultLib = process.env.RUVO_WINDOW_FAULT_LIB;
@@ -46,25 +44,6 @@ const made = [];
 after(() => {
   for (const dir of made) rmSync(dir, { recursive: true, force: true });
 });
-
-/** Every file, link and folder under `dir` with its mode and its content's hash. */
-function snapshot(dir) {
-  const out = {};
-  const walk = (at, rel) => {
-    for (const name of readdirSync(at).sort()) {
-      const path = join(at, name);
-      const key = rel ? `${rel}/${name}` : name;
-      const stat = lstatSync(path);
-      if (stat.isSymbolicLink()) out[key] = `link ${readlinkSync(path)}`;
-      else if (stat.isDirectory()) {
-        out[key] = `dir ${(stat.mode & 0o7777).toString(8)}`;
-        walk(path, key);
-      } else out[key] = `${(stat.mode & 0o7777).toString(8)} ${createHash('sha1').update(readFileSync(path)).digest('hex')}`;
-    }
-  };
-  walk(dir, '');
-  return out;
-}
 
 /** A script standing in for the program: the real one runs preloaded with a window fault. */
 function windowFault(tree, fault) {

@@ -8,18 +8,15 @@
 // not offer 0.3.0 again.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { createHash } from 'node:crypto';
 import {
   chmodSync,
   copyFileSync,
   cpSync,
   existsSync,
-  lstatSync,
   mkdirSync,
   mkdtempSync,
   readFileSync,
   readdirSync,
-  readlinkSync,
   rmSync,
   writeFileSync,
 } from 'node:fs';
@@ -29,6 +26,7 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { makeFixture } from './fixtures.mjs';
 import { launchApp } from './webdriver.mjs';
+import { snapshot } from './tree-snapshot.mjs';
 
 const installed = process.env.RUVO_INSTALLED_PREFIX;
 const feedBinary = process.env.RUVO_UPDATE_FEED_BINARY;
@@ -45,25 +43,6 @@ const skip = !installed
 
 const ID = 'dev.ruvo.Ruvo';
 const NEW_VERSION = '0.3.0';
-
-/** Every file, link and folder under `dir` with its mode and its content's hash. */
-function snapshot(dir) {
-  const out = {};
-  const walk = (at, rel) => {
-    for (const name of readdirSync(at).sort()) {
-      const path = join(at, name);
-      const key = rel ? `${rel}/${name}` : name;
-      const stat = lstatSync(path);
-      if (stat.isSymbolicLink()) out[key] = `link ${readlinkSync(path)}`;
-      else if (stat.isDirectory()) {
-        out[key] = `dir ${(stat.mode & 0o7777).toString(8)}`;
-        walk(path, key);
-      } else out[key] = `${(stat.mode & 0o7777).toString(8)} ${createHash('sha1').update(readFileSync(path)).digest('hex')}`;
-    }
-  };
-  walk(dir, '');
-  return out;
-}
 
 /** Ended, or a zombie its parent has not reaped yet. */
 function gone(pid) {
