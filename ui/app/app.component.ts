@@ -44,9 +44,6 @@ import { targetPage } from './page-sync';
   changeDetection: ChangeDetectionStrategy.OnPush,
   host: {
     class: 'flex h-full flex-col',
-    '(document:keydown)': 'onKeyDown($event)',
-    '(document:compositionstart)': 'composition.compositionStart()',
-    '(document:compositionend)': 'composition.compositionEnd()',
     '(document:contextmenu)': 'onContextMenu($event)',
     '(window:blur)': 'onWindowBlur()',
   },
@@ -84,7 +81,7 @@ export class AppComponent implements OnInit {
   private readonly settings = inject(SettingsStore);
   private readonly updates = inject(UpdateStore);
   private readonly output = inject(DocumentOutput);
-  protected readonly composition = new CompositionGuard();
+  private readonly composition = new CompositionGuard();
   private readonly removers: UnlistenFn[] = [];
   private destroyed = false;
 
@@ -92,6 +89,7 @@ export class AppComponent implements OnInit {
     wireMenuBar();
     // The window shows the page: what confirms the first start of an installed update.
     afterNextRender(() => void this.updates.reportStarted());
+    this.listenToKeys();
     effect(() => {
       const target = targetPage(this.workspace.hasWorkspace(), this.workspace.hasDocument());
       if (this.router.url !== target) {
@@ -110,7 +108,26 @@ export class AppComponent implements OnInit {
     }
   }
 
-  protected onKeyDown(event: KeyboardEvent): void {
+  /**
+   * Every key passes the document's listener. A template listener would mark the page for change
+   * detection on each one, and the check would run before the frame that draws the key; plain
+   * listeners leave the page alone unless a shortcut changes something.
+   */
+  private listenToKeys(): void {
+    const keyDown = (event: KeyboardEvent) => this.onKeyDown(event);
+    const start = () => this.composition.compositionStart();
+    const end = () => this.composition.compositionEnd();
+    document.addEventListener('keydown', keyDown);
+    document.addEventListener('compositionstart', start);
+    document.addEventListener('compositionend', end);
+    this.removers.push(() => {
+      document.removeEventListener('keydown', keyDown);
+      document.removeEventListener('compositionstart', start);
+      document.removeEventListener('compositionend', end);
+    });
+  }
+
+  private onKeyDown(event: KeyboardEvent): void {
     if (!this.composition.admit(event) || this.bridge.isDesktop) {
       return;
     }

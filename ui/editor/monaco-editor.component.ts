@@ -25,7 +25,7 @@ import { SpellChecking } from '../services/spell/spell-checking.service';
 import type { SpellEditorSession } from '../services/spell/spell-editor-session';
 import type { ViewPlace } from '../session/editor-store';
 import type { PastedImage } from '../session/pasted-images';
-import { yieldToEventLoop } from '../services/markdown/yield';
+import { AfterFrame, KeyPause } from './key-pause';
 import { leadingLines } from './leading-lines';
 import { middleEdit } from './middle-edit';
 import { htmlToMarkdown } from './rich-paste';
@@ -91,8 +91,6 @@ export function languageOptions(language: string): Monaco.editor.IEditorOptions 
 }
 
 const SELECTION_SETTLE_MS = 120;
-/** The longest a change waits to be read back when no frame comes (a hidden window draws none). */
-const TEXT_READ_MAX_MS = 100;
 
 /** Marks the start-up benchmark waits for: the first document's text is on screen; the editor holds it. */
 const DOCUMENT_SHOWN_MARK = 'ruvo-document-shown';
@@ -238,12 +236,18 @@ export class MonacoEditorComponent {
   private editorText = '';
   /** The scroll offset this host set last, until its scroll event has been seen. */
   private ownScrollTop: number | null = null;
+  /** The user scrolled since the top line went out last. */
+  private userScrolled = false;
   /** Reading the selection waits for it to settle: a drag changes it on every mouse move. */
   private selectionTimer: ReturnType<typeof setTimeout> | null = null;
   private shownDocument = 0;
   /** A change is waiting to be read back into `value`. */
   private textWaiting = false;
-  private readTimer: ReturnType<typeof setTimeout> | null = null;
+  /** When a change is read back: after the key's frame, once per burst of keys. */
+  private readonly textRead = new KeyPause(() => this.readText());
+  /** The cursor and the scroll position go out after the frame that drew them, the newest only. */
+  private readonly cursorOut = new AfterFrame();
+  private readonly scrollOut = new AfterFrame();
   /** The text this host last put into `value`, to tell its own text coming back from text from outside. */
   private emittedText: string | null = null;
 
@@ -412,18 +416,26 @@ export class MonacoEditorComponent {
     this.spell?.setLanguage(this.spelling.language());
     this.subscriptions = [
       editor.onDidChangeModelContent(() => this.textChanged()),
-      editor.onDidChangeCursorPosition((event) =>
-        this.cursorPosition.emit({ line: event.position.lineNumber, column: event.position.column }),
-      ),
+      // Whoever listens to the cursor or the scroll position (the footer, the outline, the preview
+      // following along) draws nothing of the key: they hear of it after its frame.
+      editor.onDidChangeCursorPosition((event) => {
+        const { lineNumber: line, column } = event.position;
+        this.cursorOut.request(() => this.cursorPosition.emit({ line, column }));
+      }),
       editor.onDidChangeCursorSelection(() => this.selectionChanged(editor)),
       editor.onContextMenu((event) => void this.openProseMenu(editor, monaco, event)),
       editor.onDidScrollChange((event) => {
-        const range = editor.getContentHeight() - editor.getLayoutInfo().height;
-        this.scrollProgress.emit(range > 0 ? Math.min(1, editor.getScrollTop() / range) : 0);
-        if (!event.scrollTopChanged) return;
-        const own = this.ownScrollTop !== null && Math.abs(event.scrollTop - this.ownScrollTop) <= 1;
-        this.ownScrollTop = null;
-        if (!own) this.topLine.emit({ line: this.lineAtTop(editor), edge: this.edgeOf(editor) });
+        const own = event.scrollTopChanged && this.ownScrollTop !== null && Math.abs(event.scrollTop - this.ownScrollTop) <= 1;
+        if (event.scrollTopChanged) this.ownScrollTop = null;
+        const follow = event.scrollTopChanged && !own;
+        this.userScrolled ||= follow;
+        this.scrollOut.request(() => {
+          if (this.editor !== editor) return;
+          const range = editor.getContentHeight() - editor.getLayoutInfo().height;
+          this.scrollProgress.emit(range > 0 ? Math.min(1, editor.getScrollTop() / range) : 0);
+          if (this.userScrolled) this.topLine.emit({ line: this.lineAtTop(editor), edge: this.edgeOf(editor) });
+          this.userScrolled = false;
+        });
       }),
     ];
     this.listenForPictures(editor, monaco);
@@ -465,25 +477,22 @@ export class MonacoEditorComponent {
   /**
    * Reading a long document back costs milliseconds, and what listens to the
    * text (dirty flag, preview, counts, drafts) costs more: that waits until the
-   * frame showing the key has been drawn, and several keys in one frame are read
-   * once. Whoever must see every key (a save, a question about unsaved text)
-   * reads it at once through `textPending`.
+   * frame showing the key has been drawn, and the keys of one burst are read
+   * together when it pauses (`KeyPause`). Whoever must see every key (a save, a
+   * question about unsaved text) reads it at once through `textPending`.
    */
   private textChanged(): void {
+    this.textRead.changed();
     if (this.textWaiting) return;
     this.textWaiting = true;
     this.textPending.emit(() => this.readText());
-    const read = () => this.readText();
-    if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => void yieldToEventLoop().then(read));
-    this.readTimer = setTimeout(read, TEXT_READ_MAX_MS);
   }
 
   /** Reads the editor's text back; into `value` too when `emit`. */
   private readText(emit = true): void {
     if (!this.textWaiting) return;
     this.textWaiting = false;
-    if (this.readTimer !== null) clearTimeout(this.readTimer);
-    this.readTimer = null;
+    this.textRead.settle();
     const editor = this.editor;
     if (!editor) return;
     const text = editor.getValue();
@@ -693,6 +702,8 @@ export class MonacoEditorComponent {
     // Keys not read back yet still count.
     this.readText();
     this.removed = true;
+    this.cursorOut.dispose();
+    this.scrollOut.dispose();
     if (this.selectionTimer !== null) clearTimeout(this.selectionTimer);
     for (const subscription of this.subscriptions) subscription.dispose();
     this.subscriptions = [];

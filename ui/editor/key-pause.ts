@@ -1,0 +1,127 @@
+/** Keys closer together than this are one burst of typing. */
+export const KEY_PAUSE_MS = 300;
+/** The longest a burst's changes wait to be read while the keys keep coming. */
+export const KEY_BURST_MOST_MS = 1000;
+/** The longest an after-frame task waits when no frame comes (a hidden window draws none). */
+export const FRAME_WAIT_MOST_MS = 100;
+
+/** What the schedule needs from the page; a test hands in its own clock. */
+export interface KeyClock {
+  now(): number;
+  /** Runs `run` in a task of its own after the next frame has been drawn, or after `most` ms without one. */
+  afterFrame(run: () => void, most: number): () => void;
+  setTimeout(run: () => void, ms: number): () => void;
+}
+
+/** The page's clock: a frame callback, then a message, so the work runs after the frame's paint. */
+export const PAGE_CLOCK: KeyClock = {
+  now: () => performance.now(),
+  afterFrame(run, most) {
+    let done = false;
+    const once = () => {
+      if (done) return;
+      done = true;
+      clearTimeout(timer);
+      run();
+    };
+    const timer = setTimeout(once, most);
+    if (typeof requestAnimationFrame === 'function' && typeof MessageChannel === 'function') {
+      requestAnimationFrame(() => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => {
+          channel.port1.close();
+          once();
+        };
+        channel.port2.postMessage(null);
+      });
+    }
+    return () => {
+      done = true;
+      clearTimeout(timer);
+    };
+  },
+  setTimeout(run, ms) {
+    const timer = setTimeout(run, ms);
+    return () => clearTimeout(timer);
+  },
+};
+
+/**
+ * When the text behind a burst of keys is read: what follows the text (the unsaved mark, the
+ * preview, the counts, drafts and autosave) draws no key, so it runs after the key's frame, and
+ * at most once per pause. The first key after a pause is read once its frame is drawn, so the
+ * window shows the document as changed at once; the keys that follow it in the same burst are read
+ * together when the keys stop, or after `KEY_BURST_MOST_MS` of unbroken typing.
+ */
+export class KeyPause {
+  private lastKey = -Infinity;
+  private burstStart = 0;
+  private cancel: (() => void) | null = null;
+  private trailing = false;
+
+  constructor(
+    private readonly read: () => void,
+    private readonly clock: KeyClock = PAGE_CLOCK,
+  ) {}
+
+  /** True while a change waits to be read. */
+  get pending(): boolean {
+    return this.cancel !== null;
+  }
+
+  changed(): void {
+    const now = this.clock.now();
+    const afterPause = now - this.lastKey >= KEY_PAUSE_MS;
+    this.lastKey = now;
+    if (this.cancel === null) {
+      this.burstStart = now;
+      if (afterPause) {
+        this.trailing = false;
+        this.cancel = this.clock.afterFrame(() => this.fire(), FRAME_WAIT_MOST_MS);
+        return;
+      }
+    }
+    // Read with the leading key's frame already: the next read waits for the pause.
+    if (this.cancel !== null && !this.trailing) return;
+    this.cancel?.();
+    this.trailing = true;
+    const wait = Math.max(0, Math.min(KEY_PAUSE_MS, this.burstStart + KEY_BURST_MOST_MS - now));
+    this.cancel = this.clock.setTimeout(() => this.fire(), wait);
+  }
+
+  /** Drops the wait; the caller reads now (or never). */
+  settle(): void {
+    this.cancel?.();
+    this.cancel = null;
+  }
+
+  private fire(): void {
+    this.cancel = null;
+    this.read();
+  }
+}
+
+/** Runs the newest of several requests once, after the next frame: positions and scroll offsets. */
+export class AfterFrame {
+  private latest: (() => void) | null = null;
+  private cancel: (() => void) | null = null;
+
+  constructor(private readonly clock: KeyClock = PAGE_CLOCK) {}
+
+  /** `run` replaces any request still waiting. */
+  request(run: () => void): void {
+    this.latest = run;
+    this.cancel ??= this.clock.afterFrame(() => {
+      this.cancel = null;
+      const latest = this.latest;
+      this.latest = null;
+      latest?.();
+    }, FRAME_WAIT_MOST_MS);
+  }
+
+  dispose(): void {
+    this.cancel?.();
+    this.cancel = null;
+    this.latest = null;
+  }
+}
