@@ -1,7 +1,9 @@
-/** Keys closer together than this are one burst of typing. */
-export const KEY_PAUSE_MS = 300;
-/** The longest a burst's changes wait to be read while the keys keep coming. */
-export const KEY_BURST_MOST_MS = 1000;
+/**
+ * Keys closer together than this are one burst of typing. What waits for the text waits for its
+ * own pause after this one (the preview 300 ms more), so it is short: a writer's keys come about
+ * 120 ms apart, a key held down 30 ms apart.
+ */
+export const KEY_PAUSE_MS = 150;
 /** The longest an after-frame task waits when no frame comes (a hidden window draws none). */
 export const FRAME_WAIT_MOST_MS = 100;
 
@@ -51,11 +53,12 @@ export const PAGE_CLOCK: KeyClock = {
  * preview, the counts, drafts and autosave) draws no key, so it runs after the key's frame, and
  * at most once per pause. The first key after a pause is read once its frame is drawn, so the
  * window shows the document as changed at once; the keys that follow it in the same burst are read
- * together when the keys stop, or after `KEY_BURST_MOST_MS` of unbroken typing.
+ * together when the keys stop. Everything that follows the text waits for a pause of its own
+ * anyway (the preview, the counts, drafts and autosave start again with each new text), so reading
+ * once per burst loses none of their updates.
  */
 export class KeyPause {
   private lastKey = -Infinity;
-  private burstStart = 0;
   private cancel: (() => void) | null = null;
   private trailing = false;
 
@@ -73,20 +76,16 @@ export class KeyPause {
     const now = this.clock.now();
     const afterPause = now - this.lastKey >= KEY_PAUSE_MS;
     this.lastKey = now;
-    if (this.cancel === null) {
-      this.burstStart = now;
-      if (afterPause) {
-        this.trailing = false;
-        this.cancel = this.clock.afterFrame(() => this.fire(), FRAME_WAIT_MOST_MS);
-        return;
-      }
+    if (this.cancel === null && afterPause) {
+      this.trailing = false;
+      this.cancel = this.clock.afterFrame(() => this.fire(), FRAME_WAIT_MOST_MS);
+      return;
     }
-    // Read with the leading key's frame already: the next read waits for the pause.
+    // A key before the leading key's frame is read with it.
     if (this.cancel !== null && !this.trailing) return;
     this.cancel?.();
     this.trailing = true;
-    const wait = Math.max(0, Math.min(KEY_PAUSE_MS, this.burstStart + KEY_BURST_MOST_MS - now));
-    this.cancel = this.clock.setTimeout(() => this.fire(), wait);
+    this.cancel = this.clock.setTimeout(() => this.fire(), KEY_PAUSE_MS);
   }
 
   /** Drops the wait; the caller reads now (or never). */
