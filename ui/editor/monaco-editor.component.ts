@@ -132,10 +132,23 @@ const BASE_OPTIONS: Monaco.editor.IStandaloneEditorConstructionOptions = {
  */
 @Component({
   selector: 'app-monaco-editor',
-  // Until the library has loaded, the text stands in plain, where the editor will show it: a
-  // document opened at launch is on screen at once instead of after the editor's largest chunk.
-  template: `@if (loading() && standIn()) {
-      <pre class="ruvo-editor-stand-in" aria-hidden="true">{{ standIn() }}</pre>
+  // Until the library has loaded, the text stands in plain where the editor will show it, laid
+  // out as the editor lays it out (its font, line height, line numbers, gutter and wrapping), so a
+  // document opened at launch is on screen at once and the editor takes over without a jump.
+  template: `@if (loading() && standIn().length > 0) {
+      <div
+        class="ruvo-editor-stand-in"
+        [class.ruvo-stand-in-dark]="theme() === 'ruvo-dark'"
+        [class.ruvo-stand-in-wrap]="standInWraps()"
+        [style.font-size.px]="standInFont().size"
+        [style.line-height.px]="standInFont().lineHeight"
+        [style.--ruvo-stand-in-line]="standInFont().lineHeight + 'px'"
+        aria-hidden="true"
+      >
+        @for (line of standIn(); track $index) {
+          <div class="ruvo-stand-in-line"><span class="ruvo-stand-in-number">{{ $index + 1 }}</span>{{ line }}</div>
+        }
+      </div>
     }
     <div #container class="h-full w-full"></div>
     @if (proseMenu(); as menu) {
@@ -159,15 +172,54 @@ const BASE_OPTIONS: Monaco.editor.IStandaloneEditorConstructionOptions = {
       </ul>
     }`,
   styles: `
+    /* The editor's layout: line numbers 5 digits wide, 26 px for folding and decorations, the text
+       up to the 14 px scrollbar; colours of the app's editor themes (editor-themes.ts). */
     .ruvo-editor-stand-in {
       position: absolute;
-      inset: 0;
-      margin: 0;
-      padding: 0 0 0 64px;
+      inset: 0 14px 0 0;
       overflow: hidden;
-      white-space: pre;
-      font: 13px / 18px 'Droid Sans Mono', monospace;
+      font-family: 'Droid Sans Mono', monospace;
+      color: #0f1e32;
+      background: #fffcf7;
       pointer-events: none;
+    }
+    .ruvo-stand-in-dark {
+      color: #faf4ec;
+      background: #0b1422;
+    }
+    .ruvo-stand-in-line {
+      position: relative;
+      min-height: var(--ruvo-stand-in-line);
+      padding-left: calc(5ch + 26px);
+      white-space: pre;
+    }
+    /* The editor wraps a column short of the text's width less 2 px for the cursor. */
+    .ruvo-stand-in-wrap .ruvo-stand-in-line {
+      padding-right: calc(1ch + 2px);
+      white-space: pre-wrap;
+      overflow-wrap: anywhere;
+    }
+    .ruvo-stand-in-line:first-child {
+      background: #f6efe7;
+    }
+    .ruvo-stand-in-dark .ruvo-stand-in-line:first-child {
+      background: #101f31;
+    }
+    .ruvo-stand-in-number {
+      position: absolute;
+      left: 0;
+      width: 5ch;
+      text-align: right;
+      color: #98a0aa;
+    }
+    .ruvo-stand-in-line:first-child .ruvo-stand-in-number {
+      color: #0f1e32;
+    }
+    .ruvo-stand-in-dark .ruvo-stand-in-number {
+      color: #627084;
+    }
+    .ruvo-stand-in-dark .ruvo-stand-in-line:first-child .ruvo-stand-in-number {
+      color: #d7e2ee;
     }
   `,
   host: {
@@ -224,8 +276,22 @@ export class MonacoEditorComponent {
   protected readonly proseMenu = signal<ProseMenu | null>(null);
   /** True until the editor exists (or could not be loaded). */
   protected readonly loading = signal(true);
-  /** The top of the text while the editor loads. */
-  protected readonly standIn = computed(() => leadingLines(this.value(), STAND_IN_LINES));
+  /** The top of the text while the editor loads, line by line. */
+  protected readonly standIn = computed(() => {
+    const text = leadingLines(this.value(), STAND_IN_LINES);
+    return text ? text.split('\n') : [];
+  });
+  protected readonly standInWraps = computed(() => {
+    const wrap = this.options()?.wordWrap;
+    return wrap === 'on' || wrap === 'bounded';
+  });
+  /** The editor's font size and its line height: 1.35 times the size, rounded, unless set. */
+  protected readonly standInFont = computed(() => {
+    const options = { ...BASE_OPTIONS, ...this.options() };
+    const size = options.fontSize ?? 13;
+    const lineHeight = options.lineHeight && options.lineHeight >= 8 ? options.lineHeight : Math.round(1.35 * size);
+    return { size, lineHeight };
+  });
   private readonly container = viewChild.required<ElementRef<HTMLElement>>('container');
   private monaco: typeof Monaco | null = null;
   private editor: Monaco.editor.IStandaloneCodeEditor | null = null;
@@ -254,7 +320,7 @@ export class MonacoEditorComponent {
   constructor() {
     afterNextRender(() => void this.create());
     effect(() => {
-      if (this.loading() && this.standIn()) markAfterPaint(DOCUMENT_SHOWN_MARK);
+      if (this.loading() && this.standIn().length > 0) markAfterPaint(DOCUMENT_SHOWN_MARK);
     });
     inject(DestroyRef).onDestroy(() => this.dispose());
 

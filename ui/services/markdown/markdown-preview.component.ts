@@ -156,6 +156,8 @@ export class MarkdownPreviewComponent {
   private schedule(source: string, theme: HighlightTheme): void {
     this.cancelTimer();
     this.busy.set(true);
+    // The pause is for typing: an empty preview (the document just opened) renders at once.
+    const empty = !this.host.nativeElement.querySelector('.ruvo-preview > *');
     this.timer = setTimeout(() => {
       this.timer = null;
       const ran = this.quiet.start();
@@ -166,7 +168,7 @@ export class MarkdownPreviewComponent {
         if (token === this.renderToken) ran();
         if (this.timer === null && token === this.renderToken) this.busy.set(false);
       });
-    }, this.quiet.delay);
+    }, empty ? 0 : this.quiet.delay);
   }
 
   /**
