@@ -14,6 +14,7 @@ import { ZoomService } from '../services/zoom.service';
 import { MarkdownPreviewComponent } from '../services/markdown/markdown-preview.component';
 import type { OutlineHeading } from '../services/markdown/markdown-render-engine';
 import type { LineTarget } from '../services/markdown/scroll-sync';
+import { FirstScreen } from './first-screen';
 import { headingAt, sameOutline } from './outline';
 import { OutlinePanelComponent } from './outline-panel.component';
 import { ImageViewerComponent } from './image-viewer.component';
@@ -83,8 +84,14 @@ export class EditorPageComponent {
   /** Find in Preview view, where there is no code editor to take the menu's Find. */
   protected readonly previewFind = signal(false);
   private readonly findBar = viewChild(PreviewFindBarComponent);
+  private readonly firstScreen = inject(FirstScreen);
 
   constructor() {
+    // A preview on the first screen comes before the code editor's library (see FirstScreen).
+    if (this.viewMode() !== 'editor' && this.workspace.hasDocument()) this.firstScreen.expectPreview();
+    effect(() => {
+      if (this.viewMode() === 'editor') this.firstScreen.shown();
+    });
     const requests = inject(EditorRequests);
     const seen = requests.latest()?.serial ?? 0;
     effect(() => {
@@ -101,6 +108,7 @@ export class EditorPageComponent {
   }
 
   protected setOutline(headings: OutlineHeading[]): void {
+    this.firstScreen.shown();
     if (!sameOutline(this.outline(), headings)) this.outline.set(headings);
   }
 

@@ -25,6 +25,7 @@ import { SpellChecking } from '../services/spell/spell-checking.service';
 import type { SpellEditorSession } from '../services/spell/spell-editor-session';
 import type { ViewPlace } from '../session/editor-store';
 import type { PastedImage } from '../session/pasted-images';
+import { FirstScreen } from './first-screen';
 import { AfterFrame, KeyPause } from './key-pause';
 import { leadingLines } from './leading-lines';
 import { middleEdit } from './middle-edit';
@@ -262,6 +263,7 @@ export class MonacoEditorComponent {
   readonly images = input<ImageDropTarget | null>(null);
 
   private readonly loader = inject(CodeEditorLoader);
+  private readonly firstScreen = inject(FirstScreen);
   private readonly requests = inject(EditorRequests);
   private readonly focus = inject(EditorFocus);
   /** What had the focus when the document came; the editor takes it only from there. */
@@ -456,6 +458,7 @@ export class MonacoEditorComponent {
   private async create(): Promise<void> {
     let monaco: typeof Monaco;
     try {
+      if (!this.loader.instance) await this.firstScreen.ready();
       monaco = (await this.loader.load()) as typeof Monaco;
     } catch (error) {
       console.error('ruvo: failed to load Monaco', error);
