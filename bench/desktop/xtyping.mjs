@@ -178,4 +178,3 @@ for (const [name, rows] of Object.entries(results)) {
   const ratio = name === 'floor' ? '' : ['median', 'p95'].map((f) => (med(rows, f) / med(results.floor, f)).toFixed(2) + ' x').join(', ');
   console.log(`${name} | ${line} | ${ratio}`);
 }
-if (!existsSync(floors)) console.log('(floors were not built)');
