@@ -150,4 +150,17 @@ describe('AfterFrame', () => {
     fake.advance(FRAME_WAIT_MOST_MS * 2);
     expect(seen).toEqual([2]);
   });
+
+  it('flush sends the waiting request at once, and the frame sends nothing again', () => {
+    const fake = fakeClock();
+    const seen: number[] = [];
+    const out = new AfterFrame(fake.clock);
+    out.request(() => seen.push(1));
+    out.flush();
+    expect(seen).toEqual([1]);
+    fake.frame();
+    fake.advance(FRAME_WAIT_MOST_MS * 2);
+    out.flush();
+    expect(seen).toEqual([1]);
+  });
 });

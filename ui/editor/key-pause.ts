@@ -118,6 +118,15 @@ export class AfterFrame {
     }, FRAME_WAIT_MOST_MS);
   }
 
+  /** Runs the waiting request now, if there is one: someone needs its answer before the frame. */
+  flush(): void {
+    const latest = this.latest;
+    this.cancel?.();
+    this.cancel = null;
+    this.latest = null;
+    latest?.();
+  }
+
   dispose(): void {
     this.cancel?.();
     this.cancel = null;

@@ -249,6 +249,11 @@ export class MonacoEditorComponent {
    * the frame that draws the change. The function reads it at once.
    */
   readonly textPending = output<() => void>();
+  /**
+   * Once, when the editor exists: a function that sends the cursor and scroll position still
+   * waiting for their frame at once (a quit must not lose the last move).
+   */
+  readonly placePending = output<() => void>();
   /** The selected text after the selection settles; null when it is empty. */
   readonly selectedText = output<string | null>();
   /** The source line at the top after the user scrolled (zero-based, fractional), and whether the view is at an end. */
@@ -507,6 +512,10 @@ export class MonacoEditorComponent {
         });
       }),
     ];
+    this.placePending.emit(() => {
+      this.cursorOut.flush();
+      this.scrollOut.flush();
+    });
     this.listenForPictures(editor, monaco);
     this.subscriptions.push(...installEditorLinks(monaco, (href) => this.linkOpened.emit(href)));
     const host = this.container().nativeElement as HTMLElement & { ruvoEditor?: unknown; ruvoQuickFixes?: unknown };

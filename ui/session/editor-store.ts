@@ -24,6 +24,8 @@ export class EditorStore {
   private readonly _place = signal<ViewPlace | null>(null);
   /** Reads the editor's text into `content` when the editor holds keys not read yet. */
   private pendingText: (() => void) | null = null;
+  /** Sends the editor's cursor and scroll position that wait for their frame. */
+  private pendingPlace: (() => void) | null = null;
 
   readonly content = this._content.asReadonly();
   readonly savedContent = this._savedContent.asReadonly();
@@ -62,6 +64,16 @@ export class EditorStore {
    */
   setPendingText(read: () => void): void {
     this.pendingText = read;
+  }
+
+  /** The editor sends its cursor and scroll position after the frame that drew them; `read` sends them now. */
+  setPendingPlace(read: () => void): void {
+    this.pendingPlace = read;
+  }
+
+  /** Brings the cursor and the scroll position up to the editor's now: for a place written at quit. */
+  syncPlace(): void {
+    this.pendingPlace?.();
   }
 
   /** Brings `content` up to the editor's text now: for a write or a decision that must see every key. */

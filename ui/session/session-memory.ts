@@ -76,6 +76,7 @@ export class SessionMemory {
     if (this.restoring) {
       return;
     }
+    this.editor.syncPlace();
     const cursor = { line: this.editor.cursorLine(), column: this.editor.cursorColumn() };
     this.settings.setLastSession(currentPlace(root, active, cursor, this.editor.scrollProgress()));
   }
