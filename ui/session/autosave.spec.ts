@@ -4,8 +4,6 @@ import { AUTOSAVE_DELAY_MS } from './autosave';
 import { fakeDisk } from './testing/disk-fixture';
 import { setup } from './testing/session-fixture';
 
-const afterDelay = () => new Promise((resolve) => setTimeout(resolve, AUTOSAVE_DELAY_MS + 200));
-
 async function edit(s: Awaited<ReturnType<typeof setup>>, text: string): Promise<void> {
   s.editor.setContent(text);
   TestBed.tick();
@@ -13,6 +11,8 @@ async function edit(s: Awaited<ReturnType<typeof setup>>, text: string): Promise
 }
 
 describe('autosave', () => {
+  afterEach(() => vi.useRealTimers());
+
   it.each([
     { name: 'on: a named document is saved a second after the last keystroke', autosave: true, untitled: false, saved: ['typed'] },
     { name: 'off: nothing is saved', autosave: false, untitled: false, saved: [] },
@@ -22,12 +22,19 @@ describe('autosave', () => {
     const disk = fakeDisk(s, { '/d/a.md': 'start' });
     if (untitled) await s.coordinator.newDocument();
     else await s.coordinator.openRecentFile('/d/a.md');
+    vi.useFakeTimers();
+    const writes = () => s.fake.callsOf('write_file').map((a) => a['content']);
     await edit(s, 'typ');
-    await new Promise((resolve) => setTimeout(resolve, AUTOSAVE_DELAY_MS / 2));
+    await vi.advanceTimersByTimeAsync(AUTOSAVE_DELAY_MS / 2);
     await edit(s, 'typed'); // the delay starts again
-    expect(s.fake.callsOf('write_file')).toEqual([]);
-    await afterDelay();
-    expect(s.fake.callsOf('write_file').map((a) => a['content'])).toEqual(saved);
+    await vi.advanceTimersByTimeAsync(AUTOSAVE_DELAY_MS - 1);
+    await flush();
+    expect(writes()).toEqual([]); // a second after the first keystroke, not yet after the last
+    await vi.advanceTimersByTimeAsync(1);
+    await flush();
+    expect(writes()).toEqual(saved);
+    await vi.advanceTimersByTimeAsync(AUTOSAVE_DELAY_MS * 5);
+    expect(writes()).toEqual(saved); // and nothing more later
     if (saved.length > 0) {
       expect(disk.files.get('/d/a.md')!.content).toBe('typed');
       expect(s.editor.isDirty()).toBe(false);

@@ -4,7 +4,11 @@ import { DRAFT_DELAY_MS, DraftKeeper } from './draft-keeper';
 import { fakeDisk } from './testing/disk-fixture';
 import { TREE, setup } from './testing/session-fixture';
 
-const afterDraftDelay = () => new Promise((resolve) => setTimeout(resolve, DRAFT_DELAY_MS + 200));
+/** Moves the fake clock past the draft delay and lets the writes it started finish. */
+async function afterDraftDelay(): Promise<void> {
+  await vi.advanceTimersByTimeAsync(DRAFT_DELAY_MS);
+  await TestBed.inject(DraftKeeper).idle();
+}
 
 async function typed(s: Awaited<ReturnType<typeof setup>>, text: string): Promise<void> {
   s.editor.setContent(text);
@@ -13,14 +17,16 @@ async function typed(s: Awaited<ReturnType<typeof setup>>, text: string): Promis
 }
 
 describe('drafts of unsaved edits', () => {
+  afterEach(() => vi.useRealTimers());
+
   it('a draft follows the typing within a second, with its path, and goes with the save', async () => {
     const s = await setup();
     const disk = fakeDisk(s, { '/d/a.md': 'saved' });
     await s.coordinator.openRecentFile('/d/a.md');
+    vi.useFakeTimers();
     await typed(s, 'saved and more');
     expect(disk.drafts.size).toBe(0); // never on the keystroke itself
     await afterDraftDelay();
-    await TestBed.inject(DraftKeeper).idle();
     expect([...disk.drafts.values()]).toEqual([{ content: 'saved and more', meta: { path: '/d/a.md' } }]);
     await s.coordinator.save();
     TestBed.tick();
@@ -32,6 +38,7 @@ describe('drafts of unsaved edits', () => {
     const s = await setup();
     const disk = fakeDisk(s, { '/d/a.md': 'file text' });
     await s.coordinator.newDocument();
+    vi.useFakeTimers();
     await typed(s, 'untitled text');
     // Discarded before its draft was due: the file opened next must not land under its key.
     const opening = s.coordinator.openRecentFile('/d/a.md');
@@ -40,7 +47,6 @@ describe('drafts of unsaved edits', () => {
     await opening;
     await typed(s, 'file text, edited');
     await afterDraftDelay();
-    await TestBed.inject(DraftKeeper).idle();
     expect([...disk.drafts.values()]).toEqual([{ content: 'file text, edited', meta: { path: '/d/a.md' } }]);
 
     const untitled = s.coordinator.newDocument();
@@ -52,9 +58,8 @@ describe('drafts of unsaved edits', () => {
     expect(disk.drafts.size).toBe(0); // discarded edits leave no draft
     await typed(s, 'fresh');
     await afterDraftDelay();
-    await TestBed.inject(DraftKeeper).idle();
     expect([...disk.drafts.values()]).toEqual([{ content: 'fresh', meta: { path: null } }]);
-  }, 10000);
+  });
 
   it('at start each draft is offered; Restore opens it as unsaved edits of its file, a corrupt one is named', async () => {
     const s = await setup();

@@ -1,3 +1,4 @@
+import { vi } from 'vitest';
 import { UnlistenFn } from '../bridge/ipc';
 
 type Handler = (args: Record<string, unknown>) => unknown;
@@ -77,10 +78,17 @@ export class FakeNativeBridge {
   }
 }
 
-/** Lets every pending promise callback run. */
+/**
+ * Lets every pending promise callback run, and every timer that is due now. Under fake timers the
+ * clock stays where it is: a test moves it on itself.
+ */
 export async function flush(): Promise<void> {
   for (let i = 0; i < 10; i++) {
     await Promise.resolve();
   }
-  await new Promise((resolve) => setTimeout(resolve, 0));
+  if (vi.isFakeTimers()) {
+    await vi.advanceTimersByTimeAsync(0);
+  } else {
+    await new Promise((resolve) => setTimeout(resolve, 0));
+  }
 }
