@@ -1,13 +1,14 @@
 // The desktop application under Xvfb, driven through WebKitWebDriver: the real
 // window shell, native core, file system and Trash.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { existsSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { makeFixture } from './fixtures.mjs';
 import { Element, launchApp } from './webdriver.mjs';
 import { desktopBinary } from './binary.mjs';
+import { xkey } from './x11.mjs';
+import { eventuallyEqual } from '../support/eventually.mjs';
 
 const binary = desktopBinary();
 const skip = binary.skip;
@@ -49,13 +50,6 @@ async function contextMenu(name, item) {
   return new Element(app, Object.values(found)[0]).click();
 }
 
-/** Sends a key chord to the application window through the X server, like a user would. */
-function xkey(chord) {
-  const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--name', 'Ruvo'], { encoding: 'utf8' }).trim().split('\n');
-  execFileSync('xdotool', ['windowfocus', '--sync', ids[0]]);
-  execFileSync('xdotool', ['key', '--clearmodifiers', chord]);
-}
-
 async function setEditorText(value) {
   await waitFor(`return !!document.querySelector('app-monaco-editor > div')?.ruvoEditor`, 'code editor');
   await app.execute(
@@ -88,7 +82,7 @@ describe('desktop application', { skip }, () => {
     await waitFor(`return location.hash === '#/empty' && document.querySelectorAll('app-file-tree button[role="treeitem"]').length === 4`, 'folder tree');
     const names = await app.execute(`return [...document.querySelectorAll('app-file-tree button[role="treeitem"]')].map((b) => b.textContent.trim())`);
     assert.deepEqual(names, ['notes', 'a.md', 'doc.pdf', 'pic.png']);
-    assert.equal(await text('[data-testid="sidebar-folder"]'), 'docs');
+    await eventuallyEqual(() => text('[data-testid="sidebar-folder"]'), 'docs', 'the sidebar names the folder');
   });
 
   it('opens a document, saves it with Ctrl+S and keeps the text on disk', async () => {
@@ -107,8 +101,8 @@ describe('desktop application', { skip }, () => {
           && !!document.querySelector('app-markdown-preview pre.shiki')`,
       'highlighted preview',
     );
-    assert.equal(await app.execute(`return document.querySelector('app-markdown-preview').dataset.renderedIn`), 'worker');
-    assert.equal(await text('app-markdown-preview .ruvo-code-head span'), 'js');
+    await eventuallyEqual(() => app.execute(`return document.querySelector('app-markdown-preview').dataset.renderedIn`), 'worker', 'rendered in the worker');
+    await eventuallyEqual(() => text('app-markdown-preview .ruvo-code-head span'), 'js', 'the code block\'s language label');
   });
 
   it('creates a file inside the selected folder and opens it', async () => {
@@ -140,7 +134,7 @@ describe('desktop application', { skip }, () => {
     assert.equal(readFileSync(join(fixture.docs, 'a copy.md'), 'utf8'), readFileSync(join(fixture.docs, 'a.md'), 'utf8'));
 
     await contextMenu('a copy.md', 'Cut');
-    assert.equal(await count('app-file-tree .ruvo-cut'), 1);
+    await eventuallyEqual(() => count('app-file-tree .ruvo-cut'), 1, 'one row drawn as cut');
     await contextMenu('notes', 'Paste');
     await waitFor(`return !document.querySelector('app-file-tree .ruvo-cut')`, 'cut entry pasted');
     assert.ok(existsSync(join(fixture.docs, 'notes', 'a copy.md')));

@@ -8,6 +8,8 @@ import { after, describe, it } from 'node:test';
 import { makeFixture } from './fixtures.mjs';
 import { launchApp } from './webdriver.mjs';
 import { desktopBinary } from './binary.mjs';
+import { xkey } from './x11.mjs';
+import { eventually } from '../support/eventually.mjs';
 
 const binary = desktopBinary();
 const skip = binary.skip;
@@ -16,7 +18,6 @@ const EDITOR = 'app-monaco-editor > div';
 let app;
 let running;
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const waitFor = (script, message, timeout) => app.waitFor(script, { message, timeout });
 const editorText = () => app.execute(`return document.querySelector('${EDITOR}')?.ruvoEditor?.getValue() ?? null`);
 const waitForText = (text, message) =>
@@ -46,12 +47,6 @@ async function typeText(value) {
   );
 }
 
-function xkey(chord) {
-  const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--name', 'Ruvo'], { encoding: 'utf8' }).trim().split('\n');
-  execFileSync('xdotool', ['windowfocus', '--sync', ids[0]]);
-  execFileSync('xdotool', ['key', '--clearmodifiers', chord]);
-}
-
 async function openTreeFile(name) {
   await waitFor(
     `const row = [...document.querySelectorAll('app-file-tree button[role="treeitem"]')].find((b) => b.textContent.trim() === '${name}');
@@ -60,6 +55,14 @@ async function openTreeFile(name) {
   );
   await waitFor(`return document.querySelector('[data-testid="header-title"]')?.textContent.trim() === '${name}' && !!document.querySelector('${EDITOR}')?.ruvoEditor`, `${name} open`);
 }
+
+/** A script that answers whether the tree has a row named `name` (or, with `present` false, has none). */
+const hasRow = (name, present = true) =>
+  `return [...document.querySelectorAll('app-file-tree button[role="treeitem"]')].some((b) => b.textContent.trim() === ${JSON.stringify(name)}) === ${present}`;
+/** The settings record on disk; the application writes it a moment after a change. */
+const storedSettings = (fixture) =>
+  JSON.parse(readFileSync(join(fixture.data, 'dev.ruvo.Ruvo', 'settings.json'), 'utf8'))['ruvo-settings'];
+const draftFiles = (folder) => (existsSync(folder) ? readdirSync(folder).filter((n) => n.endsWith('.draft')) : []);
 
 const treeNames = () => app.execute(`return [...document.querySelectorAll('app-file-tree button[role="treeitem"]')].map((b) => b.textContent.trim())`);
 
@@ -127,7 +130,14 @@ describe('the document and the tree against the disk', { skip }, () => {
       xkey('ctrl+s');
       await saveState('Saved');
     }
-    await sleep(600);
+    // The watch reports in order: once a later change elsewhere in the folder is in the tree,
+    // the reports of the saves above have been looked at too.
+    const later = join(fixture.docs, 'later.md');
+    writeFileSync(later, '');
+    await waitFor(hasRow('later.md'), 'a later change in the tree');
+    execFileSync('rm', [later]);
+    await waitFor(hasRow('later.md', false), 'the later row gone');
+    await app.roundTrip();
     assert.equal(await app.execute(gone('[data-testid="disk-change-bar"]')), true);
     assert.equal(await app.execute(gone('[aria-labelledby="overwrite-title"]')), true);
     assert.equal(readFileSync(doc, 'utf8'), 'three');
@@ -135,9 +145,9 @@ describe('the document and the tree against the disk', { skip }, () => {
 
   it('the tree follows files created and deleted on disk', async () => {
     writeFileSync(join(fixture.docs, 'fresh.md'), '');
-    await waitFor(`return [...document.querySelectorAll('app-file-tree button[role="treeitem"]')].some((b) => b.textContent.trim() === 'fresh.md')`, 'new row');
+    await waitFor(hasRow('fresh.md'), 'new row');
     execFileSync('rm', [join(fixture.docs, 'fresh.md')]);
-    await waitFor(`return ![...document.querySelectorAll('app-file-tree button[role="treeitem"]')].some((b) => b.textContent.trim() === 'fresh.md')`, 'row gone');
+    await waitFor(hasRow('fresh.md', false), 'row gone');
     assert.deepEqual(await treeNames(), ['notes', 'a.md', 'doc.pdf', 'pic.png']);
   });
 
@@ -163,10 +173,11 @@ describe('drafts and session restore across a crash', { skip }, () => {
     await openTreeFile('a.md');
     await typeText('typed before the crash');
     await app.execute(`document.querySelector('${EDITOR}').ruvoEditor.setPosition({ lineNumber: 1, column: 7 })`);
-    const deadline = Date.now() + 5000;
-    while (!(existsSync(drafts) && readdirSync(drafts).some((n) => n.endsWith('.draft'))) && Date.now() < deadline) await sleep(100);
-    assert.ok(readdirSync(drafts).some((n) => n.endsWith('.draft')), 'a draft within a second or so');
-    await sleep(1200); // the place in the settings record is written within a second too
+    await eventually(() => assert.equal(draftFiles(drafts).length, 1), { message: 'a draft on disk', timeout: 5000 });
+    await eventually(() => assert.deepEqual(storedSettings(fixture).lastSession?.column, 7), {
+      message: 'the place in the settings record',
+      timeout: 5000,
+    });
 
     const application = running.driver.started().filter((pid) => {
       try {
@@ -194,16 +205,16 @@ describe('drafts and session restore across a crash', { skip }, () => {
     xkey('ctrl+w');
     await waitFor(shown('[aria-labelledby="unsaved-title"]'), 'unsaved question');
     await click('[data-testid="unsaved-discard"]');
-    const deadline = Date.now() + 3000;
-    while (readdirSync(drafts).some((n) => n.endsWith('.draft')) && Date.now() < deadline) await sleep(100);
-    assert.deepEqual(readdirSync(drafts).filter((n) => n.endsWith('.draft')), []);
+    await eventually(() => assert.deepEqual(draftFiles(drafts), []), { message: 'the draft removed', timeout: 5000 });
     await stop();
   });
 
   it('a last session whose folder is gone starts quietly on the welcome page', async () => {
     const lost = makeFixture({ lastSession: { folder: '/nowhere/gone', file: '/nowhere/gone/a.md', line: 1, column: 1, scrollProgress: 0 } });
     await launch(lost);
-    await sleep(800);
+    // The start has tried the last session once the record no longer names it.
+    await eventually(() => assert.equal(storedSettings(lost).lastSession, null), { message: 'the restore tried and done' });
+    await app.roundTrip();
     assert.equal(await app.execute(gone('app-error-toast [role="alert"]')), true);
     assert.equal(await app.execute(shown('app-welcome')), true);
     await stop();

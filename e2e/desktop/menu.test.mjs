@@ -1,13 +1,14 @@
 // The native menu bar of the desktop application: what the UI installs, read back from the
 // window shell, and what its items do.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { desktopBinary } from './binary.mjs';
 import { makeFixture } from './fixtures.mjs';
 import { launchApp } from './webdriver.mjs';
+import { menuKeys, openMenuBar, xkey } from './x11.mjs';
+import { eventually, eventuallyEqual } from '../support/eventually.mjs';
 
 const binary = desktopBinary();
 
@@ -52,16 +53,9 @@ async function enabledDocumentItems() {
   return DOCUMENT_ITEMS.filter((id) => findItem(menu.items, id)?.enabled !== false);
 }
 
-/** Polls until the installed menu's enabled document items are `expected`. */
-async function expectEnabled(expected, message) {
-  const end = Date.now() + 10000;
-  let last;
-  while (Date.now() < end) {
-    last = await enabledDocumentItems();
-    if (JSON.stringify(last) === JSON.stringify(expected)) return;
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-  assert.deepEqual(last, expected, message);
+/** Waits until the installed menu's enabled document items are `expected`. */
+function expectEnabled(expected, message) {
+  return eventuallyEqual(enabledDocumentItems, expected, message);
 }
 
 async function clickTreeRow(name) {
@@ -70,12 +64,6 @@ async function clickTreeRow(name) {
   );
   assert.ok(index >= 0, `no tree row named ${name}`);
   await (await app.findAll('app-file-tree button[role="treeitem"]'))[index].click();
-}
-
-function xkey(chord) {
-  const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--name', 'Ruvo'], { encoding: 'utf8' }).trim().split('\n');
-  execFileSync('xdotool', ['windowfocus', '--sync', ids[0]]);
-  execFileSync('xdotool', ['key', '--clearmodifiers', chord]);
 }
 
 describe('native menu bar', { skip: binary.skip }, () => {
@@ -176,15 +164,21 @@ describe('native menu bar', { skip: binary.skip }, () => {
     xkey('ctrl+equal');
     xkey('ctrl+equal');
     await waitFor(`return document.querySelector('app-monaco-editor > div').ruvoEditor.getRawOptions().fontSize === 16`, 'zoomed editor');
-    const [, preview2] = await sizes();
-    assert.ok(Math.abs(preview2 - preview1 * 1.2) < 0.5, `preview ${preview1} -> ${preview2}`);
-    assert.equal(await storedZoom(), 1.2);
+    await eventually(async () => {
+      const [, preview2] = await sizes();
+      assert.ok(Math.abs(preview2 - preview1 * 1.2) < 0.5, `preview ${preview1} -> ${preview2}`);
+    }, { message: 'the preview zoomed with the editor' });
+    await eventuallyEqual(storedZoom, 1.2, 'the zoom stored');
     // The sidebar's tree and the outline follow the zoom too.
     await (await app.find('[data-testid="outline-toggle"]')).click();
-    const sideSizes = await app.waitFor(`const row = document.querySelector('app-file-tree button[role="treeitem"]');
-      const outline = document.querySelector('[data-testid="outline"]');
-      return outline && [parseFloat(getComputedStyle(row).fontSize), row.getBoundingClientRect().height, parseFloat(getComputedStyle(outline).fontSize)]`, { message: 'tree and outline' });
-    assert.deepEqual(sideSizes.map((v) => Math.round(v * 10) / 10), [14.4, 28.8, 14.4]);
+    await eventuallyEqual(
+      () => app.execute(`const row = document.querySelector('app-file-tree button[role="treeitem"]');
+        const outline = document.querySelector('[data-testid="outline"]');
+        return outline && [parseFloat(getComputedStyle(row).fontSize), row.getBoundingClientRect().height, parseFloat(getComputedStyle(outline).fontSize)]
+          .map((v) => Math.round(v * 10) / 10)`),
+      [14.4, 28.8, 14.4],
+      'the tree and the outline zoomed',
+    );
     await (await app.find('[data-testid="outline-toggle"]')).click();
 
     xkey('ctrl+minus');
@@ -196,7 +190,7 @@ describe('native menu bar', { skip: binary.skip }, () => {
     await waitFor(`return document.querySelector('app-monaco-editor > div').ruvoEditor.getRawOptions().fontSize === 17`, 'Ctrl+keypad +');
     xkey('ctrl+0');
     await waitFor(`return document.querySelector('app-monaco-editor > div').ruvoEditor.getRawOptions().fontSize === 13`, 'reset');
-    assert.equal(await storedZoom(), 1);
+    await eventuallyEqual(storedZoom, 1, 'the reset zoom stored');
 
     xkey('ctrl+3');
     await waitFor(`return document.querySelector('[data-view-mode]')?.dataset.viewMode === 'preview'`, 'preview only');
@@ -213,10 +207,8 @@ describe('native menu bar', { skip: binary.skip }, () => {
 
   it('"Check for Updates…" opens the update dialog; a build-tree copy is not the updater\'s to replace', async () => {
     // Keyboard navigation of the shown bar: F10 opens "Ruvo", Down reaches its first item.
-    xkey('F10');
-    await new Promise((resolve) => setTimeout(resolve, 300));
-    xkey('Down');
-    xkey('Return');
+    await openMenuBar();
+    menuKeys('Down', 'Return');
     await waitFor(`return document.querySelector('[aria-labelledby="update-title"]')`, 'update dialog');
     await waitFor(
       `return document.querySelector('[data-testid="update-body"]')?.dataset.phase === 'managed'`,
@@ -237,10 +229,8 @@ describe('native menu bar', { skip: binary.skip }, () => {
     );
     await waitFor(`return document.querySelector('[data-testid="save-state"]').textContent.includes('Unsaved')`, 'dirty');
     // F10 opens "Ruvo"; Up wraps round to its last item, Quit.
-    xkey('F10');
-    await new Promise((resolve) => setTimeout(resolve, 300));
-    xkey('Up');
-    xkey('Return');
+    await openMenuBar();
+    menuKeys('Up', 'Return');
     await waitFor(`return document.querySelector('[aria-labelledby="unsaved-title"]')`, 'unsaved dialog after Quit');
     await (await app.find('[data-testid="unsaved-cancel"]')).click();
     await waitFor(`return !document.querySelector('[aria-labelledby="unsaved-title"]')`, 'dialog closed');

@@ -8,6 +8,7 @@ import { after, describe, it } from 'node:test';
 import { makeFixture, png } from './fixtures.mjs';
 import { launchApp } from './webdriver.mjs';
 import { desktopBinary } from './binary.mjs';
+import { eventually, eventuallyEqual } from '../support/eventually.mjs';
 
 const binary = desktopBinary();
 const EDITOR = 'app-monaco-editor > div';
@@ -98,8 +99,7 @@ describe('the preview in the desktop application', { skip: binary.skip }, () => 
     });
     // The choice is kept in the settings record, which is written a moment after a change.
     const stored = () => JSON.parse(readFileSync(join(fixture.data, APP_ID, 'settings.json'), 'utf8'))['ruvo-settings'];
-    for (let i = 0; i < 50 && stored().previewLocalImages !== true; i++) await new Promise((r) => setTimeout(r, 100));
-    assert.equal(stored().previewLocalImages, true);
+    await eventuallyEqual(() => stored().previewLocalImages, true, 'the choice in the settings record');
   });
 
   it('shows a picture changed on disk with its new bytes on the next render', async () => {
@@ -171,10 +171,16 @@ describe('the preview in the desktop application', { skip: binary.skip }, () => 
     );
     const topLine = `return document.querySelector('${EDITOR}').ruvoEditor.getVisibleRanges()[0].startLineNumber`;
     await waitFor(`${topLine.replace('return ', 'return Math.abs(')} - 401) <= 1`, 'editor at line 401');
-    // Settled: neither pane moves the other any further.
+    // Settled: neither pane moves the other any further. Once both stand still across a round
+    // trip, they stay put over the next ten frames.
     const positions = `return [document.querySelector('${PREVIEW}').scrollTop, document.querySelector('${EDITOR}').ruvoEditor.getScrollTop()]`;
-    const settled = await app.execute(positions);
-    await new Promise((resolve) => setTimeout(resolve, 600));
+    const settled = await eventually(async () => {
+      const before = await app.execute(positions);
+      await app.roundTrip();
+      assert.deepEqual(await app.execute(positions), before);
+      return before;
+    }, { message: 'both panes standing still' });
+    await app.roundTrip({ frames: 10 });
     assert.deepEqual(await app.execute(positions), settled);
   });
 });

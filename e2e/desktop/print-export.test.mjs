@@ -2,18 +2,17 @@
 // the window) through WebKit's print operation, here redirected to a PDF file instead of the
 // dialog, and Export as HTML saves one standalone page through the save picker.
 import assert from 'node:assert/strict';
-import { execFile, execFileSync } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { promisify } from 'node:util';
 import { desktopBinary } from './binary.mjs';
 import { makeFixture, png } from './fixtures.mjs';
 import { launchApp } from './webdriver.mjs';
+import { answerDialog, typeKeys, xkey } from './x11.mjs';
+import { eventually } from '../support/eventually.mjs';
 
 const binary = desktopBinary();
-const execFileAsync = promisify(execFile);
-const delay = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 const LONG_CODE = `const values = [${Array.from({ length: 40 }, (_, i) => i * 7).join(', ')}]; // tailmarker`;
 const REPORT = [
@@ -40,29 +39,14 @@ let fixture;
 let app;
 let stop;
 
-function xkey(chord) {
-  const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--name', 'Ruvo'], { encoding: 'utf8' }).trim().split('\n');
-  execFileSync('xdotool', ['windowfocus', '--sync', ids[0]]);
-  execFileSync('xdotool', ['key', '--clearmodifiers', chord]);
-}
-
-/** Waits for a top-level window titled `title` and sends it `keys`. */
-async function answerDialog(title, ...keys) {
-  const { stdout } = await execFileAsync('timeout', ['20', 'xdotool', 'search', '--sync', '--onlyvisible', '--name', title]);
-  const id = stdout.trim().split('\n')[0];
-  // No window manager here: focus the dialog directly.
-  await execFileAsync('xdotool', ['windowfocus', '--sync', id]);
-  await delay(300); // the picker fills its file list before it takes keys
-  await execFileAsync('xdotool', ['key', '--delay', '100', ...keys]);
-}
-
-async function waitForFile(path, done, message, timeout = 30000) {
-  const end = Date.now() + timeout;
-  while (Date.now() < end) {
-    if (existsSync(path) && done(readFileSync(path))) return readFileSync(path);
-    await delay(200);
-  }
-  throw new Error(`timed out waiting for ${message}`);
+/** Waits until the file at `path` is there and `done` with its bytes; the bytes. */
+function waitForFile(path, done, message, timeout = 30000) {
+  return eventually(() => {
+    assert.ok(existsSync(path), 'no file yet');
+    const bytes = readFileSync(path);
+    assert.ok(done(bytes), `${bytes.length} bytes so far`);
+    return bytes;
+  }, { message, timeout, interval: 100 });
 }
 
 describe('print and export', { skip: binary.skip }, () => {
@@ -117,7 +101,8 @@ describe('print and export', { skip: binary.skip }, () => {
   it('exports one standalone HTML page beside the document through the save picker', async () => {
     const target = join(fixture.docs, 'report.html');
     xkey('ctrl+shift+e');
-    await answerDialog('Export as HTML', 'Return');
+    // No window manager here: the dialog is given the focus directly.
+    await answerDialog('Export as HTML', () => typeKeys('Return'));
     const page = (await waitForFile(target, (bytes) => bytes.includes('</html>'), 'the exported page')).toString('utf8');
     assert.match(page, /^<!DOCTYPE html>/);
     assert.match(page, /<title>Quarterly Report<\/title>/);

@@ -4,13 +4,13 @@
 // for the updater's commands (and for the relaunch) are answered by the test; everything else is
 // the real shell.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { desktopBinary } from './binary.mjs';
 import { makeFixture } from './fixtures.mjs';
 import { launchApp } from './webdriver.mjs';
+import { menuKeys, openMenuBar } from './x11.mjs';
 
 const binary = desktopBinary();
 
@@ -20,12 +20,6 @@ let stop;
 
 const waitFor = (script, message, timeout) => app.waitFor(script, { message, timeout });
 const clickCss = async (css) => (await app.find(css)).click();
-
-function xkey(chord) {
-  const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--name', 'Ruvo'], { encoding: 'utf8' }).trim().split('\n');
-  execFileSync('xdotool', ['windowfocus', '--sync', ids[0]]);
-  execFileSync('xdotool', ['key', '--clearmodifiers', chord]);
-}
 
 /**
  * Answers the updater's commands in the page: a release is found, the download waits until
@@ -114,17 +108,15 @@ describe('questions about unsaved work', { skip: binary.skip }, () => {
     );
     await expectQuestionOnTop('a language change');
     await cancelQuestion();
-    assert.equal(await app.execute(`return document.querySelector('[data-testid="settings-language"]').value`), 'en');
+    await waitFor(`return document.querySelector('[data-testid="settings-language"]').value === 'en'`, 'the select back on English');
     await clickCss('[data-testid="settings-close"]');
     await waitFor(`return !document.querySelector('[aria-labelledby="settings-title"]')`, 'settings closed');
   });
 
   it('a close request during a download asks above the update dialog', async () => {
     // F10 opens "Ruvo"; one step down is its first item, "Check for Updates…".
-    xkey('F10');
-    await new Promise((resolve) => setTimeout(resolve, 300));
-    xkey('Down');
-    xkey('Return');
+    await openMenuBar();
+    menuKeys('Down', 'Return');
     await waitFor(`return document.querySelector('[data-testid="update-download"]')`, 'a release is offered');
     await clickCss('[data-testid="update-download"]');
     await waitFor(`return document.querySelector('[data-testid="update-body"]')?.dataset.phase === 'downloading'`, 'downloading');
@@ -142,6 +134,7 @@ describe('questions about unsaved work', { skip: binary.skip }, () => {
     await clickCss('[data-testid="update-restart"]');
     await expectQuestionOnTop('Restart Now');
     await cancelQuestion();
+    await app.roundTrip();
     assert.equal(await updater('restarts'), 0);
     assert.ok(await app.execute(`return document.querySelector('[data-testid="update-restart"]')`), 'the update dialog stays');
     assert.equal(readFileSync(join(fixture.docs, 'a.md'), 'utf8'), '# Alpha\n\nFirst document.\n');

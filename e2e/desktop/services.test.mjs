@@ -14,6 +14,8 @@ import { after, before, describe, it } from 'node:test';
 import { desktopBinary } from './binary.mjs';
 import { makeFixture } from './fixtures.mjs';
 import { startDriver } from './webdriver.mjs';
+import { answerDialog as answerPicker, menuKeys, openMenuBar, typeKeys } from './x11.mjs';
+import { eventually, eventuallyEqual } from '../support/eventually.mjs';
 
 const APP_ID = 'dev.ruvo.Ruvo';
 const execFileAsync = promisify(execFile);
@@ -30,7 +32,10 @@ async function launch(fixture) {
     const menu = (await app.invoke('menu:get_app_menu')).ok;
     return JSON.stringify(menu ?? null).includes('"id"');
   };
-  for (let i = 0; i < 50 && !(await uiMenuInstalled()); i++) await delay(100);
+  await eventually(async () => assert.ok(await uiMenuInstalled(), 'the shell\'s own menu still'), {
+    message: 'the UI\'s menu installed',
+    timeout: 20000,
+  });
   return {
     app,
     driver,
@@ -65,7 +70,10 @@ async function launch(fixture) {
 async function quit(run) {
   const pid = run.pid();
   await run.app.invoke('quit_app').catch(() => {});
-  for (let i = 0; i < 100 && pid && existsSync(`/proc/${pid}`); i++) await delay(50);
+  await eventually(() => assert.ok(!pid || !existsSync(`/proc/${pid}`), `process ${pid} still there`), {
+    message: 'the application ended after quit_app',
+    timeout: 20000,
+  });
   await run.stop();
 }
 
@@ -84,15 +92,11 @@ function xkey(pid, ...keys) {
 }
 
 /**
- * Waits for a top-level window titled `title` and sends it `keys`. Asynchronous, so the request
- * that opens the dialog is still sent to the driver meanwhile.
+ * Waits for a top-level window titled `title` and sends it `keys` until it closes. Asynchronous,
+ * so the request that opens the dialog is still sent to the driver meanwhile.
  */
-async function answerDialog(title, ...keys) {
-  const { stdout } = await execFileAsync('timeout', ['20', 'xdotool', 'search', '--sync', '--onlyvisible', '--name', title]);
-  const id = stdout.trim().split('\n')[0];
-  await execFileAsync('xdotool', ['windowactivate', '--sync', id]);
-  await delay(300);  // the picker fills its file list before it takes keys
-  await execFileAsync('xdotool', ['key', '--delay', '100', ...keys]);
+function answerDialog(title, ...keys) {
+  return answerPicker(title, () => typeKeys(...keys), { focus: 'windowactivate' });
 }
 
 const settingsFile = (fixture) => join(fixture.data, APP_ID, 'settings.json');
@@ -204,9 +208,15 @@ describe('platform services', { skip }, () => {
       );
       assert.ok(timings > 0);
       const lastSet = Date.now();
-      await delay(600);
+      await eventually(() => assert.ok(seen.length >= 2, 'not written yet'), { message: 'the burst written' });
+      // A later sign: another store's save, due 100 ms from now, runs on the same main loop after
+      // any save the burst could still have due.
+      const later = join(fixture.data, APP_ID, 'later.json');
+      await run.call('store:set', { path: 'later.json', key: 'after', value: true });
+      await eventually(() => assert.equal(readJson(later).after, true), { message: 'a later store saved' });
       watching = false;
       await watcher;
+      if (readFileSync(file, 'utf8') !== seen.at(-1)) seen.push(readFileSync(file, 'utf8'));
       assert.equal(seen.length, 2, `expected one write, saw ${seen.length - 1}`);
       assert.equal(JSON.parse(seen[1]).burst, 3);
       assert.ok(lastSet - started >= 80, 'the burst spanned the delay twice');
@@ -256,8 +266,9 @@ describe('platform services', { skip }, () => {
       );
       const pid = run.pid();
       xkey(pid, 'ctrl+shift+j', 'ctrl+shift+k');
-      await run.app.waitFor('return window.__menuSeen.length > 0');
-      await delay(300);
+      // The keys arrive in order: once the second one's item is heard, the first one was handled.
+      await run.app.waitFor('return window.__menuSeen.length > 0', { message: 'the enabled item\'s event' });
+      await run.app.roundTrip();
       assert.deepEqual(await run.app.execute('return window.__menuSeen'), ['e2e-ping']);
     });
 
@@ -301,9 +312,11 @@ describe('platform services', { skip }, () => {
          document.getElementById('e2e-menu').focus();`,
       );
       // F10 opens the first menu of the bar; the keys walk it as a user would.
-      xkey(run.pid(), 'F10', 'Down', 'Return');
+      await openMenuBar({ focus: 'windowactivate' });
+      menuKeys('Down', 'Return');
       await run.app.waitFor('return document.getElementById("e2e-menu").value === "by menu"');
-      xkey(run.pid(), 'F10', 'Down', 'Down', 'Return');
+      await openMenuBar({ focus: 'windowactivate' });
+      menuKeys('Down', 'Down', 'Return');
       await run.app.waitFor(
         'const t = document.getElementById("e2e-menu"); return t.selectionStart === 0 && t.selectionEnd === 7',
       );
@@ -375,19 +388,19 @@ describe('platform services', { skip }, () => {
       await run.app.waitFor('return !!document.querySelector(\'[data-testid="welcome-openFolder"]\')');
       // The click's answer waits for the modal picker, so it is collected after the picker is answered.
       const clicking = (await run.app.find('[data-testid="welcome-openFolder"]')).click();
-      // The picker is found by its title, so a title left in English never matches.
-      const { stdout } = await execFileAsync('timeout', ['20', 'xdotool', 'search', '--sync', '--onlyvisible', '--name', '^Abrir carpeta$']);
-      const id = stdout.trim().split('\n')[0];
-      await execFileAsync('xdotool', ['windowactivate', '--sync', id]);
-      await delay(300);
-      // From the recent list (where nothing can be opened) to the home folder, then the path.
-      await execFileAsync('xdotool', ['key', 'alt+Home']);
-      await delay(300);
-      await execFileAsync('xdotool', ['key', 'ctrl+l']);
-      await execFileAsync('xdotool', ['type', '--delay', '20', fixture.docs]);
-      await delay(200);
-      // Alt+A is the mnemonic of "_Abrir": only a button labelled in Spanish answers it.
-      await execFileAsync('xdotool', ['key', 'alt+a']);
+      // The picker is found by its title, so a title left in English never matches. From the
+      // recent list (where nothing can be opened) to the home folder, then the path into the
+      // location field (Ctrl+L, all of it replaced); Alt+A is the mnemonic of "_Abrir": only a
+      // button labelled in Spanish answers it.
+      await answerPicker(
+        '^Abrir carpeta$',
+        async () => {
+          await typeKeys('alt+Home', 'ctrl+l', 'ctrl+a');
+          await execFileAsync('xdotool', ['type', '--delay', '20', fixture.docs]);
+          await typeKeys('alt+a');
+        },
+        { focus: 'windowactivate' },
+      );
       await clicking;
       await run.app.waitFor(
         'return [...document.querySelectorAll(\'app-file-tree button[role="treeitem"]\')].some((b) => b.textContent.trim() === "a.md")',
@@ -451,11 +464,14 @@ describe('platform services', { skip }, () => {
            return !!row`,
         );
         await run.app.waitFor(`return !!document.querySelector('app-monaco-editor > div')?.ruvoEditor && !!document.querySelector('.ruvo-preview')`, { timeout: 30000 });
-        const [editorSize, zoomVariable] = await run.app.execute(
-          `return [document.querySelector('app-monaco-editor > div').ruvoEditor.getRawOptions().fontSize,
-                   getComputedStyle(document.documentElement).getPropertyValue('--ruvo-zoom').trim()]`,
+        await eventuallyEqual(
+          () => run.app.execute(
+            `return [document.querySelector('app-monaco-editor > div').ruvoEditor.getRawOptions().fontSize,
+                     getComputedStyle(document.documentElement).getPropertyValue('--ruvo-zoom').trim()]`,
+          ),
+          [17, '1.3'],
+          'the kept zoom in the editor and the page',
         );
-        assert.deepEqual([editorSize, zoomVariable], [17, '1.3']);
       } finally {
         await run.stop();
       }
@@ -466,9 +482,14 @@ describe('platform services', { skip }, () => {
       let run = await launch(fixture);
       let pid = run.pid();
       const id = xwindow(pid);
+      const placed = await run.call('window:outer_position');
       execFileSync('xdotool', ['windowsize', '--sync', id, '820', '600']);
       execFileSync('xdotool', ['windowmove', '--sync', id, '130', '90']);
-      await delay(300);
+      // The window has taken both once GTK reports the new size and a new place.
+      await eventually(async () => {
+        assert.deepEqual(await run.call('window:inner_size'), { width: 820, height: 600 });
+        assert.notDeepEqual(await run.call('window:outer_position'), placed);
+      }, { message: 'the window resized and moved' });
       const size = await run.call('window:outer_size');
       const position = await run.call('window:outer_position');
       await run.call('window_state:save');
@@ -497,8 +518,7 @@ describe('platform services', { skip }, () => {
         // Un-maximizing returns to the size of the first run.
         await run.call('window:toggle_maximize');
         await run.app.waitFor('return window.__RUVO__.invoke("window:is_maximized").then((m) => !m)');
-        await delay(300);
-        assert.deepEqual(await run.call('window:outer_size'), size);
+        await eventuallyEqual(() => run.call('window:outer_size'), size, 'the first run\'s size back');
       } finally {
         await run.stop();
       }
@@ -528,16 +548,12 @@ describe('platform services', { skip }, () => {
       const env = { ...fixture.env, RUVO_DEV_URL: `http://127.0.0.1:${server.address().port}/` };
       const child = spawn(binary.path, ['--', join(fixture.docs, 'a.md')], { env, stdio: 'ignore' });
       try {
-        let starts = 0;
-        for (let i = 0; i < 300 && starts < 2; i++) {
-          await delay(100);
-          try {
-            starts = readJson(settingsFile(fixture)).starts ?? 0;
-          } catch {
-            // between writes
-          }
-        }
-        assert.equal(starts, 2, 'the page ran twice, the second time after the restart');
+        // A read between writes throws, and is tried again.
+        await eventually(() => assert.equal(readJson(settingsFile(fixture)).starts, 2), {
+          message: 'the page ran twice, the second time after the restart',
+          timeout: 30000,
+          interval: 100,
+        });
         assert.equal(child.exitCode, null, 'still the same process');
         const args = readFileSync(`/proc/${child.pid}/cmdline`, 'utf8').split('\0').slice(0, -1);
         assert.deepEqual(args, [binary.path, '--', join(fixture.docs, 'a.md')]);

@@ -225,9 +225,9 @@ describe('window shell', { skip }, () => {
        location.reload();`,
     );
     await app.waitFor('return window.__RUVO__ && document.readyState === "complete" && !window.oldPage');
-    // The old page's answers arrive after the reload, to nobody; the shell goes on.
-    await new Promise((r) => setTimeout(r, 2000));
-    assert.deepEqual(await app.invoke('fixture_sleep', { ms: 1 }), { ok: 1 });
+    // The old page's answers arrive after the reload, to nobody; the shell goes on. A sleep as
+    // long as the old one, started after it, answers after it did.
+    assert.deepEqual(await app.invoke('fixture_sleep', { ms: 1500 }), { ok: 1500 });
     assert.deepEqual(await app.invoke('app:name'), { ok: 'Ruvo' });
   });
 
@@ -331,9 +331,12 @@ describe('window shell', { skip }, () => {
     const { app } = run;
     await app.navigate('ruvo://localhost/');
     for (const target of ['file:///etc/hostname', 'ruvo://elsewhere/']) {
-      await app.execute('location.href = arguments[0]', target);
-      await new Promise((r) => setTimeout(r, 500));
+      await app.execute('window.stayed = arguments[0]; location.href = arguments[0]', target);
+      // The navigation starts after this task and asks the shell first; a round trip through the
+      // shell made after that has its answer behind it.
+      await app.roundTrip();
       assert.equal(await app.url(), 'ruvo://localhost/', target);
+      assert.equal(await app.execute('return window.stayed ?? null'), target, `the same page after ${target}`);
     }
     assert.deepEqual(await app.invoke('app:name'), { ok: 'Ruvo' });
   });
@@ -401,7 +404,7 @@ describe('window shell: ending', { skip }, () => {
       await run.app.invoke('window:close').catch(() => {});
       await run.app.waitFor('return false', { timeout: 5000 }).then(
         () => assert.fail('the window stayed'),
-        (error) => assert.doesNotMatch(String(error), /timed out waiting for: return false \(last: false\)/),
+        (error) => assert.doesNotMatch(String(error), /waiting for: return false \(last: false\)/),
       );
     } finally {
       await run.stop();

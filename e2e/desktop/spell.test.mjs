@@ -25,16 +25,9 @@ const MARKED = `const ed = ${EDITOR}; const model = ed.getModel();
     .sort((a, b) => a.range.startLineNumber - b.range.startLineNumber || a.range.startColumn - b.range.startColumn)
     .map((d) => model.getValueInRange(d.range));`;
 
-/** Polls until the marked words are `expected`. */
-async function waitForMarks(expected, message) {
-  const end = Date.now() + 15000;
-  let last;
-  while (Date.now() < end) {
-    last = await app.execute(MARKED);
-    if (JSON.stringify(last) === JSON.stringify(expected)) return;
-    await new Promise((done) => setTimeout(done, 200));
-  }
-  assert.deepEqual(last, expected, message);
+/** Waits until the marked words are `expected`. */
+function waitForMarks(expected, message) {
+  return eventuallyEqual(() => app.execute(MARKED), expected, message, { timeout: 15000 });
 }
 
 const DOCUMENT = [

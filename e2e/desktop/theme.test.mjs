@@ -10,6 +10,7 @@ import { after, before, describe, it } from 'node:test';
 import { desktopBinary } from './binary.mjs';
 import { makeFixture } from './fixtures.mjs';
 import { launchApp } from './webdriver.mjs';
+import { eventuallyEqual } from '../support/eventually.mjs';
 
 const binary = desktopBinary();
 // Beside the application in the same build tree: build/src/platform/ruvo -> build/tests/...
@@ -94,7 +95,7 @@ describe('theme "system" follows the desktop', { skip }, () => {
   });
 
   it('starts in the desktop\'s light scheme and switches the page, the editor and the preview without a reload', async () => {
-    assert.equal(await shownTheme(), 'ruvo-light');
+    await waitFor(`return document.documentElement.getAttribute('data-theme') === 'ruvo-light'`, 'the light theme at start');
     await (await app.find('[data-testid="recent-files"] button')).click();
     await waitFor(`return !!document.querySelector('app-monaco-editor > div')?.ruvoEditor`, 'code editor', 30000);
     await waitFor(`return !!document.querySelector('app-markdown-preview pre.shiki.github-light')`, 'light code block', 30000);
@@ -104,10 +105,11 @@ describe('theme "system" follows the desktop', { skip }, () => {
     await desktopSwitchesTo(1);
     await waitFor(`return document.documentElement.getAttribute('data-theme') === 'ruvo-dark'`, 'dark after the switch');
     await waitFor(`return !!document.querySelector('app-markdown-preview pre.shiki.github-dark')`, 'dark code block');
-    const editorBackground = await app.execute(
-      `return getComputedStyle(document.querySelector('.monaco-editor-background')).backgroundColor`,
+    await eventuallyEqual(
+      () => app.execute(`return getComputedStyle(document.querySelector('.monaco-editor-background')).backgroundColor`),
+      'rgb(11, 20, 34)',
+      'the editor\'s dark background',
     );
-    assert.equal(editorBackground, 'rgb(11, 20, 34)');
     assert.deepEqual(
       await app.execute(`return [window.__ruvoSamePage, document.querySelector('app-monaco-editor > div').ruvoEditor.__marker]`),
       [1, 1],
@@ -131,18 +133,25 @@ describe('theme "system" follows the desktop', { skip }, () => {
       `return window.__RUVO__.invoke('store:get', { path: 'settings.json', key: 'ruvo-settings' }).then((r) => r.theme === 'light')`,
       'stored light',
     );
+    // A listener of the test's own hears each switch right after the page's, which came first.
+    await app.run(
+      `window.__schemes = [];
+       await window.__RUVO__.listen('ruvo://color-scheme', (scheme) => window.__schemes.push(JSON.stringify(scheme)));`,
+    );
     await desktopSwitchesTo(2);
     await desktopSwitchesTo(1);
-    await new Promise((resolve) => setTimeout(resolve, 300));
+    await waitFor(`return window.__schemes.length === 2 && window.__schemes[1].includes('dark')`, 'both switches heard by the page');
+    await app.roundTrip();
     assert.equal(await shownTheme(), 'ruvo-light', 'a fixed theme ignores the desktop');
 
     await (await app.find('[data-testid="open-settings"]')).click();
+    await waitFor(`return !!document.querySelector('[data-testid="settings-theme"]')`, 'the settings dialog');
     await app.execute(
       `const select = document.querySelector('[data-testid="settings-theme"]');
        select.value = 'system';
        select.dispatchEvent(new Event('change'));`,
     );
     await waitFor(`return document.documentElement.getAttribute('data-theme') === 'ruvo-dark'`, 'the desktop\'s dark again');
-    assert.equal(await stored(), 'system');
+    await eventuallyEqual(stored, 'system', 'the stored theme');
   });
 });

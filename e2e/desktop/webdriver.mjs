@@ -54,7 +54,7 @@ export async function startDriver({ env = process.env, binary = '/usr/bin/WebKit
   let stderr = '';
   child.stderr.on('data', (chunk) => (stderr += chunk));
   const base = `http://127.0.0.1:${port}`;
-  for (let i = 0; i < 100; i++) {
+  for (const deadline = Date.now() + 30000; ; await sleep(50)) {
     try {
       const response = await fetch(`${base}/status`);
       if (response.ok) break;
@@ -62,7 +62,10 @@ export async function startDriver({ env = process.env, binary = '/usr/bin/WebKit
       // not listening yet
     }
     if (child.exitCode !== null) throw new Error(`WebKitWebDriver exited: ${stderr}`);
-    await sleep(100);
+    if (Date.now() > deadline) {
+      child.kill('SIGTERM');
+      throw new Error(`WebKitWebDriver did not answer on port ${port} within 30 s: ${stderr}`);
+    }
   }
   return {
     base,
@@ -244,7 +247,7 @@ export class Session {
     return values.map((value) => new Element(this, value[ELEMENT]));
   }
 
-  /** Polls `script` (a function body returning a value) until it is truthy. */
+  /** Polls `script` (a function body returning a value) until it is truthy; its value. */
   async waitFor(script, { timeout = 15000, args = [], message = script } = {}) {
     const deadline = Date.now() + timeout;
     let last;
@@ -255,9 +258,22 @@ export class Session {
       } catch (error) {
         last = error;
       }
-      await sleep(100);
+      await sleep(50);
     }
-    throw new Error(`timed out waiting for: ${message} (last: ${last})`);
+    throw new Error(`timed out after ${timeout} ms waiting for: ${message} (last: ${last})`);
+  }
+
+  /**
+   * A later sign that the page and the shell have caught up, for a check that something did not
+   * happen: the page draws `frames` more frames and then answers a command through the shell, so
+   * what an earlier action set going in either has had its turn first.
+   */
+  async roundTrip({ frames = 2 } = {}) {
+    await this.run(
+      `for (let i = 0; i < args[0]; i++) await new Promise((resolve) => requestAnimationFrame(resolve));
+       if (window.__RUVO__) await window.__RUVO__.invoke('app:name', {});`,
+      frames,
+    );
   }
 
   async screenshot() {

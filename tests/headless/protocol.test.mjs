@@ -3,6 +3,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import { Host, HOST_BINARY, startHost } from './host.mjs';
+import { waitFor } from './channels.mjs';
 
 // Runs the host on a fixed input and returns its parsed output lines and exit status.
 function runScript(input) {
@@ -139,14 +140,15 @@ test('lines from reader threads and answers never interleave mid-line', async (t
   for (const n of [1, 2]) {
     send({ id: `pty${n}`, cmd: 'pty_create', args: { cols: 80, rows: 24, shell: '/bin/sh', onEvent: `__RUVO_CHANNEL__:${n}` } });
   }
-  await new Promise((r) => setTimeout(r, 300));
-  for (const id of [1, 2]) send({ id: `w${id}`, cmd: 'pty_write', args: { id, data: 'i=0; while [ $i -lt 3000 ]; do echo "line $i of a long run of terminal output"; i=$((i+1)); done; exit\n' } });
+  // The sessions' ids, from the two answers.
+  const created = () => raw.split('\n').filter((l) => /^\{"id":"pty[12]"/.test(l)).map((l) => JSON.parse(l).ok);
+  await waitFor(() => created().length === 2, 'both sessions created');
+  for (const id of created()) send({ id: `w${id}`, cmd: 'pty_write', args: { id, data: 'i=0; while [ $i -lt 3000 ]; do echo "line $i of a long run of terminal output"; i=$((i+1)); done; exit\n' } });
   // ...while the main thread answers requests.
   for (let i = 0; i < 300; i++) send({ id: i, cmd: 'app_info' });
   const count = (text) => raw.split('\n').filter((l) => l.includes(text)).length;
   const exits = () => count('"type":"exit"');
-  const done = () => exits() === 2 && count('"name":"app"') === 300;
-  for (let waited = 0; !done() && waited < 20000; waited += 50) await new Promise((r) => setTimeout(r, 50));
+  await waitFor(() => exits() === 2 && count('"name":"app"') === 300, 'both sessions ended and 300 answers', 30000);
 
   const lines = raw.split('\n').filter(Boolean).map((l) => JSON.parse(l)); // throws on a broken line
   assert.equal(exits(), 2);
