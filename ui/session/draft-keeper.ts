@@ -1,4 +1,4 @@
-import { Injectable, effect, inject, untracked } from '@angular/core';
+import { DestroyRef, Injectable, effect, inject, untracked } from '@angular/core';
 import { DraftCommands } from '../bridge/draft-commands';
 import { NativeBridge } from '../bridge/native-bridge';
 import { EditorStore } from './editor-store';
@@ -42,11 +42,17 @@ export class DraftKeeper {
   private timer: ReturnType<typeof setTimeout> | null = null;
   /** Writes and removals go out one at a time, in order. */
   private queue: Promise<unknown> = Promise.resolve();
+  private destroyed = false;
 
   constructor() {
     if (!this.bridge.isDesktop) {
       return;
     }
+    // A draft that comes due after the keeper is gone would write for a session that has ended.
+    inject(DestroyRef).onDestroy(() => {
+      this.destroyed = true;
+      this.cancelTimer();
+    });
     effect(() => {
       const documentId = this.editor.documentId();
       const dirty = this.editor.isDirty();
@@ -108,6 +114,9 @@ export class DraftKeeper {
   }
 
   private write(documentId: number): void {
+    if (this.destroyed) {
+      return;
+    }
     // The text and the key are taken together, and only for the document the key was made for.
     if (documentId !== this.editor.documentId() || documentId !== this.keyDocument || !this.editor.isDirty()) {
       return;

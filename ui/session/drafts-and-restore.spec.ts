@@ -61,6 +61,18 @@ describe('drafts of unsaved edits', () => {
     expect([...disk.drafts.values()]).toEqual([{ content: 'fresh', meta: { path: null } }]);
   });
 
+  it('a draft that comes due after the session is torn down is never written', async () => {
+    const s = await setup();
+    const disk = fakeDisk(s, { '/d/a.md': 'saved' });
+    await s.coordinator.openRecentFile('/d/a.md');
+    vi.useFakeTimers();
+    await typed(s, 'typed at the end');
+    TestBed.resetTestingModule();
+    await vi.advanceTimersByTimeAsync(DRAFT_DELAY_MS * 2);
+    expect(disk.drafts.size).toBe(0);
+    expect(s.fake.callsOf('drafts:write')).toEqual([]);
+  });
+
   it('at start each draft is offered; Restore opens it as unsaved edits of its file, a corrupt one is named', async () => {
     const s = await setup();
     const disk = fakeDisk(s, { '/d/a.md': 'on disk' });
