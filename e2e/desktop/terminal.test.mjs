@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { after, before, describe, it } from 'node:test';
-import { eventually } from '../support/eventually.mjs';
+import { eventually, eventuallyEqual } from '../support/eventually.mjs';
 import { desktopBinary } from './binary.mjs';
 import { makeFixture } from './fixtures.mjs';
 import { launchApp } from './webdriver.mjs';
@@ -98,7 +98,11 @@ describe('terminal panel', { skip: binary.skip }, () => {
       assert.match(done[2].title, /^false: failed with exit code 1, \d+\.\d s$/);
     }, { timeout: 20000, message: 'a mark for each command, red for false' });
     // The tab names the shell's folder.
-    assert.equal(await app.execute(`return document.querySelector('[data-testid="terminal-tab-label"]').textContent.trim()`), 'docs');
+    await eventuallyEqual(
+      () => app.execute(`return document.querySelector('[data-testid="terminal-tab-label"]').textContent.trim()`),
+      'docs',
+      'the tab named after the folder',
+    );
   });
 
   it('jumps between prompts with Ctrl+Up and Ctrl+Down', async () => {
@@ -176,8 +180,8 @@ describe('terminal panel', { skip: binary.skip }, () => {
     const background = () => app.execute(`return getComputedStyle(document.querySelector('[data-testid="terminal-screen"] .xterm-scrollable-element')).backgroundColor`);
     const light = await background();
     await (await app.find('[data-testid="theme-toggle"]')).click();
-    await eventually(async () => assert.notEqual(await background(), light), { message: 'the terminal in the dark theme' });
-    assert.equal(await background(), 'rgb(15, 30, 50)');
+    assert.notEqual(light, 'rgb(15, 30, 50)');
+    await eventuallyEqual(background, 'rgb(15, 30, 50)', 'the terminal in the dark theme');
   });
 
   it('ends every shell it started when Ruvo quits', async () => {
