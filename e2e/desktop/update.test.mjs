@@ -27,6 +27,7 @@ import { after, before, describe, it } from 'node:test';
 import { makeFixture } from './fixtures.mjs';
 import { launchApp } from './webdriver.mjs';
 import { snapshot } from './tree-snapshot.mjs';
+import { menuKeys, openMenuBar } from './x11.mjs';
 
 const installed = process.env.RUVO_INSTALLED_PREFIX;
 const feedBinary = process.env.RUVO_UPDATE_FEED_BINARY;
@@ -143,10 +144,9 @@ describe('an update whose program cannot start, through the real UI', { skip }, 
   async function checkFromMenu(session) {
     const deadline = Date.now() + 30000;
     for (;;) {
-      const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--name', 'Ruvo'], { encoding: 'utf8' }).trim().split('\n');
-      execFileSync('xdotool', ['windowfocus', '--sync', ids[0]]);
-      execFileSync('xdotool', ['key', '--clearmodifiers', '--delay', '150', 'F10', 'Down', 'Return']);
       try {
+        await openMenuBar({ timeout: 3000 });
+        menuKeys('Down', 'Return');
         await session.waitFor(`return document.querySelector('[aria-labelledby="update-title"]')`, {
           message: 'the update dialog',
           timeout: 3000,

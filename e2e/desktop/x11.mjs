@@ -48,12 +48,13 @@ export function xkey(...chords) {
  * F10 in the main window, then waits until the menu bar's first menu is drawn: it holds the
  * keyboard from then on, so the keys sent next walk it.
  */
-export async function openMenuBar({ focus = 'windowfocus' } = {}) {
+export async function openMenuBar({ focus = 'windowfocus', timeout = 10000 } = {}) {
   const main = mainWindow();
   const before = visibleWindowsOf(main).length;
   xkeyWith(focus, 'F10');
   await eventually(() => assert.ok(visibleWindowsOf(main).length > before, 'no menu window mapped'), {
     message: 'the menu bar\'s first menu open after F10',
+    timeout,
   });
 }
 
