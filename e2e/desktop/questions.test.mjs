@@ -114,7 +114,12 @@ describe('questions about unsaved work', { skip: binary.skip }, () => {
   });
 
   it('a close request during a download asks above the update dialog', async () => {
-    // F10 opens "Ruvo"; one step down is its first item, "Check for Updates…".
+    // F10 opens "Ruvo"; one step down is its first item, "Check for Updates…", once the UI's menu
+    // is up (the shell's own, up before it, has About there).
+    await waitFor(
+      `return window.__RUVO__.invoke('menu:get_app_menu', {}).then((m) => JSON.stringify(m ?? null).includes('"app-check-updates"'))`,
+      'the UI\'s menu bar',
+    );
     await openMenuBar();
     menuKeys('Down', 'Return');
     await waitFor(`return document.querySelector('[data-testid="update-download"]')`, 'a release is offered');

@@ -29,6 +29,9 @@ import { launchApp } from './webdriver.mjs';
 import { snapshot } from './tree-snapshot.mjs';
 import { menuKeys, openMenuBar } from './x11.mjs';
 
+/** A page script: whether the UI's own menu (with Check for Updates) is the one installed. */
+const UI_MENU_INSTALLED = `return window.__RUVO__.invoke('menu:get_app_menu', {}).then((m) => JSON.stringify(m ?? null).includes('"app-check-updates"'))`;
+
 const installed = process.env.RUVO_INSTALLED_PREFIX;
 const feedBinary = process.env.RUVO_UPDATE_FEED_BINARY;
 const tool = (name) => ['/usr/bin', '/bin'].some((dir) => existsSync(join(dir, name)));
@@ -140,23 +143,15 @@ describe('an update whose program cannot start, through the real UI', { skip }, 
     for (const dir of dirs) rmSync(dir, { recursive: true, force: true });
   });
 
-  /** F10 > "Ruvo" > Check for Updates…, again until the dialog shows (the bar may not be up yet). */
+  /**
+   * F10 > "Ruvo" > Check for Updates…, once the UI has put up its menu bar: the shell's own, up
+   * before it, has About where the UI's has Check for Updates.
+   */
   async function checkFromMenu(session) {
-    const deadline = Date.now() + 30000;
-    for (;;) {
-      try {
-        await openMenuBar({ timeout: 3000 });
-        menuKeys('Down', 'Return');
-        await session.waitFor(`return document.querySelector('[aria-labelledby="update-title"]')`, {
-          message: 'the update dialog',
-          timeout: 3000,
-        });
-        return;
-      } catch (error) {
-        if (Date.now() > deadline) throw error;
-        execFileSync('xdotool', ['key', 'Escape']);
-      }
-    }
+    await session.waitFor(UI_MENU_INSTALLED, { message: 'the UI\'s menu bar', timeout: 30000 });
+    await openMenuBar();
+    menuKeys('Down', 'Return');
+    await session.waitFor(`return document.querySelector('[aria-labelledby="update-title"]')`, { message: 'the update dialog' });
   }
 
   // The page's own click on the dialog's button (WebKit's automation click can fail while the
