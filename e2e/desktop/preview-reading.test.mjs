@@ -9,6 +9,7 @@ import { eventually, eventuallyEqual } from '../support/eventually.mjs';
 import { desktopBinary } from './binary.mjs';
 import { makeFixture } from './fixtures.mjs';
 import { launchApp } from './webdriver.mjs';
+import { menuKeys, openMenuBar } from './x11.mjs';
 
 const binary = desktopBinary();
 const EDITOR = `document.querySelector('app-monaco-editor > div').ruvoEditor`;
@@ -121,9 +122,8 @@ describe('reading the preview', { skip: binary.skip }, () => {
     await app.waitFor(`return !document.querySelector('[data-testid="preview-find"]')`, { message: 'closed by Escape' });
 
     // The menu's Edit, Find opens it too.
-    xkey('alt+e');
-    await new Promise((resolve) => setTimeout(resolve, 300));
-    xkey('f');
+    await openMenuBar({ chord: 'alt+e' });
+    menuKeys('f');
     await app.waitFor(`return document.activeElement?.dataset.testid === 'preview-find-input'`, { message: 'Edit, Find' });
     await (await app.find('[data-testid="preview-find-input"]')).type('\uE00C');
   });

@@ -9,6 +9,7 @@ import { eventually, eventuallyEqual } from '../support/eventually.mjs';
 import { desktopBinary } from './binary.mjs';
 import { makeFixture } from './fixtures.mjs';
 import { launchApp } from './webdriver.mjs';
+import { menuKeys, openMenuBar } from './x11.mjs';
 
 const binary = desktopBinary();
 const EDITOR = `document.querySelector('app-monaco-editor > div').ruvoEditor`;
@@ -166,9 +167,8 @@ describe('writing in the editor', { skip: binary.skip }, () => {
   });
 
   it('Alt+letter opens a menu and a letter picks its item: Help, Keyboard Shortcuts lists every key in aligned columns', async () => {
-    xkey('alt+h');
-    await new Promise((resolve) => setTimeout(resolve, 300));
-    xkey('k');
+    await openMenuBar({ chord: 'alt+h' });
+    menuKeys('k');
     await app.waitFor(`return document.querySelectorAll('[data-testid="shortcuts-table"] tr').length > 20`, { message: 'the shortcuts list' });
     const table = await app.execute(`return [...document.querySelectorAll('[data-testid="shortcuts-table"] tbody tr')].map((tr) => {
       const [keys, text] = tr.querySelectorAll('td');
@@ -183,9 +183,8 @@ describe('writing in the editor', { skip: binary.skip }, () => {
     await type([KEY.escape]);
     await app.waitFor(`return !document.querySelector('[data-testid="shortcuts-table"]')`, { message: 'closed by Escape' });
 
-    xkey('alt+f');
-    await new Promise((resolve) => setTimeout(resolve, 300));
-    xkey('n');
+    await openMenuBar({ chord: 'alt+f' });
+    menuKeys('n');
     await app.waitFor(`return document.querySelector('[data-testid="file-name"], app-header')?.textContent.includes('Untitled')`, {
       message: 'File, New File by its letters',
     });
@@ -217,9 +216,8 @@ describe('writing in the editor', { skip: binary.skip }, () => {
     }
     // The Format menu runs them too: Alt+O opens it, B is Bold.
     await setMarked('a «word» here');
-    xkey('alt+o');
-    await new Promise((resolve) => setTimeout(resolve, 300));
-    xkey('b');
+    await openMenuBar({ chord: 'alt+o' });
+    menuKeys('b');
     await eventuallyEqual(markedText, 'a **«word»** here', 'Format, Bold');
     await save();
   });

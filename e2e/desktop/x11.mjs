@@ -45,15 +45,15 @@ export function xkey(...chords) {
 }
 
 /**
- * F10 in the main window, then waits until the menu bar's first menu is drawn: it holds the
- * keyboard from then on, so the keys sent next walk it.
+ * `chord` in the main window (F10, or a menu's Alt+letter), then waits until the menu it opens
+ * is drawn: the menu holds the keyboard from then on, so the keys sent next walk it.
  */
-export async function openMenuBar({ focus = 'windowfocus', timeout = 10000 } = {}) {
+export async function openMenuBar({ focus = 'windowfocus', timeout = 10000, chord = 'F10' } = {}) {
   const main = mainWindow();
   const before = visibleWindowsOf(main).length;
-  xkeyWith(focus, 'F10');
+  xkeyWith(focus, chord);
   await eventually(() => assert.ok(visibleWindowsOf(main).length > before, 'no menu window mapped'), {
-    message: 'the menu bar\'s first menu open after F10',
+    message: `a menu of the bar open after ${chord}`,
     timeout,
   });
 }
