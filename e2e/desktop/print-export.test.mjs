@@ -171,7 +171,7 @@ describe('print and export carry what the preview shows', { skip: binary.skip },
   it('exports the picture inside the page, in-page links that reach their targets, in the light theme', async () => {
     const target = join(fixture.docs, 'notes.html');
     xkey('ctrl+shift+e');
-    await answerDialog('Export as HTML', 'Return');
+    await answerDialog('Export as HTML', () => typeKeys('Return'));
     const page = (await waitForFile(target, (bytes) => bytes.includes('</html>'), 'the exported page')).toString('utf8');
     assert.match(page, /<img [^>]*src="data:image\/png;base64,/);
     assert.ok(!page.includes('Image not loaded'));
@@ -210,7 +210,7 @@ describe('print and export carry what the preview shows', { skip: binary.skip },
     await (await app.find('[data-testid="settings-close"]')).click();
     const target = join(fixture.docs, 'notes-dark.html');
     xkey('ctrl+shift+e');
-    await answerDialog('Export as HTML', 'ctrl+a', 'n', 'o', 't', 'e', 's', 'minus', 'd', 'a', 'r', 'k', 'period', 'h', 't', 'm', 'l', 'Return');
+    await answerDialog('Export as HTML', () => typeKeys('ctrl+a', 'n', 'o', 't', 'e', 's', 'minus', 'd', 'a', 'r', 'k', 'period', 'h', 't', 'm', 'l', 'Return'));
     const page = (await waitForFile(target, (bytes) => bytes.includes('</html>'), 'the dark export')).toString('utf8');
     assert.match(page, /--ruvo-surface: #0f1e32;/);
   });
