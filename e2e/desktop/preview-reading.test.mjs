@@ -67,11 +67,14 @@ describe('reading the preview', { skip: binary.skip }, () => {
   });
 
   it('highlights every grammar of the fence aliases under JavaScriptCore: each keyword a token of its own', async () => {
-    const blocks = await app.execute(`return [...document.querySelectorAll('${PREVIEW} pre.shiki')].map((pre) =>
-      [...pre.querySelectorAll('code .line span')].map((span) => span.textContent.trim()))`);
-    GRAMMARS.forEach(({ info, tokens }, i) => {
-      for (const token of tokens) assert.ok(blocks[i].includes(token), `${info} "${token}": ${JSON.stringify(blocks[i])}`);
-    });
+    // A block is drawn plain first and highlighted once its grammar has loaded.
+    await eventually(async () => {
+      const blocks = await app.execute(`return [...document.querySelectorAll('${PREVIEW} pre.shiki')].map((pre) =>
+        [...pre.querySelectorAll('code .line span')].map((span) => span.textContent.trim()))`);
+      GRAMMARS.forEach(({ info, tokens }, i) => {
+        for (const token of tokens) assert.ok(blocks[i].includes(token), `${info} "${token}": ${JSON.stringify(blocks[i])}`);
+      });
+    }, { message: 'every block highlighted', timeout: 30000 });
   });
 
   it('follows the editor to its very end and back to its very top', async () => {
