@@ -76,12 +76,13 @@ describe('the preview in the desktop application', { skip: binary.skip }, () => 
     app = running.app;
     // The notes are at the top, in view: the heading further down may still be a stand-in.
     await waitFor(`return document.querySelectorAll('${PREVIEW} span.ruvo-blocked-image').length === 4`, 'four notes', 120000);
-    assert.deepEqual(await pictures(), {
+    // Each note takes its offer once the page knows it runs in the desktop application.
+    await eventuallyEqual(pictures, {
       beside: { offer: true },
       below: { offer: true },
       leak: { offer: true },
       remote: { offer: false },
-    });
+    }, 'each local picture offering to show them');
   });
 
   it('shows the pictures beside the document once asked, but not through a link out of its folder', async () => {
@@ -91,12 +92,12 @@ describe('the preview in the desktop application', { skip: binary.skip }, () => 
        return images.length === 2 && images.every((image) => image.complete && image.naturalWidth > 0);`,
       'two pictures shown',
     );
-    assert.deepEqual(await pictures(), {
+    await eventuallyEqual(pictures, {
       beside: { src: 'blob:', width: 48 },
       below: { src: 'blob:', width: 24 },
       leak: { offer: false },
       remote: { offer: false },
-    });
+    }, 'the pictures beside the document shown');
     // The choice is kept in the settings record, which is written a moment after a change.
     const stored = () => JSON.parse(readFileSync(join(fixture.data, APP_ID, 'settings.json'), 'utf8'))['ruvo-settings'];
     await eventuallyEqual(() => stored().previewLocalImages, true, 'the choice in the settings record');
