@@ -64,6 +64,9 @@ const GRAMMARS: Readonly<Record<string, () => Promise<GrammarModule>>> = {
  * engine and the two themes are fetched together on first need; each grammar
  * when a block first asks for it.
  */
+/** How long one line may take to tokenize before Shiki gives the rest of it as one token. */
+const TOKENIZE_TIME_LIMIT_MS = 10000;
+
 export async function loadShikiHighlighter(): Promise<CodeHighlighter> {
   const [core, engine, light, dark] = await Promise.all([
     import('shiki/core'),
@@ -89,6 +92,10 @@ export async function loadShikiHighlighter(): Promise<CodeHighlighter> {
       return shiki.codeToHtml(code, {
         lang: id,
         theme: theme === 'dark' ? 'github-dark' : 'github-light',
+        // The first line of a grammar also compiles its patterns; on a busy machine that took more
+        // than Shiki's default half second, and the rest of the line came out as one token. This
+        // runs in the document worker, so a longer bound costs the page nothing.
+        tokenizeTimeLimit: TOKENIZE_TIME_LIMIT_MS,
       });
     },
   };
