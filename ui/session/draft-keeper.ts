@@ -117,8 +117,15 @@ export class DraftKeeper {
     if (this.destroyed) {
       return;
     }
+    if (documentId !== this.editor.documentId() || documentId !== this.keyDocument) {
+      return;
+    }
+    // While the keys keep coming the editor reads its text back only when they pause: a writer
+    // typing on without one would leave the draft at the burst's first key. The draft reads the
+    // editor's text itself; the new text schedules the next draft.
+    this.editor.sync();
     // The text and the key are taken together, and only for the document the key was made for.
-    if (documentId !== this.editor.documentId() || documentId !== this.keyDocument || !this.editor.isDirty()) {
+    if (!this.editor.isDirty()) {
       return;
     }
     const key = this.key;

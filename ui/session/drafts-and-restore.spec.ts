@@ -34,6 +34,25 @@ describe('drafts of unsaved edits', () => {
     expect(disk.drafts.size).toBe(0);
   });
 
+  it('a burst of keys with no pause is in the draft within a second, not only its first key', async () => {
+    const s = await setup();
+    const disk = fakeDisk(s, { '/d/a.md': 'saved' });
+    await s.coordinator.openRecentFile('/d/a.md');
+    vi.useFakeTimers();
+    await typed(s, 'saved T');
+    // The editor holds keys it reads back only when they pause; they keep coming.
+    let live = 'saved T';
+    s.editor.setPendingText(() => s.editor.setContent(live));
+    live = 'saved The quick';
+    await afterDraftDelay();
+    expect([...disk.drafts.values()].map((d) => d.content)).toEqual(['saved The quick']);
+    live = 'saved The quick brown fox';
+    s.editor.setPendingText(() => s.editor.setContent(live));
+    TestBed.tick();
+    await afterDraftDelay();
+    expect([...disk.drafts.values()].map((d) => d.content)).toEqual(['saved The quick brown fox']);
+  });
+
   it('Untitled gets a draft too; a draft never holds the text of the document that came after', async () => {
     const s = await setup();
     const disk = fakeDisk(s, { '/d/a.md': 'file text' });
