@@ -5,10 +5,11 @@ import { existsSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { makeFixture } from './fixtures.mjs';
-import { Element, launchApp } from './webdriver.mjs';
+import { launchApp } from './webdriver.mjs';
 import { desktopBinary } from './binary.mjs';
 import { xkey } from './x11.mjs';
 import { eventuallyEqual } from '../support/eventually.mjs';
+import { chooseFromRowMenu, treeRow } from './tree-rows.mjs';
 
 const binary = desktopBinary();
 const skip = binary.skip;
@@ -24,31 +25,6 @@ const text = (css) => app.execute(`return document.querySelector(arguments[0])?.
 const count = (css) => app.execute('return document.querySelectorAll(arguments[0]).length', css);
 const waitFor = (script, message) => app.waitFor(script, { message });
 const clickCss = async (css) => (await app.find(css)).click();
-
-async function treeRow(name) {
-  const found = await app.execute(
-    `return [...document.querySelectorAll('app-file-tree button[role="treeitem"]')].find((b) => b.textContent.trim() === arguments[0]) ?? null`,
-    name,
-  );
-  if (!found) throw new Error(`no tree row named ${name}`);
-  return new Element(app, Object.values(found)[0]);
-}
-
-async function contextMenu(name, item) {
-  await app.execute(
-    `const row = [...document.querySelectorAll('app-file-tree button[role="treeitem"]')].find((b) => b.textContent.trim() === arguments[0]);
-     const r = row.getBoundingClientRect();
-     row.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: r.left + 20, clientY: r.top + 10, button: 2 }));`,
-    name,
-  );
-  await waitFor(`return document.querySelector('[data-testid="node-menu"]')`, 'node menu');
-  const found = await app.execute(
-    `return [...document.querySelectorAll('[data-testid="node-menu"] [role="menuitem"]')].find((b) => b.textContent.trim() === arguments[0]) ?? null`,
-    item,
-  );
-  if (!found) throw new Error(`no menu item ${item}`);
-  return new Element(app, Object.values(found)[0]).click();
-}
 
 async function setEditorText(value) {
   await waitFor(`return !!document.querySelector('app-monaco-editor > div')?.ruvoEditor`, 'code editor');
@@ -86,7 +62,7 @@ describe('desktop application', { skip }, () => {
   });
 
   it('opens a document, saves it with Ctrl+S and keeps the text on disk', async () => {
-    await (await treeRow('a.md')).click();
+    await (await treeRow(app, 'a.md')).click();
     await waitFor(`return location.hash === '#/editor' && !!document.querySelector('app-monaco-editor > div')?.ruvoEditor`, 'editor page');
     await setEditorText(EDITED);
     await waitFor(`return document.querySelector('[data-testid="save-state"]').textContent.includes('Unsaved')`, 'dirty state');
@@ -106,7 +82,7 @@ describe('desktop application', { skip }, () => {
   });
 
   it('creates a file inside the selected folder and opens it', async () => {
-    await (await treeRow('notes')).click();
+    await (await treeRow(app, 'notes')).click();
     await clickCss('[data-testid="new-file"]');
     await waitFor(`return document.activeElement?.matches('app-tree-name-input input')`, 'create input focused');
     await app.execute(
@@ -118,7 +94,7 @@ describe('desktop application', { skip }, () => {
   });
 
   it('renames, copies, cuts and pastes entries from the context menu', async () => {
-    await contextMenu('b.md', 'Rename');
+    await chooseFromRowMenu(app, 'b.md', 'Rename');
     await waitFor(`return document.activeElement?.matches('app-tree-name-input input')`, 'rename input');
     await app.execute(
       `const input = document.activeElement; input.value = 'beta.md'; input.dispatchEvent(new Event('input', { bubbles: true }));
@@ -128,21 +104,21 @@ describe('desktop application', { skip }, () => {
     assert.ok(existsSync(join(fixture.docs, 'notes', 'beta.md')));
     assert.ok(!existsSync(join(fixture.docs, 'notes', 'b.md')));
 
-    await contextMenu('a.md', 'Copy');
-    await contextMenu('a.md', 'Paste');
+    await chooseFromRowMenu(app, 'a.md', 'Copy');
+    await chooseFromRowMenu(app, 'a.md', 'Paste');
     await waitFor(`return [...document.querySelectorAll('app-file-tree button')].some((b) => b.textContent.trim() === 'a copy.md')`, 'copied row');
     assert.equal(readFileSync(join(fixture.docs, 'a copy.md'), 'utf8'), readFileSync(join(fixture.docs, 'a.md'), 'utf8'));
 
-    await contextMenu('a copy.md', 'Cut');
+    await chooseFromRowMenu(app, 'a copy.md', 'Cut');
     await eventuallyEqual(() => count('app-file-tree .ruvo-cut'), 1, 'one row drawn as cut');
-    await contextMenu('notes', 'Paste');
+    await chooseFromRowMenu(app, 'notes', 'Paste');
     await waitFor(`return !document.querySelector('app-file-tree .ruvo-cut')`, 'cut entry pasted');
     assert.ok(existsSync(join(fixture.docs, 'notes', 'a copy.md')));
     assert.ok(!existsSync(join(fixture.docs, 'a copy.md')));
   });
 
   it('moves a deleted entry to the Trash after confirmation', async () => {
-    await contextMenu('beta.md', 'Delete');
+    await chooseFromRowMenu(app, 'beta.md', 'Delete');
     await waitFor(`return document.querySelector('[aria-labelledby="delete-title"]')`, 'delete dialog');
     assert.match(await text('[aria-labelledby="delete-title"] p'), /beta\.md/);
     await clickCss('[data-testid="delete-confirm"]');
@@ -152,9 +128,9 @@ describe('desktop application', { skip }, () => {
   });
 
   it('shows an image and a PDF in their viewers', async () => {
-    await (await treeRow('pic.png')).click();
+    await (await treeRow(app, 'pic.png')).click();
     await waitFor(`const img = document.querySelector('app-image-viewer img'); return img && img.complete && img.naturalWidth === 48 && img.src.startsWith('blob:')`, 'image shown');
-    await (await treeRow('doc.pdf')).click();
+    await (await treeRow(app, 'doc.pdf')).click();
     await waitFor(`const e = document.querySelector('app-pdf-viewer embed'); return e && e.type === 'application/pdf' && e.getAttribute('src').startsWith('blob:')`, 'pdf embedded');
     assert.equal(await count('app-image-viewer img'), 0);
   });
@@ -180,7 +156,7 @@ describe('desktop application', { skip }, () => {
   });
 
   it('asks about unsaved changes when the window is closed', async () => {
-    await (await treeRow('a.md')).click();
+    await (await treeRow(app, 'a.md')).click();
     await waitFor(`return document.querySelector('[data-testid="header-title"]')?.textContent.trim() === 'a.md'`, 'a.md open');
     await setEditorText('unsaved words');
     await waitFor(`return document.querySelector('[data-testid="save-state"]').textContent.includes('Unsaved')`, 'dirty');

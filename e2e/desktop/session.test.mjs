@@ -8,7 +8,9 @@ import { after, before, describe, it } from 'node:test';
 import { eventually, eventuallyEqual } from '../support/eventually.mjs';
 import { desktopBinary } from './binary.mjs';
 import { makeFixture } from './fixtures.mjs';
-import { Element, launchApp } from './webdriver.mjs';
+import { launchApp } from './webdriver.mjs';
+import { xkey } from './x11.mjs';
+import { chooseFromRowMenu } from './tree-rows.mjs';
 
 const binary = desktopBinary();
 const EDITOR = `document.querySelector('app-monaco-editor > div')?.ruvoEditor`;
@@ -18,28 +20,6 @@ const LONG = Array.from({ length: 400 }, (_, i) => `Line ${i + 1} of a long note
 let fixture;
 let app;
 let stop;
-
-function xkey(...chords) {
-  const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--name', 'Ruvo'], { encoding: 'utf8' }).trim().split('\n');
-  execFileSync('xdotool', ['windowfocus', '--sync', ids[0]]);
-  for (const c of chords) execFileSync('xdotool', ['key', '--clearmodifiers', c]);
-}
-
-async function contextMenu(name, item) {
-  await app.execute(
-    `const row = [...document.querySelectorAll('app-file-tree button[role="treeitem"]')].find((b) => b.textContent.trim() === arguments[0]);
-     const r = row.getBoundingClientRect();
-     row.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: r.left + 20, clientY: r.top + 10, button: 2 }));`,
-    name,
-  );
-  await app.waitFor(`return document.querySelector('[data-testid="node-menu"]')`, { message: 'node menu' });
-  const found = await app.execute(
-    `return [...document.querySelectorAll('[data-testid="node-menu"] [role="menuitem"]')].find((b) => b.textContent.trim() === arguments[0]) ?? null`,
-    item,
-  );
-  assert.ok(found, `no menu item ${item}`);
-  await new Element(app, Object.values(found)[0]).click();
-}
 
 /** The Open Recent submenu's texts as the shell holds them. */
 async function openRecent() {
@@ -100,7 +80,7 @@ describe('the session around the documents', { skip: binary.skip }, () => {
 
   it('Open Recent shows a file under the name the sidebar gave it', async () => {
     await eventually(async () => assert.ok((await openRecent()).includes('long.md')), { message: 'long.md in Open Recent' });
-    await contextMenu('long.md', 'Rename');
+    await chooseFromRowMenu(app, 'long.md', 'Rename');
     await app.waitFor(`return document.activeElement?.matches('app-tree-name-input input')`, { message: 'rename input' });
     await app.execute(
       `const input = document.activeElement; input.value = 'longer.md'; input.dispatchEvent(new Event('input', { bubbles: true }));
