@@ -3,7 +3,6 @@
 // scroll to a heading), and a web link goes to the desktop's default program, here a stand-in that
 // records the address.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
@@ -11,6 +10,7 @@ import { eventually, eventuallyEqual } from '../support/eventually.mjs';
 import { makeFixture } from './fixtures.mjs';
 import { launchApp } from './webdriver.mjs';
 import { desktopBinary } from './binary.mjs';
+import { xkey } from './x11.mjs';
 
 const binary = desktopBinary();
 const EDITOR = 'app-monaco-editor > div';
@@ -19,11 +19,6 @@ const ENTER = '\uE007';
 
 const filler = Array.from({ length: 80 }, (_, i) => `Filler paragraph ${i}.`).join('\n\n');
 
-function xkey(chord) {
-  const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--name', 'Ruvo'], { encoding: 'utf8' }).trim().split('\n');
-  execFileSync('xdotool', ['windowfocus', '--sync', ids[0]]);
-  execFileSync('xdotool', ['key', '--clearmodifiers', chord]);
-}
 
 /** A program registered as the desktop's web browser and mail client that writes down each address. */
 function standInBrowser(fixture) {

@@ -2,7 +2,6 @@
 // shows the versions and a diff, a restore is one undoable edit, and a reload and autosaves keep
 // versions too.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, describe, it } from 'node:test';
@@ -10,6 +9,7 @@ import { eventually, eventuallyEqual } from '../support/eventually.mjs';
 import { desktopBinary } from './binary.mjs';
 import { makeFixture } from './fixtures.mjs';
 import { launchApp } from './webdriver.mjs';
+import { xkey } from './x11.mjs';
 
 const binary = desktopBinary();
 const skip = binary.skip;
@@ -42,11 +42,6 @@ async function stop() {
   running = undefined;
 }
 
-function xkey(chord) {
-  const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--name', 'Ruvo'], { encoding: 'utf8' }).trim().split('\n');
-  execFileSync('xdotool', ['windowfocus', '--sync', ids[0]]);
-  execFileSync('xdotool', ['key', '--clearmodifiers', chord]);
-}
 
 /** Replaces the text through the editor's own edit path, as typing would, with an undo stop after it. */
 async function typeText(value) {

@@ -1,7 +1,6 @@
 // The desktop application driven with keys alone: keys inside the page through WebDriver key
 // actions, the menu's accelerators through the X server (xdotool), as a user without a mouse would.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
@@ -9,6 +8,7 @@ import { eventually, eventuallyEqual } from '../support/eventually.mjs';
 import { desktopBinary } from './binary.mjs';
 import { makeFixture } from './fixtures.mjs';
 import { launchApp } from './webdriver.mjs';
+import { xkey } from './x11.mjs';
 
 const binary = desktopBinary();
 const skip = binary.skip;
@@ -32,11 +32,6 @@ const focused = () => app.execute(FOCUSED);
 const focusIs = (expected, message) => eventuallyEqual(focused, expected, message ?? `focus on ${expected}`, { timeout: 15000 });
 
 /** A key chord to the window through the X server: the menu's accelerators are GTK's, not the page's. */
-function xkey(chord) {
-  const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--name', 'Ruvo'], { encoding: 'utf8' }).trim().split('\n');
-  execFileSync('xdotool', ['windowfocus', '--sync', ids[0]]);
-  execFileSync('xdotool', ['key', '--clearmodifiers', chord]);
-}
 
 const editorText = () => app.execute(`return document.querySelector('app-monaco-editor > div')?.ruvoEditor?.getValue() ?? null`);
 

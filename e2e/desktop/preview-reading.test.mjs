@@ -1,7 +1,6 @@
 // Reading the preview in the desktop application: code highlighted by WebKit's own regular
 // expressions, the preview following the editor to its very ends, and find in Preview view.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
@@ -9,7 +8,7 @@ import { eventually, eventuallyEqual } from '../support/eventually.mjs';
 import { desktopBinary } from './binary.mjs';
 import { makeFixture } from './fixtures.mjs';
 import { launchApp } from './webdriver.mjs';
-import { menuKeys, openMenuBar } from './x11.mjs';
+import { menuKeys, openMenuBar, xkey } from './x11.mjs';
 
 const binary = desktopBinary();
 const EDITOR = `document.querySelector('app-monaco-editor > div').ruvoEditor`;
@@ -44,11 +43,6 @@ let fixture;
 let app;
 let stop;
 
-function xkey(...chords) {
-  const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--name', 'Ruvo'], { encoding: 'utf8' }).trim().split('\n');
-  execFileSync('xdotool', ['windowfocus', '--sync', ids[0]]);
-  for (const c of chords) execFileSync('xdotool', ['key', '--clearmodifiers', c]);
-}
 
 describe('reading the preview', { skip: binary.skip }, () => {
   before(async () => {

@@ -6,13 +6,14 @@
 // plus a channel flood and a raw-byte command); start-up and the picture also run `ruvo` itself.
 // scripts/test.d/70-desktop-shell.sh runs this file inside a private D-Bus session.
 import assert from 'node:assert/strict';
-import { execFileSync, spawn, spawnSync } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { REPO } from '../support/browser.mjs';
 import { startDriver } from './webdriver.mjs';
+import { xkey } from './x11.mjs';
 
 const FIXTURE = process.env.RUVO_SHELL_FIXTURE ?? join(REPO, 'build', 'tests', 'platform', 'ruvo-shell-fixture');
 const RUVO = process.env.RUVO_BINARY ?? join(REPO, 'build', 'src', 'platform', 'ruvo');
@@ -429,11 +430,6 @@ describe('window shell: ending', { skip }, () => {
 });
 
 /** Presses `chord` in the shell's window through the X server, as a user would. */
-function xkey(chord) {
-  const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--name', 'Ruvo'], { encoding: 'utf8' }).trim().split('\n');
-  execFileSync('xdotool', ['windowfocus', '--sync', ids[0]]);
-  execFileSync('xdotool', ['key', '--clearmodifiers', chord]);
-}
 
 describe('window shell: the fallback menu', { skip }, () => {
   // The page here installs no menu, so the shell's own stays: its Quit must ask like a close.

@@ -1,7 +1,6 @@
 // Writing in the desktop application as a writer does: keys typed through WebDriver (WebKit turns
 // them into native key presses), menu chords through the X server.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
@@ -9,7 +8,7 @@ import { eventually, eventuallyEqual } from '../support/eventually.mjs';
 import { desktopBinary } from './binary.mjs';
 import { makeFixture } from './fixtures.mjs';
 import { launchApp } from './webdriver.mjs';
-import { menuKeys, openMenuBar } from './x11.mjs';
+import { menuKeys, openMenuBar, xkey } from './x11.mjs';
 
 const binary = desktopBinary();
 const EDITOR = `document.querySelector('app-monaco-editor > div').ruvoEditor`;
@@ -48,11 +47,6 @@ async function chord(modifiers, key) {
   await app.cmd('DELETE', '/actions');
 }
 
-function xkey(...chords) {
-  const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--name', 'Ruvo'], { encoding: 'utf8' }).trim().split('\n');
-  execFileSync('xdotool', ['windowfocus', '--sync', ids[0]]);
-  for (const c of chords) execFileSync('xdotool', ['key', '--clearmodifiers', c]);
-}
 
 /** Replaces the editor's text and puts the cursor at `offset` (the end when omitted), focused. */
 async function setText(text, offset = text.length) {
