@@ -10,6 +10,7 @@ import { desktopBinary } from './binary.mjs';
 import { xkey } from './x11.mjs';
 import { eventuallyEqual } from '../support/eventually.mjs';
 import { chooseFromRowMenu, treeRow } from './tree-rows.mjs';
+import { replaceEditorText } from './editor.mjs';
 
 const binary = desktopBinary();
 const skip = binary.skip;
@@ -25,15 +26,6 @@ const text = (css) => app.execute(`return document.querySelector(arguments[0])?.
 const count = (css) => app.execute('return document.querySelectorAll(arguments[0]).length', css);
 const waitFor = (script, message) => app.waitFor(script, { message });
 const clickCss = async (css) => (await app.find(css)).click();
-
-async function setEditorText(value) {
-  await waitFor(`return !!document.querySelector('app-monaco-editor > div')?.ruvoEditor`, 'code editor');
-  await app.execute(
-    `const editor = document.querySelector('app-monaco-editor > div').ruvoEditor;
-     editor.executeEdits('e2e', [{ range: editor.getModel().getFullModelRange(), text: arguments[0] }]);`,
-    value,
-  );
-}
 
 describe('desktop application', { skip }, () => {
   before(async () => {
@@ -64,7 +56,7 @@ describe('desktop application', { skip }, () => {
   it('opens a document, saves it with Ctrl+S and keeps the text on disk', async () => {
     await (await treeRow(app, 'a.md')).click();
     await waitFor(`return location.hash === '#/editor' && !!document.querySelector('app-monaco-editor > div')?.ruvoEditor`, 'editor page');
-    await setEditorText(EDITED);
+    await replaceEditorText(app, EDITED);
     await waitFor(`return document.querySelector('[data-testid="save-state"]').textContent.includes('Unsaved')`, 'dirty state');
     xkey('ctrl+s');
     await waitFor(`return document.querySelector('[data-testid="save-state"]').textContent.includes('Saved')`, 'saved state');
@@ -158,7 +150,7 @@ describe('desktop application', { skip }, () => {
   it('asks about unsaved changes when the window is closed', async () => {
     await (await treeRow(app, 'a.md')).click();
     await waitFor(`return document.querySelector('[data-testid="header-title"]')?.textContent.trim() === 'a.md'`, 'a.md open');
-    await setEditorText('unsaved words');
+    await replaceEditorText(app, 'unsaved words');
     await waitFor(`return document.querySelector('[data-testid="save-state"]').textContent.includes('Unsaved')`, 'dirty');
     await app.run(`await window.__RUVO__.invoke('window:close', {});`);
     await waitFor(`return document.querySelector('[aria-labelledby="unsaved-title"]')`, 'unsaved dialog');

@@ -10,6 +10,7 @@ import { launchApp } from './webdriver.mjs';
 import { desktopBinary } from './binary.mjs';
 import { xkey } from './x11.mjs';
 import { eventually } from '../support/eventually.mjs';
+import { replaceEditorText } from './editor.mjs';
 
 const binary = desktopBinary();
 const skip = binary.skip;
@@ -35,16 +36,6 @@ async function launch(fixture, ready) {
 async function stop() {
   await running?.stop();
   running = undefined;
-}
-
-/** Types through the editor's own edit path, like a keystroke would. */
-async function typeText(value) {
-  await waitFor(`return !!document.querySelector('${EDITOR}')?.ruvoEditor`, 'code editor');
-  await app.execute(
-    `const editor = document.querySelector('${EDITOR}').ruvoEditor;
-     editor.executeEdits('e2e', [{ range: editor.getModel().getFullModelRange(), text: arguments[0] }]);`,
-    value,
-  );
 }
 
 async function openTreeFile(name) {
@@ -89,7 +80,7 @@ describe('the document and the tree against the disk', { skip }, () => {
   });
 
   it('unsaved edits get the bar: "Keep my version" keeps them, "Reload" drops them after asking', async () => {
-    await typeText('my words');
+    await replaceEditorText(app, 'my words');
     await saveState('Unsaved');
     writeFileSync(doc, 'their words');
     await waitFor(shown('[data-testid="disk-change-bar"]'), 'bar over the editor');
@@ -108,7 +99,7 @@ describe('the document and the tree against the disk', { skip }, () => {
   });
 
   it('a save over a newer file asks: Cancel leaves the file, Overwrite writes', async () => {
-    await typeText('mine to save');
+    await replaceEditorText(app, 'mine to save');
     await saveState('Unsaved');
     writeFileSync(doc, 'newer on disk');
     await waitFor(shown('[data-testid="disk-change-bar"]'), 'bar');
@@ -126,7 +117,7 @@ describe('the document and the tree against the disk', { skip }, () => {
 
   it('quick successive saves of its own never raise the bar', async () => {
     for (const text of ['one', 'two', 'three']) {
-      await typeText(text);
+      await replaceEditorText(app, text);
       xkey('ctrl+s');
       await saveState('Saved');
     }
@@ -171,7 +162,7 @@ describe('drafts and session restore across a crash', { skip }, () => {
     await launch(fixture);
     await click('[data-testid="recent-folders"] button');
     await openTreeFile('a.md');
-    await typeText('typed before the crash');
+    await replaceEditorText(app, 'typed before the crash');
     await app.execute(`document.querySelector('${EDITOR}').ruvoEditor.setPosition({ lineNumber: 1, column: 7 })`);
     await eventually(() => assert.equal(draftFiles(drafts).length, 1), { message: 'a draft on disk', timeout: 5000 });
     await eventually(() => assert.deepEqual(storedSettings(fixture).lastSession?.column, 7), {

@@ -10,6 +10,7 @@ import { desktopBinary } from './binary.mjs';
 import { makeFixture } from './fixtures.mjs';
 import { launchApp } from './webdriver.mjs';
 import { xkey } from './x11.mjs';
+import { replaceEditorText } from './editor.mjs';
 
 const binary = desktopBinary();
 const skip = binary.skip;
@@ -42,18 +43,6 @@ async function stop() {
   running = undefined;
 }
 
-
-/** Replaces the text through the editor's own edit path, as typing would, with an undo stop after it. */
-async function typeText(value) {
-  await waitFor(`return !!document.querySelector('${EDITOR}')?.ruvoEditor`, 'code editor');
-  await app.execute(
-    `const editor = document.querySelector('${EDITOR}').ruvoEditor;
-     editor.executeEdits('e2e', [{ range: editor.getModel().getFullModelRange(), text: arguments[0] }]);
-     editor.pushUndoStop();`,
-    value,
-  );
-}
-
 async function openFolderDocument() {
   await click('[data-testid="recent-folders"] button');
   await waitFor(
@@ -65,7 +54,7 @@ async function openFolderDocument() {
 }
 
 async function save(text) {
-  await typeText(text);
+  await replaceEditorText(app, text, { undoStop: true });
   await saveState('Unsaved');
   xkey('ctrl+s');
   await saveState('Saved');
@@ -171,7 +160,7 @@ describe('local history with autosave', { skip }, () => {
     await launch(fixture);
     await openFolderDocument();
     for (const text of ['typed once', 'typed twice']) {
-      await typeText(text);
+      await replaceEditorText(app, text, { undoStop: true });
       await eventuallyEqual(() => readFileSync(join(fixture.docs, 'a.md'), 'utf8'), text, `autosaved "${text}"`);
       await saveState('Saved');
     }

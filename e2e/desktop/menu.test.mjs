@@ -9,6 +9,7 @@ import { makeFixture } from './fixtures.mjs';
 import { launchApp } from './webdriver.mjs';
 import { menuKeys, openMenuBar, xkey } from './x11.mjs';
 import { eventually, eventuallyEqual } from '../support/eventually.mjs';
+import { replaceEditorText } from './editor.mjs';
 
 const binary = desktopBinary();
 
@@ -223,10 +224,7 @@ describe('native menu bar', { skip: binary.skip }, () => {
   });
 
   it('Quit from the menu with unsaved changes asks first, and Cancel keeps the application running', async () => {
-    await app.execute(
-      `const editor = document.querySelector('app-monaco-editor > div').ruvoEditor;
-       editor.executeEdits('e2e', [{ range: editor.getModel().getFullModelRange(), text: 'unsaved words' }]);`,
-    );
+    await replaceEditorText(app, 'unsaved words');
     await waitFor(`return document.querySelector('[data-testid="save-state"]').textContent.includes('Unsaved')`, 'dirty');
     // F10 opens "Ruvo"; Up wraps round to its last item, Quit.
     await openMenuBar();

@@ -9,6 +9,7 @@ import { makeFixture, png } from './fixtures.mjs';
 import { launchApp } from './webdriver.mjs';
 import { desktopBinary } from './binary.mjs';
 import { eventually, eventuallyEqual } from '../support/eventually.mjs';
+import { replaceEditorText } from './editor.mjs';
 
 const binary = desktopBinary();
 const EDITOR = 'app-monaco-editor > div';
@@ -132,11 +133,7 @@ describe('the preview in the desktop application', { skip: binary.skip }, () => 
 
   it('scrolls in step: the editor leads the preview to its top line, and the preview leads the editor', async () => {
     const lines = Array.from({ length: 300 }, (_, i) => (i % 25 === 0 ? `## Section ${i}\n` : `Paragraph ${i}\n`)).join('\n');
-    await app.execute(
-      `const editor = document.querySelector('${EDITOR}').ruvoEditor;
-       editor.executeEdits('e2e', [{ range: editor.getModel().getFullModelRange(), text: arguments[0] }]);`,
-      lines,
-    );
+    await replaceEditorText(app, lines);
     // Blocks far from the view stand in until they come near it: the end is painted once the
     // preview is scrolled there.
     await waitFor(

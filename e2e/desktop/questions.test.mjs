@@ -11,6 +11,7 @@ import { desktopBinary } from './binary.mjs';
 import { makeFixture } from './fixtures.mjs';
 import { launchApp } from './webdriver.mjs';
 import { menuKeys, openMenuBar } from './x11.mjs';
+import { replaceEditorText } from './editor.mjs';
 
 const binary = desktopBinary();
 
@@ -87,10 +88,7 @@ describe('questions about unsaved work', { skip: binary.skip }, () => {
       paths: [join(fixture.docs, 'a.md')],
       ready: `return location.hash === '#/editor' && !!document.querySelector('app-monaco-editor > div')?.ruvoEditor`,
     }));
-    await app.execute(
-      `const editor = document.querySelector('app-monaco-editor > div').ruvoEditor;
-       editor.executeEdits('e2e', [{ range: editor.getModel().getFullModelRange(), text: 'words not saved yet' }]);`,
-    );
+    await replaceEditorText(app, 'words not saved yet');
     await waitFor(`return document.querySelector('[data-testid="save-state"]').textContent.includes('Unsaved')`, 'dirty');
     await app.execute(FAKE_UPDATER);
   });
