@@ -1,7 +1,7 @@
 import { TestBed } from '@angular/core/testing';
 import { HISTORY_FAILED_EVENT } from '../../bridge/history-commands';
 import { VersionInfo } from '../../bridge/wire-records';
-import { flush } from '../../testing/fake-native-bridge';
+import { deferred, flush } from '../../testing/fake-native-bridge';
 import { AUTOSAVE_DELAY_MS } from '../../session/autosave';
 import { fakeDisk } from '../../session/testing/disk-fixture';
 import { setup } from '../../session/testing/session-fixture';
@@ -115,6 +115,27 @@ describe('the Local History panel', () => {
     expect(s.fake.callsOf('history:remove')).toEqual([{ path: '/d/a.md', id: 2 }]);
     expect(history.versions().map((v) => v.id)).toEqual([1]);
     expect(history.chosen()).toBeNull();
+  });
+
+  it('a version chosen while the list reloads leaves the new list its answer', async () => {
+    const { s, history } = await opened();
+    let listing: Promise<unknown> | null = null;
+    s.fake
+      .on('history:list', () => listing ?? { versions: [version(2), version(1)], corrupt: [] })
+      .on('history:read', (a) => ({ ...version(a['id'] as number), content: `version ${a['id']}` }))
+      .on('history:remove', () => true);
+    await history.open();
+    const reloaded = deferred<unknown>();
+    listing = reloaded.promise;
+    const removing = history.remove(version(2));
+    await flush();
+    expect(history.loading()).toBe(true);
+    await history.choose(version(1));
+    reloaded.resolve({ versions: [version(1)], corrupt: [] });
+    await removing;
+    expect(history.versions().map((v) => v.id)).toEqual([1]);
+    expect(history.loading()).toBe(false);
+    expect(history.chosen()?.content).toBe('version 1');
   });
 
   it('closes when another document takes the editor', async () => {

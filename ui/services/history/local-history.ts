@@ -33,8 +33,12 @@ export class LocalHistory {
   private readonly _chosen = signal<Version | null>(null);
   private readonly _layout = signal<DiffLayout>('sideBySide');
   private readonly _copied = signal(false);
-  /** Counts the panel's loads, so an answer for a document no longer shown is dropped. */
-  private serial = 0;
+  /**
+   * Count the panel's listings and reads apart, so an answer for a document no longer shown, or
+   * one a later request overtook, is dropped, while a read never drops a listing's answer.
+   */
+  private listings = 0;
+  private reads = 0;
 
   readonly available = this.bridge.isDesktop;
   /** The document whose history is shown; null while the panel is closed. */
@@ -86,7 +90,8 @@ export class LocalHistory {
   }
 
   close(): void {
-    this.serial++;
+    this.listings++;
+    this.reads++;
     this._path.set(null);
     this._versions.set([]);
     this._chosen.set(null);
@@ -100,12 +105,12 @@ export class LocalHistory {
   async choose(info: VersionInfo): Promise<void> {
     const path = this._path();
     if (path === null) return;
-    const serial = ++this.serial;
+    const serial = ++this.reads;
     try {
       const version = await this.history.read(path, info.id);
-      if (serial === this.serial) this._chosen.set(version);
+      if (serial === this.reads) this._chosen.set(version);
     } catch (err) {
-      if (serial === this.serial) this.errors.report(err);
+      if (serial === this.reads) this.errors.report(err);
     }
   }
 
@@ -145,19 +150,19 @@ export class LocalHistory {
   private async refresh(): Promise<void> {
     const path = this._path();
     if (path === null) return;
-    const serial = ++this.serial;
+    const serial = ++this.listings;
     this._loading.set(true);
     try {
       const listing = await this.history.list(path);
-      if (serial !== this.serial) return;
+      if (serial !== this.listings) return;
       this._versions.set(listing.versions);
       if (listing.corrupt.length > 0) {
         this.errors.reportKey('errors.historySkipped', { count: listing.corrupt.length, reason: listing.corrupt[0].reason });
       }
     } catch (err) {
-      if (serial === this.serial) this.errors.report(err);
+      if (serial === this.listings) this.errors.report(err);
     } finally {
-      if (serial === this.serial) this._loading.set(false);
+      if (serial === this.listings) this._loading.set(false);
     }
   }
 }
