@@ -3,17 +3,19 @@ import { ComponentFixture, TestBed } from '@angular/core/testing';
 import { pageReload } from '../../session/workspace-coordinator';
 import { Setup, setup } from '../../session/testing/session-fixture';
 import { deferred, flush } from '../../testing/fake-native-bridge';
+import { ShortcutsPanel } from '../menu/shortcuts-panel';
 import { SettingsStore } from '../settings/settings-store';
 import { UpdateStore } from '../update/update-store';
 import { DeleteDialogComponent } from './delete-dialog.component';
 import { SettingsDialogComponent } from './settings-dialog.component';
+import { ShortcutsDialogComponent } from './shortcuts-dialog.component';
 import { UnsavedDialogComponent } from './unsaved-dialog.component';
 import { UpdateDialogComponent } from './update-dialog.component';
 
 /** The dialogs in the order the window draws them: a panel drawn later must not cover a question. */
 @Component({
-  imports: [UnsavedDialogComponent, DeleteDialogComponent, SettingsDialogComponent, UpdateDialogComponent],
-  template: `<app-unsaved-dialog /><app-delete-dialog /><app-settings-dialog /><app-update-dialog />`,
+  imports: [UnsavedDialogComponent, DeleteDialogComponent, SettingsDialogComponent, UpdateDialogComponent, ShortcutsDialogComponent],
+  template: `<app-unsaved-dialog /><app-delete-dialog /><app-settings-dialog /><app-update-dialog /><app-shortcuts-dialog />`,
   changeDetection: ChangeDetectionStrategy.OnPush,
 })
 class DialogsHost {}
@@ -111,6 +113,26 @@ describe('dialog stacking', () => {
     expect(document.activeElement).toBe(d.q('unsaved-save'));
     d.q('unsaved-cancel').click();
     expect(await asking).toBe(false);
+    d.done();
+  });
+
+  it('Escape over the shortcuts list answers only the question on top; the next Escape closes the list', async () => {
+    const s = await setup();
+    s.fake.on('resources:close', () => null);
+    const d = await dialogs(s);
+    await dirty(s);
+    TestBed.inject(ShortcutsPanel).open([{ text: 'Save', accelerator: 'CmdOrCtrl+S' }]);
+    const asking = s.coordinator.handleWindowCloseRequest();
+    await d.render();
+    expect(d.zOf('unsaved-title')).toBeGreaterThan(d.zOf('shortcuts-title'));
+    document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true }));
+    expect(await asking).toBe(false);
+    await d.render();
+    expect(d.layerOf('unsaved-title')).toBeNull();
+    expect(d.layerOf('shortcuts-title')).not.toBeNull();
+    document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true }));
+    await d.render();
+    expect(d.layerOf('shortcuts-title')).toBeNull();
     d.done();
   });
 });

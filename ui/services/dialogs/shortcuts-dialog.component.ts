@@ -17,6 +17,7 @@ import { ModalFrameComponent } from './modal-frame.component';
         [padded]="false"
         [backdropLabel]="'shortcuts.close' | translate"
         (backdropClick)="panel.close()"
+        (cancel)="panel.close()"
       >
         <div class="flex items-center justify-between border-b border-[var(--ruvo-border)] px-4 py-2">
           <h2 id="shortcuts-title" class="text-base font-bold">{{ 'menu.help.shortcuts' | translate }}</h2>
@@ -52,7 +53,6 @@ import { ModalFrameComponent } from './modal-frame.component';
       </app-modal-frame>
     }
   `,
-  host: { '(document:keydown.escape)': 'panel.close()' },
   changeDetection: ChangeDetectionStrategy.OnPush,
 })
 export class ShortcutsDialogComponent {
