@@ -167,11 +167,13 @@ describe('terminal panel', { skip: binary.skip }, () => {
   });
 
   it('shows the exit code of a shell that ended and starts a new one on Enter; follows the theme', async () => {
-    xtype('exit 7\n');
+    xtype("printf 'last-%s\\n' words; exit 7\n");
     await eventually(async () => assert.match(await screenText(), /The shell has ended with exit code 7\. Press Enter to start a new one\./), {
       timeout: 20000,
       message: 'the exit notice',
     });
+    // Below the shell's last output, however close together the two came.
+    assert.match(await screenText(), /\nlast-words\n(?:exit\n)?\n*The shell has ended with exit code 7\. Press Enter to start a new one\.$/);
     await eventually(() => assert.equal(alive(shells[0]), false), { message: 'the first shell gone' });
     xkey('Return');
     shells.push(await shellPid());

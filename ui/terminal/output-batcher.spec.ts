@@ -65,6 +65,26 @@ describe('OutputBatcher', () => {
     expect(Math.max(...writes.map((w) => w.length))).toBeLessThanOrEqual(64);
   });
 
+  it('at the end of the output, calls back once the last batch has been taken in, not before', () => {
+    for (const waiting of [['last words'], ['one', 'two', 'three']]) {
+      const { batcher, writes, frame, parseAll } = setUp(5);
+      waiting.forEach((piece) => batcher.push(piece));
+      const seen: string[] = [];
+      batcher.finish(() => seen.push(writes.join('')));
+      parseAll();
+      expect(seen).toEqual([]);
+      while (batcher.waiting > 0) frame();
+      parseAll();
+      expect(seen).toEqual([waiting.join('')]);
+    }
+    // With nothing waiting, behind whatever xterm is still taking in.
+    const { batcher, writes, parseAll } = setUp();
+    const seen: number[] = [];
+    batcher.finish(() => seen.push(writes.length));
+    parseAll();
+    expect(seen).toEqual([1]);
+  });
+
   it('after dispose writes and acknowledges nothing more', () => {
     const { batcher, writes, acks, frame, parseAll } = setUp(100);
     batcher.push('a');

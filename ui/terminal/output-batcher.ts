@@ -16,6 +16,8 @@ export class OutputBatcher {
   private head = 0;
   private scheduled = false;
   private disposed = false;
+  /** Waits for the last batch to go; see finish(). */
+  private finished: (() => void) | null = null;
 
   constructor(
     private readonly sink: BatcherSink,
@@ -37,8 +39,19 @@ export class OutputBatcher {
     return this.queue.length - this.head;
   }
 
+  /**
+   * Calls `done` once everything pushed so far has been taken in (the output has ended): behind
+   * the last batch, as xterm takes its writes in order.
+   */
+  finish(done: () => void): void {
+    if (this.disposed) return;
+    if (this.waiting === 0) this.sink.write('', done);
+    else this.finished = done;
+  }
+
   dispose(): void {
     this.disposed = true;
+    this.finished = null;
     this.queue.length = 0;
     this.head = 0;
   }
@@ -69,6 +82,10 @@ export class OutputBatcher {
     if (this.waiting > 0) {
       this.scheduled = true;
       this.schedule(() => this.flush());
+    } else if (this.finished !== null) {
+      const done = this.finished;
+      this.finished = null;
+      this.sink.write('', done);
     }
   }
 }

@@ -195,8 +195,7 @@ export class TerminalSession {
           this.ptyId = null;
           this.busy.set(false);
           // After the last output has been drawn.
-          batcher.push('');
-          this.term.write('', () => this.showExit(message.code));
+          batcher.finish(() => this.showExit(message.code));
           break;
       }
     };
