@@ -407,20 +407,24 @@ Result<Recorded> HistoryStore::record(const Path& path, std::string_view bytes, 
   if (bytes.size() > limits.max_version_bytes) return Recorded::TooLarge;
   const std::string hash = version_hash(bytes);
   const std::string blob = blob_path(hash);
-  // Compressing takes the longest, so it happens before the lock; the blob may appear meanwhile.
+  // Compressing takes the longest, so it happens before the lock when the blob is not there yet.
+  // Under the lock the blob may have appeared meanwhile, or gone (a prune of another process).
   std::optional<std::string> frame;
-  if (file_size(blob) == 0) {
+  const auto compress_into = [&]() -> Result<void> {
     auto compressed = compress(bytes);
     if (!compressed) return fail(history_code::kWriteFailed, compressed.error());
     frame = std::move(compressed).value();
-  }
+    return {};
+  };
+  if (file_size(blob) == 0) RUVO_TRY(compress_into());
 
   RUVO_ASSIGN_OR_RETURN(StoreLock lock, StoreLock::take(dir_, true));
   const std::string file = index_path(path);
   RUVO_ASSIGN_OR_RETURN(std::optional<Index> loaded, load_index(file));
   Index index = loaded ? std::move(*loaded) : Index{path, 1, {}};
   if (!index.versions.empty() && index.versions.back().hash == hash) return Recorded::Unchanged;
-  if (frame && file_size(blob) == 0) {
+  if (file_size(blob) == 0) {
+    if (!frame) RUVO_TRY(compress_into());
     if (auto written = write_atomically(blob, *frame); !written) return fail(history_code::kWriteFailed, written.error());
   }
   index.path = path;

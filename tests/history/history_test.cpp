@@ -1,6 +1,9 @@
 // The local history: the store on disk, the keeper behind the workspace's writes, and moves.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,10 +12,13 @@
 #include <fstream>
 #include <mutex>
 #include <set>
+#include <sstream>
+#include <thread>
 #include <vector>
 
 #include "history/history_store.h"
 #include "history/local_history.h"
+#include "lib/unique_fd.h"
 #include "support/temp_dir.h"
 #include "workspace/documents.h"
 #include "workspace/entries.h"
@@ -262,6 +268,43 @@ TEST(Store, TwoProcessesSavingTheSameFileKeepEveryVersion) {
   const VersionListing listing = store.list(doc).value();
   for (const VersionInfo& v : listing.versions) ids.insert(v.id);
   EXPECT_EQ(ids.size(), 2u * kEach);
+}
+
+// Whether some thread waits for a flock on the file with inode `inode`, as /proc/locks lists it.
+bool flock_waited_for(ino_t inode) {
+  std::ifstream locks("/proc/locks");
+  const std::string tail = ":" + std::to_string(inode) + " ";
+  for (std::string line; std::getline(locks, line);)
+    if (line.find("-> FLOCK") != std::string::npos && line.find(tail) != std::string::npos) return true;
+  return false;
+}
+
+TEST(Store, ABlobPrunedElsewhereWhileASaveWaitsForTheLockIsWrittenAgain) {
+  TempDir dir;
+  HistoryStore store(dir / "history");
+  ASSERT_TRUE(store.record(dir / "a.md", "shared", "save", kNow, {}).ok());
+  const std::string blob = store.blob_path(version_hash("shared"));
+  ASSERT_TRUE(std::filesystem::exists(blob));
+
+  // Another process holds the store: it prunes, and the blob b.md's save found goes.
+  const std::string lock_path = dir / "history/lock";
+  UniqueFd other(::open(lock_path.c_str(), O_RDWR | O_CLOEXEC));
+  ASSERT_TRUE(other);
+  ASSERT_EQ(::flock(other.get(), LOCK_EX), 0);
+  std::optional<Result<Recorded>> recorded;
+  std::thread saving([&] { recorded.emplace(store.record(dir / "b.md", "shared", "save", kNow + 1, {})); });
+  struct stat st {};
+  ASSERT_EQ(::stat(lock_path.c_str(), &st), 0);
+  for (int i = 0; i < 10000 && !flock_waited_for(st.st_ino); ++i) std::this_thread::sleep_for(1ms);
+  EXPECT_TRUE(flock_waited_for(st.st_ino));
+  ASSERT_EQ(::unlink(blob.c_str()), 0);
+  ASSERT_EQ(::flock(other.get(), LOCK_UN), 0);
+  saving.join();
+
+  ASSERT_TRUE(recorded->ok()) << recorded->error();
+  EXPECT_EQ(recorded->value(), Recorded::Kept);
+  EXPECT_TRUE(store.list(dir / "b.md").value().corrupt.empty());
+  EXPECT_EQ(contents(store, dir / "b.md"), std::vector<std::string>{"shared"});
 }
 
 TEST(Store, PruneRemovesBlobsNoVersionUsesAndLeftovers) {
