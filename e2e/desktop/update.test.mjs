@@ -24,6 +24,7 @@ import { createServer } from 'node:https';
 import { machine, tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
+import { eventually } from '../support/eventually.mjs';
 import { makeFixture } from './fixtures.mjs';
 import { launchApp } from './webdriver.mjs';
 import { snapshot } from './tree-snapshot.mjs';
@@ -54,16 +55,6 @@ function gone(pid) {
     return readFileSync(`/proc/${pid}/stat`, 'utf8').replace(/^.*\) /s, '').startsWith('Z');
   } catch {
     return true;
-  }
-}
-
-async function until(check, message, timeout = 30000) {
-  const deadline = Date.now() + timeout;
-  for (;;) {
-    const value = check();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for: ${message}`);
-    await new Promise((resolve) => setTimeout(resolve, 100));
   }
 }
 
@@ -185,12 +176,13 @@ describe('an update whose program cannot start, through the real UI', { skip }, 
       // The process is replaced while the click is under way: its answer may never come.
       await press(first.app, 'update-restart').catch(() => undefined);
       // The launcher counts the new program's start, and the program exits at once.
-      const record = await until(() => {
-        const text = existsSync(join(lib, `.${ID}.starts`)) && readFileSync(join(lib, `.${ID}.starts`), 'utf8');
-        return text && text.startsWith('1 ') && text;
-      }, 'the counted start');
+      const record = await eventually(() => {
+        const text = readFileSync(join(lib, `.${ID}.starts`), 'utf8');
+        assert.match(text, /^1 /);
+        return text;
+      }, { timeout: 30000, interval: 100, message: 'the counted start' });
       const pid = Number(record.split(' ')[1]);
-      await until(() => gone(pid), 'the new program to end');
+      await eventually(() => assert.ok(gone(pid)), { timeout: 30000, interval: 100, message: 'the new program to end' });
     } finally {
       await first.driver.stop();
     }
