@@ -14,7 +14,7 @@ namespace ruvo {
 
 namespace {
 
-constexpr std::string_view kAppFolder = "dev.ruvo.Ruvo";
+constexpr std::string_view kAppFolder = RUVO_APP_ID;
 
 std::string_view base_name(std::string_view path) {
   const auto slash = path.rfind('/');
