@@ -8,6 +8,7 @@ import { eventually, eventuallyEqual } from '../support/eventually.mjs';
 import { desktopBinary } from './binary.mjs';
 import { makeFixture } from './fixtures.mjs';
 import { launchApp } from './webdriver.mjs';
+import { mainWindow, xkey } from './x11.mjs';
 
 const binary = desktopBinary();
 
@@ -17,16 +18,8 @@ let stop;
 
 const waitFor = (script, message, timeout = 20000) => app.waitFor(script, { message, timeout });
 
-function focusWindow() {
-  const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--name', 'Ruvo'], { encoding: 'utf8' }).trim().split('\n');
-  execFileSync('xdotool', ['windowfocus', '--sync', ids[0]]);
-}
-function xkey(...chords) {
-  focusWindow();
-  execFileSync('xdotool', ['key', '--clearmodifiers', ...chords]);
-}
 function xtype(text) {
-  focusWindow();
+  execFileSync('xdotool', ['windowfocus', '--sync', mainWindow()]);
   execFileSync('xdotool', ['type', '--delay', '20', text]);
 }
 
