@@ -147,6 +147,10 @@ describe('terminal panel', { skip: binary.skip }, () => {
     await (await app.find('[data-testid="terminal-close-cancel"]')).click();
     await waitFor(`return document.querySelectorAll('[data-testid="terminal-tab"]').length === 2 && !document.querySelector('[data-testid="terminal-close-confirm"]')`, 'kept after Cancel');
     await (await app.findAll('[data-testid="terminal-close"]'))[1].click();
+    await waitFor(`return document.activeElement?.dataset.testid === 'terminal-close-cancel'`, 'the question again, on Cancel');
+    xkey('Escape');
+    await waitFor(`return document.querySelectorAll('[data-testid="terminal-tab"]').length === 2 && !document.querySelector('[data-testid="terminal-close-confirm"]')`, 'kept after Escape');
+    await (await app.findAll('[data-testid="terminal-close"]'))[1].click();
     await (await app.find('[data-testid="terminal-close-confirm"]')).click();
     await waitFor(`return document.querySelectorAll('[data-testid="terminal-tab"]').length === 1`, 'closed after the answer');
     await eventually(() => assert.equal(alive(shells[1]), false), { timeout: 10000, message: 'the closed tab\'s shell ended' });
