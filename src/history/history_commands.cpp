@@ -9,6 +9,7 @@ namespace ruvo::history {
 namespace {
 
 // Work queued before a listing (the save just made) shows in it, unless the disk is very slow.
+// The commands that wait for it run off the main thread, so the window never waits with them.
 constexpr std::chrono::milliseconds kQueueWait{5000};
 
 const ArgSpec kPath{"path", ArgType::String};
@@ -58,7 +59,7 @@ Result<void> register_history_commands(Registry& registry, std::shared_ptr<Local
                            auto removed = history->store().remove(key.value(), a.u32("id"));
                            if (removed && removed.value()) history->prune_soon(std::chrono::seconds(1));
                            return Answer::from(std::move(removed));
-                         }}));
+                         }, Affinity::AnyThread}));
   RUVO_TRY(registry.add({"history:keep", {kPath, {"content", ArgType::String}}, [history](const Args& a, Host& host) -> Answer {
                            auto* state = host.state.find<workspace::RuvoState>();
                            if (state == nullptr) return Answer::error("the host manages no state for this command");

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "history/history_commands.h"
 #include "history/history_store.h"
 #include "history/local_history.h"
 #include "lib/unique_fd.h"
@@ -428,6 +429,20 @@ TEST(Keeper, AFullDiskLetsTheSaveGoOnAndIsReportedOnce) {
   ASSERT_TRUE(limited([&] { w.history.replaced(doc, noise(9, 200000), std::nullopt, "external", w.events); }));
   std::signal(SIGXFSZ, previous);
   EXPECT_EQ(w.events.events().size(), 2u);
+}
+
+// ---- the commands ----
+
+TEST(Commands, ThoseThatWaitForTheKeepersQueueRunOffTheMainThread) {
+  // They wait up to seconds for the versions queued before them, then for the store's lock, which
+  // a prune (here or in another process) may hold: on the main thread the window would freeze.
+  TempDir dir;
+  Registry registry;
+  ASSERT_TRUE(register_history_commands(registry, std::make_shared<LocalHistory>(dir / "history")).ok());
+  for (const char* name : {"history:list", "history:read", "history:remove"}) {
+    EXPECT_TRUE(registry.contains(name)) << name;
+    EXPECT_EQ(registry.affinity(name), Affinity::AnyThread) << name;
+  }
 }
 
 }  // namespace
