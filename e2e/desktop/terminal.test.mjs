@@ -113,6 +113,13 @@ describe('terminal panel', { skip: binary.skip }, () => {
     await eventually(async () => assert.ok((await view()).top < at), { message: 'the view at the prompt before' });
     xkey('ctrl+Down');
     await eventually(async () => assert.equal((await view()).top, at), { message: 'back down one prompt' });
+
+    // Output beyond the scrollback takes the first prompts out of the buffer, and their marks go with them.
+    await run('seq 1 12000', /\n12000\n/);
+    await eventually(async () => {
+      const { marks } = await view();
+      assert.ok(marks.length > 0 && marks.every((line) => line >= 0), `mark lines ${marks}`);
+    }, { message: 'only marks still in the buffer' });
   });
 
   it('gives Ctrl+letter keys to the shell, not to the menu, and copies and pastes with Ctrl+Shift+C and V', async () => {

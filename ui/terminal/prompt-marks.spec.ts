@@ -65,6 +65,18 @@ describe('PromptMarks', () => {
     expect(played.busy).toBe(busy);
   });
 
+  it('forgets a mark whose line left the buffer; a command still running there ends as before', () => {
+    const marks = play(['A:0', 'B', 'C:true', 'D:0', 'A:1', 'B', 'C:tail -f log']);
+    const [first, running] = marks.marks;
+    marks.forget(first);
+    marks.forget(running);
+    expect(summary(marks)).toEqual([]);
+    expect(marks.neighbour(5, -1, (anchor) => anchor as number)).toBeNull();
+    expect(marks.busy).toBe(true);
+    expect(marks.apply({ kind: 'commandEnd', exitCode: 130 }, 0)).toBe(running);
+    expect([running.state, running.exitCode, marks.busy]).toEqual(['done', 130, false]);
+  });
+
   it('times a command from its start to its end', () => {
     const marks = play(['A:0', 'B', 'C:make', 'D:0']);
     expect(marks.marks[0].endedAt - marks.marks[0].startedAt).toBe(100);

@@ -90,6 +90,15 @@ export class PromptMarks {
     }
   }
 
+  /**
+   * Drops a mark whose line has left the terminal's buffer, so a long session does not keep every
+   * prompt it ever showed. A command still running there ends as it would have.
+   */
+  forget(mark: PromptMark): void {
+    const at = this.list.indexOf(mark);
+    if (at >= 0) this.list.splice(at, 1);
+  }
+
   /** The nearest mark before (-1) or after (+1) `line`, by the line `lineOf` reads from its anchor. */
   neighbour(line: number, direction: -1 | 1, lineOf: (anchor: unknown) => number): PromptMark | null {
     let best: PromptMark | null = null;

@@ -261,7 +261,11 @@ export class TerminalSession {
       if (marker) {
         const mark = this.marks.apply({ kind: 'promptStart', anchor: marker }, now);
         if (mark) this.decorate(mark);
-        marker.onDispose(() => this.decorations.delete(mark?.id ?? -1));
+        marker.onDispose(() => {
+          this.decorations.delete(mark?.id ?? -1);
+          // Scrolled out of the buffer; at the end of the session every marker goes at once.
+          if (mark && !this.disposed) this.marks.forget(mark);
+        });
       }
     } else if (kind === 'B') {
       this.commandLine = this.term.registerMarker(0) ?? null;
