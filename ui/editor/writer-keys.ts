@@ -4,19 +4,6 @@ import { InlineFormat, KeyResult, TextEdit, continueList, indentList, renumberLi
 /** The format commands the Format menu and the keys run on the editor. */
 export type FormatCommand = InlineFormat | 'link' | `heading${1 | 2 | 3 | 4 | 5 | 6}`;
 
-export const FORMAT_COMMANDS: readonly FormatCommand[] = [
-  'bold',
-  'italic',
-  'code',
-  'link',
-  'heading1',
-  'heading2',
-  'heading3',
-  'heading4',
-  'heading5',
-  'heading6',
-];
-
 /** The context key that holds while the editor shows Markdown: the writer's keys apply then. */
 const MARKDOWN_KEY = 'ruvoMarkdown';
 
