@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -239,6 +240,29 @@ TEST_F(PtyManagerTest, IntegrationMarksBashPromptsAndKeepsTheUsersStartUp) {
   ASSERT_EQ(marks, expected) << all_data(messages);
   EXPECT_NE(all_data(messages).find("rc=read"), std::string::npos);
   ::unsetenv("XDG_RUNTIME_DIR");
+}
+
+TEST_F(PtyManagerTest, IntegrationReportsAFolderNamedOutsideAsciiByItsBytes) {
+  testing::TempDir home;
+  const std::string folder = home.path() + "/notes \xc3\xa9\xe6\x97\xa5";
+  std::filesystem::create_directory(folder);
+  testing::TempDir runtime;
+  const char* user_home = std::getenv("HOME");
+  const std::string saved_home = user_home != nullptr ? user_home : "";
+  ::setenv("HOME", home.path().c_str(), 1);  // no .bashrc of the user's
+  ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+  auto id = manager_.create({80, 24, folder, "/bin/bash", false, true}, channel(1));
+  ::unsetenv("XDG_RUNTIME_DIR");
+  ::setenv("HOME", saved_home.c_str(), 1);
+  ASSERT_TRUE(id.ok()) << id.error();
+  // The prompt after this line is in a UTF-8 locale, where a character of the name is not one byte.
+  ASSERT_TRUE(manager_.write(*id, "export LC_ALL=C.UTF-8\r").ok());
+  ASSERT_TRUE(manager_.write(*id, "exit 0\r").ok());
+  std::vector<std::string> dirs;
+  for (const Json& m : sink_->until_exit(1))
+    if (m["type"] == "shell" && m["event"]["kind"] == "currentDir") dirs.push_back(m["event"]["path"]);
+  ASSERT_GE(dirs.size(), 2u);
+  EXPECT_EQ(dirs.back(), home.path() + "/notes%20%C3%A9%E6%97%A5");
 }
 
 TEST_F(PtyManagerTest, EndAllLeavesNoShellEvenOneThatIgnoresTheHangUp) {

@@ -10,7 +10,9 @@ if [ -z "${__ruvo_integrated-}" ]; then
   __ruvo_prompted=
 
   __ruvo_osc7() {
-    # Percent-encode what a file URL cannot carry as it is.
+    # Percent-encode what a file URL cannot carry as it is, byte by byte (in the C locale, where
+    # a character is a byte: a UTF-8 locale would give the code point of "é" instead of its bytes).
+    local LC_ALL=C
     local path=$PWD out= c i
     for ((i = 0; i < ${#path}; i++)); do
       c=${path:i:1}
