@@ -3,6 +3,8 @@
 // keys as they would a user's.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { eventually, eventuallyEqual } from '../support/eventually.mjs';
 import { desktopBinary } from './binary.mjs';
@@ -90,12 +92,14 @@ describe('terminal panel', { skip: binary.skip }, () => {
       assert.deepEqual(done.map((m) => m.code), ['0', '0', '1']);
       assert.match(done[2].title, /^false: failed with exit code 1, \d+\.\d s$/);
     }, { timeout: 20000, message: 'a mark for each command, red for false' });
-    // The tab names the shell's folder.
-    await eventuallyEqual(
-      () => app.execute(`return document.querySelector('[data-testid="terminal-tab-label"]').textContent.trim()`),
-      'docs',
-      'the tab named after the folder',
-    );
+    // The tab names the shell's folder, also one named with a space and letters outside ASCII.
+    const label = () => app.execute(`return document.querySelector('[data-testid="terminal-tab-label"]').textContent.trim()`);
+    await eventuallyEqual(label, 'docs', 'the tab named after the folder');
+    mkdirSync(join(fixture.docs, 'Notes é 日本'));
+    xtype('export LC_ALL=C.UTF-8; cd Notes*\n');
+    await eventuallyEqual(label, 'Notes é 日本', 'the tab named after a folder outside ASCII');
+    xtype('cd ..\n');
+    await eventuallyEqual(label, 'docs', 'the tab named after the folder again');
   });
 
   it('jumps between prompts with Ctrl+Up and Ctrl+Down', async () => {

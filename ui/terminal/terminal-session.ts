@@ -5,6 +5,7 @@ import type { SearchAddon } from '@xterm/addon-search';
 import { PtyMessage, TerminalCommands } from '../bridge/terminal-commands';
 import { OutputBatcher } from './output-batcher';
 import { PromptMark, PromptMarks, formatDuration, parseCommandEnd } from './prompt-marks';
+import { reportedDir } from './reported-dir';
 
 /** What a session needs from the page around it. */
 export interface SessionHost {
@@ -187,7 +188,7 @@ export class TerminalSession {
           break;
         case 'shell':
           // Ahead of the drawing: the tab's state is current even while the screen catches up.
-          if (message.event.kind === 'currentDir') this.cwd.set(message.event.path);
+          if (message.event.kind === 'currentDir') this.cwd.set(reportedDir(message.event.path));
           else if (message.event.kind === 'commandStart') this.busy.set(true);
           else if (message.event.kind === 'commandEnd' || message.event.kind === 'promptStart') this.busy.set(false);
           break;
