@@ -13,6 +13,7 @@
 #include <regex>
 #include <signal.h>
 #include <thread>
+#include <unistd.h>
 
 #include "support/temp_dir.h"
 
@@ -214,18 +215,9 @@ TEST_F(PtyManagerTest, FlowControlledDataEndsOnWholeCharacters) {
   EXPECT_EQ(euros, 7u * 20000u);
 }
 
-TEST_F(PtyManagerTest, IntegrationMarksBashPromptsAndKeepsTheUsersStartUp) {
-  testing::TempDir home;
-  { std::ofstream(home.path() + "/.bashrc") << "export RUVO_TEST_RC=read\n"; }
-  testing::TempDir runtime;
-  ::setenv("HOME", home.path().c_str(), 1);
-  ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
-  auto id = manager_.create({80, 24, std::nullopt, "/bin/bash", false, true}, channel(1));
-  ASSERT_TRUE(id.ok()) << id.error();
-  ASSERT_TRUE(manager_.write(*id, "echo rc=$RUVO_TEST_RC\r").ok());
-  ASSERT_TRUE(manager_.write(*id, "false\r").ok());
-  ASSERT_TRUE(manager_.write(*id, "exit 0\r").ok());
-  const auto messages = sink_->until_exit(1);
+// The marks of a session, one short name each: the first three letters of the kind, "D<code>"
+// for an end of command, "7<path>" for a working directory.
+std::vector<std::string> marks_of(const std::vector<Json>& messages) {
   std::vector<std::string> marks;
   for (const Json& m : messages) {
     if (m["type"] != "shell") continue;
@@ -234,35 +226,72 @@ TEST_F(PtyManagerTest, IntegrationMarksBashPromptsAndKeepsTheUsersStartUp) {
     else if (event["kind"] == "currentDir") marks.push_back("7" + event["path"].get<std::string>());
     else marks.push_back(event["kind"].get<std::string>().substr(0, 3));
   }
-  const std::string cwd = "7" + home.path();
-  const std::vector<std::string> expected{"pro", cwd, "com", "com", "D0", "pro", cwd, "com", "com", "D1", "pro", cwd, "com", "com"};
-  // promptStart, currentDir, commandLineStart, then commandStart and commandEnd for each command.
-  ASSERT_EQ(marks, expected) << all_data(messages);
-  EXPECT_NE(all_data(messages).find("rc=read"), std::string::npos);
-  ::unsetenv("XDG_RUNTIME_DIR");
+  return marks;
 }
 
+// bash and zsh, each with the user's own start-up file beside Ruvo's marks.
+TEST_F(PtyManagerTest, IntegrationMarksPromptsAndKeepsTheUsersStartUp) {
+  const struct {
+    const char* shell;
+    const char* rc;
+  } shells[] = {{"/bin/bash", ".bashrc"}, {"/bin/zsh", ".zshrc"}};
+  std::uint32_t channel_id = 0;
+  for (const auto& c : shells) {
+    if (::access(c.shell, X_OK) != 0) continue;
+    SCOPED_TRACE(c.shell);
+    testing::TempDir home;
+    { std::ofstream(home.path() + "/" + c.rc) << "export RUVO_TEST_RC=read\n"; }
+    testing::TempDir runtime;
+    ::setenv("HOME", home.path().c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    auto id = manager_.create({80, 24, std::nullopt, c.shell, false, true}, channel(++channel_id));
+    ASSERT_TRUE(id.ok()) << id.error();
+    ASSERT_TRUE(manager_.write(*id, "echo rc=$RUVO_TEST_RC\r").ok());
+    ASSERT_TRUE(manager_.write(*id, "false\r").ok());
+    ASSERT_TRUE(manager_.write(*id, "exit 0\r").ok());
+    const auto messages = sink_->until_exit(channel_id);
+    const std::string cwd = "7" + home.path();
+    const std::vector<std::string> expected{"pro", cwd, "com", "com", "D0", "pro", cwd, "com", "com", "D1", "pro", cwd, "com", "com"};
+    // promptStart, currentDir, commandLineStart, then commandStart and commandEnd for each command.
+    ASSERT_EQ(marks_of(messages), expected) << all_data(messages);
+    EXPECT_NE(all_data(messages).find("rc=read"), std::string::npos);
+    ::unsetenv("XDG_RUNTIME_DIR");
+  }
+}
+
+// The folder's URL: what it cannot carry as it is is percent-encoded, byte by byte (bash encodes
+// every byte outside ASCII, zsh only "%" and the space), so the page decodes it back to the name.
 TEST_F(PtyManagerTest, IntegrationReportsAFolderNamedOutsideAsciiByItsBytes) {
-  testing::TempDir home;
-  const std::string folder = home.path() + "/notes \xc3\xa9\xe6\x97\xa5";
-  std::filesystem::create_directory(folder);
-  testing::TempDir runtime;
-  const char* user_home = std::getenv("HOME");
-  const std::string saved_home = user_home != nullptr ? user_home : "";
-  ::setenv("HOME", home.path().c_str(), 1);  // no .bashrc of the user's
-  ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
-  auto id = manager_.create({80, 24, folder, "/bin/bash", false, true}, channel(1));
-  ::unsetenv("XDG_RUNTIME_DIR");
-  ::setenv("HOME", saved_home.c_str(), 1);
-  ASSERT_TRUE(id.ok()) << id.error();
-  // The prompt after this line is in a UTF-8 locale, where a character of the name is not one byte.
-  ASSERT_TRUE(manager_.write(*id, "export LC_ALL=C.UTF-8\r").ok());
-  ASSERT_TRUE(manager_.write(*id, "exit 0\r").ok());
-  std::vector<std::string> dirs;
-  for (const Json& m : sink_->until_exit(1))
-    if (m["type"] == "shell" && m["event"]["kind"] == "currentDir") dirs.push_back(m["event"]["path"]);
-  ASSERT_GE(dirs.size(), 2u);
-  EXPECT_EQ(dirs.back(), home.path() + "/notes%20%C3%A9%E6%97%A5");
+  const struct {
+    const char* shell;
+    const char* encoded;
+  } shells[] = {{"/bin/bash", "/notes%20100%25%20%C3%A9%E6%97%A5"}, {"/bin/zsh", "/notes%20100%25%20\xc3\xa9\xe6\x97\xa5"}};
+  std::uint32_t channel_id = 0;
+  for (const auto& c : shells) {
+    if (::access(c.shell, X_OK) != 0) continue;
+    SCOPED_TRACE(c.shell);
+    testing::TempDir home;
+    const std::string folder = home.path() + "/notes 100% \xc3\xa9\xe6\x97\xa5";
+    std::filesystem::create_directory(folder);
+    { std::ofstream(home.path() + "/.zshrc") << ""; }
+    testing::TempDir runtime;
+    const char* user_home = std::getenv("HOME");
+    const std::string saved_home = user_home != nullptr ? user_home : "";
+    ::setenv("HOME", home.path().c_str(), 1);  // no start-up files of the user's
+    ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    auto id = manager_.create({80, 24, folder, c.shell, false, true}, channel(++channel_id));
+    ::unsetenv("XDG_RUNTIME_DIR");
+    ::setenv("HOME", saved_home.c_str(), 1);
+    ASSERT_TRUE(id.ok()) << id.error();
+    // The prompt after this line is in a UTF-8 locale, where a character of the name is not one byte.
+    ASSERT_TRUE(manager_.write(*id, "export LC_ALL=C.UTF-8\r").ok());
+    ASSERT_TRUE(manager_.write(*id, "exit 0\r").ok());
+    std::vector<std::string> dirs;
+    for (const Json& m : sink_->until_exit(channel_id))
+      if (m["type"] == "shell" && m["event"]["kind"] == "currentDir") dirs.push_back(m["event"]["path"]);
+    ASSERT_GE(dirs.size(), 2u);
+    EXPECT_EQ(dirs.back(), home.path() + c.encoded);
+  }
 }
 
 TEST_F(PtyManagerTest, EndAllLeavesNoShellEvenOneThatIgnoresTheHangUp) {
