@@ -260,18 +260,19 @@ TEST_F(PtyManagerTest, IntegrationMarksPromptsAndKeepsTheUsersStartUp) {
 }
 
 // The folder's URL: what it cannot carry as it is is percent-encoded, byte by byte (bash encodes
-// every byte outside ASCII, zsh only "%" and the space), so the page decodes it back to the name.
+// every byte outside ASCII, zsh only "%" and the space), so the page decodes it back to the name;
+// a backslash in the name is a backslash, not the start of an escape.
 TEST_F(PtyManagerTest, IntegrationReportsAFolderNamedOutsideAsciiByItsBytes) {
   const struct {
     const char* shell;
     const char* encoded;
-  } shells[] = {{"/bin/bash", "/notes%20100%25%20%C3%A9%E6%97%A5"}, {"/bin/zsh", "/notes%20100%25%20\xc3\xa9\xe6\x97\xa5"}};
+  } shells[] = {{"/bin/bash", "/notes%20100%25%20%C3%A9%E6%97%A5%5Ct"}, {"/bin/zsh", "/notes%20100%25%20\xc3\xa9\xe6\x97\xa5\\t"}};
   std::uint32_t channel_id = 0;
   for (const auto& c : shells) {
     if (::access(c.shell, X_OK) != 0) continue;
     SCOPED_TRACE(c.shell);
     testing::TempDir home;
-    const std::string folder = home.path() + "/notes 100% \xc3\xa9\xe6\x97\xa5";
+    const std::string folder = home.path() + "/notes 100% \xc3\xa9\xe6\x97\xa5\\t";
     std::filesystem::create_directory(folder);
     { std::ofstream(home.path() + "/.zshrc") << ""; }
     testing::TempDir runtime;
