@@ -194,6 +194,17 @@ describe('terminal panel', { skip: binary.skip }, () => {
     await eventuallyEqual(background, 'rgb(15, 30, 50)', 'the terminal in the dark theme');
   });
 
+  it('ends the shells of a page that reloads (a change of language reloads it)', async () => {
+    const before = shells.at(-1);
+    // The page goes while this call is answered: its answer may never come.
+    await app.execute('location.reload()').catch(() => undefined);
+    await waitFor(`return !!document.querySelector('app-file-tree button[role="treeitem"]')`, 'the folder again');
+    await eventually(() => assert.equal(alive(before), false), { timeout: 15000, message: 'the shell of the page before ended' });
+    xkey('ctrl+grave');
+    await waitFor(`return !!${ACTIVE} && document.activeElement?.classList.contains('xterm-helper-textarea')`, 'a terminal on the new page');
+    shells.push(await shellPid());
+  });
+
   it('ends every shell it started when Ruvo quits', async () => {
     xkey('ctrl+grave'); // hidden: Ctrl+Q is the window's again
     await waitFor(`return document.querySelector('[data-testid="terminal-panel"]').hidden`, 'hidden');

@@ -44,6 +44,11 @@ export class TerminalCommands {
     return this.bridge.invoke('pty_resize', { id, cols, rows });
   }
 
+  /** The sessions the native core runs, this page's and any an earlier page left. */
+  list(): Promise<readonly { readonly id: number; readonly shell: string }[]> {
+    return this.bridge.invoke('pty_list');
+  }
+
   kill(id: number): Promise<void> {
     return this.bridge.invoke('pty_kill', { id });
   }

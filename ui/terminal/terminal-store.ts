@@ -47,6 +47,10 @@ export class TerminalStore {
     onFocusChange: (focused) => void this.commands.routeControlKeys(focused).catch(() => undefined),
   };
 
+  constructor() {
+    if (this.available) void this.endLeftSessions();
+  }
+
   /** View > Terminal: shows the panel (with a first session) and focuses it, or hides it. */
   toggle(): void {
     if (!this.available) return;
@@ -103,6 +107,16 @@ export class TerminalStore {
     if (rest.length === 0) this.hide();
     else this.focusRequest.update((n) => n + 1);
     await session.close();
+  }
+
+  /**
+   * Ends the sessions an earlier page left in the native core (a change of language reloads the
+   * page): nothing can reach them any more, and their shells would run on until Ruvo quits. Asked
+   * before this page can start one of its own: the native core answers the calls in order.
+   */
+  private async endLeftSessions(): Promise<void> {
+    const left = await this.commands.list().catch(() => []);
+    await Promise.all(left.map((session) => this.commands.kill(session.id).catch(() => undefined)));
   }
 
   /** The open folder, else the single document's folder, else the home folder. */
