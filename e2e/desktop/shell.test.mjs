@@ -303,7 +303,14 @@ describe('window shell', { skip }, () => {
        await Promise.race([done, new Promise((r) => setTimeout(r, 60000))]);
        return out;`,
     );
-    const numbers = text.replace(/\r/g, '').split('\n').map((l) => l.trim()).filter((l) => /^\d+$/.test(l)).map(Number);
+    // The command is typed before the shell has drawn its prompt, so on a busy machine the prompt
+    // comes after the echoed line, in front of the first number: "$ 1".
+    const numbers = text
+      .replace(/\r/g, '')
+      .split('\n')
+      .map((l) => l.trim().replace(/^(?:[$#] )+/, ''))
+      .filter((l) => /^\d+$/.test(l))
+      .map(Number);
     assert.deepEqual(numbers.slice(numbers.indexOf(1)), Array.from({ length: 3000 }, (_, i) => i + 1));
   });
 
