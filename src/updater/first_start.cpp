@@ -48,9 +48,19 @@ Result<void> write_durably(const fs::path& file, std::string_view text, std::str
   const fs::path temporary = file.string() + ".new";
   UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
   if (!fd) return failed(what, errno);
-  if (::write(fd.get(), text.data(), text.size()) != static_cast<ssize_t>(text.size()) || ::fsync(fd.get()) != 0)
-    return failed(what, errno);
-  if (::rename(temporary.c_str(), file.c_str()) != 0) return failed(what, errno);
+  // A failed write leaves no half-written record beside the real one.
+  const auto give_up = [&](int error) {
+    ::unlink(temporary.c_str());
+    return failed(what, error);
+  };
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd.get(), text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return give_up(n < 0 ? errno : ENOSPC);
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+  if (::fsync(fd.get()) != 0) return give_up(errno);
+  if (::rename(temporary.c_str(), file.c_str()) != 0) return give_up(errno);
   return sync_path(file.parent_path());
 }
 

@@ -168,6 +168,14 @@ TEST_F(Installer, TheInstallMarkerBelongsToTheInstallation) {
   EXPECT_EQ(read_text(root / "app" / "installation.json"), R"({"identifier": "app", "updates": "self"})");
 }
 
+TEST_F(Installer, AStartRecordThatCannotBeWrittenLeavesNothingBeside) {
+  const fs::path app = root / "app";
+  fs::create_directories(start_record(app) / "in the way");
+  const auto written = write_start_record(app);
+  EXPECT_FALSE(written.ok());
+  EXPECT_FALSE(fs::exists(start_record(app).string() + ".new"));
+}
+
 // The first start of an update: confirmed, failed, or never reached before the next update.
 // Each start is a process; `gone` is one that has ended (its start time is not the kernel's).
 TEST_F(Installer, ReturnsToThePreviousTreeWhenTheUpdateNeverStarted) {
