@@ -58,6 +58,7 @@ export class TerminalPanelComponent {
   protected readonly dragging = signal(false);
   // A change of language reloads the page, so the label is read once.
   protected readonly regionLabel = String(inject(TranslateService).instant('terminal.region'));
+  private readonly shellLabel = String(inject(TranslateService).instant('terminal.shellTab'));
   private readonly loaded = modules();
   private readonly opened = new WeakSet<TerminalSession>();
   private dragStart = { y: 0, height: 0 };
@@ -69,7 +70,7 @@ export class TerminalPanelComponent {
 
   protected readonly tabLabel = (session: TerminalSession) => {
     const cwd = session.cwd();
-    return cwd ? baseName(cwd) || '/' : this.settings.terminalIntegration() ? '…' : 'shell';
+    return cwd ? baseName(cwd) || '/' : this.settings.terminalIntegration() ? '…' : this.shellLabel;
   };
 
   constructor() {
