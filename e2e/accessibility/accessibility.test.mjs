@@ -44,9 +44,16 @@ function xkey(chord) {
 describe('accessibility tree', { skip }, () => {
   before(async () => {
     fixture = makeFixture();
-    // Long enough that its last heading waits as a stand-in while the top is in view.
+    // Long enough that its last blocks wait as stand-ins while the top is in view.
     const paragraphs = Array.from({ length: 600 }, (_, i) => `Paragraph ${i} with [a link](#p${i}) in it.`).join('\n\n');
-    writeFileSync(join(fixture.docs, 'long.md'), `# Top\n\n${paragraphs}\n\n## Far heading\n\nThe end.\n`);
+    const far = [
+      '## Far heading',
+      'Far text & more, with [back to the top](#top) in it.',
+      '```js\nconst far = 1;\n```',
+      '- [x] Far task done\n- [ ] Far task open',
+      'The end.',
+    ].join('\n\n');
+    writeFileSync(join(fixture.docs, 'long.md'), `# Top\n\n${paragraphs}\n\n${far}\n`);
     ({ app, stop } = await launchApp({ env: fixture.env, binary: binary.path }));
     probe = startProbe();
   });
@@ -148,13 +155,43 @@ describe('accessibility tree', { skip }, () => {
     await focusWhere((f) => f.focused.role === 'tree item' && f.focused.name === 'a.md', 'the focus back on the row');
   });
 
-  it('reads a heading far down a long document while it still stands in', async () => {
+  it('reads the blocks far down a long document while they still stand in, and acts on their controls', async () => {
     await (await app.find('app-file-tree [data-path$="/long.md"]')).click();
     await app.waitFor(`return document.querySelector('app-markdown-preview h1')?.textContent === 'Top'`, { message: 'the long preview' });
-    const standsIn = () => app.execute(`return document.querySelector('app-markdown-preview .ruvo-deferred[role="heading"]')?.getAttribute('aria-label') ?? null`);
-    assert.equal(await standsIn(), 'Far heading');
-    const nodes = pageNodes(await probe.tree(has('heading', 'Far heading'), 'the far heading'));
+    // Whether the far blocks are still stand-ins: their skeletons hold the far heading and the copy button.
+    const standsIn = () =>
+      app.execute(`return [...document.querySelectorAll('app-markdown-preview .ruvo-deferred .ruvo-skeleton')].filter((s) => /Far heading|Copy|Far task/.test(s.textContent)).length`);
+    assert.equal(await standsIn(), 3, 'the far heading, code and task list stand in');
+
+    const farBlocks = (n) =>
+      has('heading', 'Far heading')(n) && has('push button', 'Copy the js code')(n) && has('link', 'back to the top')(n) && has('check box', 'Far task open')(n);
+    const nodes = pageNodes(await probe.tree(farBlocks, 'the far blocks'));
     assert.equal(nodes.find((n) => n.role === 'heading' && n.name === 'Far heading').attributes.level, '2');
-    assert.equal(await standsIn(), 'Far heading', 'read while it still stands in');
+    const boxes = nodes.filter((n) => n.role === 'check box' && n.name.startsWith('Far task'));
+    assert.deepEqual(
+      boxes.map((n) => [n.name, n.states.includes('checked')]),
+      [['Far task done', true], ['Far task open', false]],
+    );
+    const texts = nodes.filter((n) => n.role === 'paragraph').map((n) => n.text ?? '');
+    assert.ok(texts.some((t) => t.startsWith('Far text & more, with ')), `the far paragraph's text is read: ${JSON.stringify(texts.slice(-4))}`);
+    assert.ok(texts.includes('The end.'), 'the last paragraph is read');
+    const standInControls = subtree(nodes, (n) => n.role === 'heading' && n.name === 'Far heading');
+    assert.deepEqual(problems(standInControls), []);
+    assert.equal(await standsIn(), 3, 'read while they still stand in');
+
+    // Activating the stand-in's copy button copies through the real one, which takes the focus.
+    await probe.press('push button', 'Copy the js code');
+    await app.waitFor(
+      `const b = document.activeElement;
+       return b?.matches('app-markdown-preview button[data-ruvo-copy]') && !b.closest('.ruvo-deferred') && b.closest('.ruvo-code-block').textContent.includes('const far')`,
+      { message: 'the focus on the real copy button' },
+    );
+    // Following the stand-in's link goes where the real link goes: the top of the document.
+    await probe.press('link', 'back to the top');
+    await app.waitFor(
+      `const a = document.activeElement;
+       return a?.matches('app-markdown-preview a[href="#top"]') && document.querySelector('app-markdown-preview').scrollTop < 5`,
+      { message: 'the link followed to the top' },
+    );
   });
 });

@@ -64,6 +64,8 @@ export function startProbe() {
       ),
     /** The focused object and its ancestors, innermost first. */
     focus: () => answer('focus'),
+    /** The first object of `role` named `name` does its first action, as a screen reader's "activate" does. */
+    press: (role, name) => answer(`press ${role}|${name}`),
     stop: () => {
       child.stdin.end();
       child.kill();

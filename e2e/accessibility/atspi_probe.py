@@ -2,8 +2,11 @@
 """Reads the accessibility tree of the running application over AT-SPI, for the accessibility tests.
 
 One command a line on stdin, one JSON answer a line on stdout:
-  tree       every object of the application's windows: role, name, states, attributes, depth
+  tree       every object of the application's windows: role, name, states, attributes, depth,
+             and for a paragraph or heading the text it reads
   focus      the focused object and its ancestors, innermost first
+  press ROLE|NAME   the first object of that role and name does its first action, as a screen
+             reader's "activate" does; answers {"pressed": <action name>}
 A command answers {"error": ...} when the application is not on the bus (yet).
 """
 import json
@@ -28,19 +31,34 @@ def application():
     return None
 
 
+# Objects whose own text a screen reader reads out line by line.
+TEXT_ROLES = (pyatspi.ROLE_PARAGRAPH, pyatspi.ROLE_HEADING)
+
+
+def text_of(obj):
+    try:
+        text = obj.queryText()
+        return text.getText(0, text.characterCount)
+    except Exception:
+        return None
+
+
 def describe(obj, depth):
     states = obj.getState()
     try:
         attributes = obj.get_attributes() or {}
     except Exception:
         attributes = {}
-    return {
+    node = {
         'role': obj.getRoleName(),
         'name': obj.name or '',
         'states': sorted(pyatspi.stateToString(s) for s in states.getStates()),
         'attributes': dict(attributes),
         'depth': depth,
     }
+    if obj.getRole() in TEXT_ROLES:
+        node['text'] = text_of(obj)
+    return node
 
 
 def walk(obj, depth, out):
@@ -96,6 +114,43 @@ def focus(app):
     return {'focused': ancestors[0], 'ancestors': ancestors[1:]}
 
 
+def find(obj, role, name, depth=0):
+    if obj is None or depth > MAX_DEPTH:
+        return None
+    try:
+        if obj.getRoleName() == role and (obj.name or '') == name:
+            return obj
+        count = obj.childCount
+    except Exception:
+        return None
+    for i in range(count):
+        try:
+            found = find(obj.getChildAtIndex(i), role, name, depth + 1)
+        except Exception:
+            found = None
+        if found is not None:
+            return found
+    return None
+
+
+def press(app, argument):
+    role, _, name = argument.partition('|')
+    target = find(app, role, name)
+    if target is None:
+        return {'error': f'no {role} named {name!r}'}
+    action = target.queryAction()
+    if action.nActions == 0:
+        return {'error': f'the {role} {name!r} has no action'}
+    name = action.getName(0)
+    try:
+        action.doAction(0)
+    except Exception as error:
+        # An object the action takes off the page (a stand-in's control) can answer only with an
+        # error; the caller looks for what the action did.
+        return {'pressed': name, 'answer': f'{type(error).__name__}: {error}'}
+    return {'pressed': name}
+
+
 def answer(command):
     app = application()
     if app is None:
@@ -106,6 +161,8 @@ def answer(command):
         return {'nodes': out}
     if command == 'focus':
         return focus(app)
+    if command.startswith('press '):
+        return press(app, command[len('press '):])
     return {'error': f'unknown command {command!r}'}
 
 

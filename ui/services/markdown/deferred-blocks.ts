@@ -3,29 +3,6 @@ import type { ToNodes } from './block-patch';
 /** The class of a stand-in for a block whose HTML has not been sanitised yet. */
 export const DEFERRED_CLASS = 'ruvo-deferred';
 
-const ENTITIES: Readonly<Record<string, string>> = { amp: '&', lt: '<', gt: '>', quot: '"', apos: "'", nbsp: '\u00a0' };
-
-const HEADING = /^<h([1-6])[\s>]/;
-
-/**
- * A heading block as a screen reader finds it before it is sanitised: its level, and its text
- * with the markup taken out and the renderer's character references read. Null for other blocks.
- */
-export function standInHeading(html: string): { text: string; level: number } | null {
-  const heading = HEADING.exec(html);
-  if (heading === null) return null;
-  const text = html
-    .replace(/<[^>]*>/g, ' ')
-    .replace(/&(#x[0-9a-f]+|#[0-9]+|[a-z]+);/gi, (whole, name: string) => {
-      if (name[0] !== '#') return ENTITIES[name.toLowerCase()] ?? whole;
-      const code = name[1] === 'x' || name[1] === 'X' ? parseInt(name.slice(2), 16) : parseInt(name.slice(1), 10);
-      return code > 0 && code <= 0x10ffff ? String.fromCodePoint(code) : whole;
-    })
-    .replace(/\s+/g, ' ')
-    .trim();
-  return { text, level: Number(heading[1]) };
-}
-
 /** A vertical span in the page's client coordinates. */
 export interface Band {
   readonly top: number;
@@ -53,14 +30,15 @@ interface Waiting {
   readonly group: Node[];
 }
 
+/** Makes what a stand-in shows assistive technology of its block (`buildSkeleton`). */
+export type SkeletonMaker = (html: string) => Element;
+
 /**
  * Sanitises a block only when it comes near the view. Until then the block is
  * a stand-in element of an estimated height that holds no markup of the
- * document at all; a heading's stand-in is a heading of its level named by its
- * text, so a screen reader lists every heading of a long document. (Other
- * blocks stand in empty: their text for assistive technology cost a tenth of a
- * second more on the first render of 2 MiB, for a reader who brings each block
- * into view, and so in, on reaching it); `reveal` sanitises (with the same sanitiser, in one pass
+ * document at all, only, when given a `SkeletonMaker`, a visually hidden
+ * skeleton made of the block's text and controls, so that a screen reader
+ * reads and lists the whole of a long document; `reveal` sanitises (with the same sanitiser, in one pass
  * per call) every stand-in within one screen of the visible part and swaps
  * it for the real nodes. Called on every scroll, resize and paint, before the
  * frame is drawn, so no stand-in is ever seen while the view rests, and
@@ -79,6 +57,7 @@ export class DeferredBlocks {
     private readonly container: Element,
     private readonly sanitise: ToNodes,
     private readonly viewport: DeferredViewport,
+    private readonly skeleton?: SkeletonMaker,
   ) {
     this.standIns = container.getElementsByClassName(DEFERRED_CLASS);
   }
@@ -91,12 +70,7 @@ export class DeferredBlocks {
       const standIn = this.container.ownerDocument.createElement('div');
       standIn.className = DEFERRED_CLASS;
       standIn.style.height = `${Math.round(estimate(html))}px`;
-      const heading = standInHeading(html);
-      if (heading !== null) {
-        standIn.setAttribute('role', 'heading');
-        standIn.setAttribute('aria-level', String(heading.level));
-        standIn.setAttribute('aria-label', heading.text);
-      }
+      if (this.skeleton) standIn.appendChild(this.skeleton(html));
       const group: Node[] = [standIn];
       this.waiting.set(standIn, { html, group });
       return group;
@@ -152,6 +126,14 @@ export class DeferredBlocks {
     });
     this.fill(picked);
     return picked.length;
+  }
+
+  /** Sanitises one stand-in now; the nodes that took its place (none when it was not waiting). */
+  revealStandIn(standIn: Element): readonly Node[] {
+    const entry = this.waiting.get(standIn);
+    if (!entry) return [];
+    this.fill([standIn]);
+    return entry.group;
   }
 
   /** Sanitises every stand-in left. */

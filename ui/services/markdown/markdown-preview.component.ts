@@ -25,7 +25,8 @@ import type { BlockRender, OutlineHeading, PreviewBlock } from './markdown-rende
 import { MarkdownRenderer } from './markdown-renderer';
 import { MathStylesheet } from './math-stylesheet';
 import { MermaidDiagrams } from './mermaid-diagrams';
-import { DeferredBlocks, scrollViewport } from './deferred-blocks';
+import { DEFERRED_CLASS, DeferredBlocks, scrollViewport } from './deferred-blocks';
+import { BLOCK_CONTROLS, SKELETON_CLASS, TWIN_ATTRIBUTE } from './accessible-skeleton';
 import { findTextRanges } from './text-find';
 import { DOCUMENT_ID_PREFIX } from './preview-sanitizer';
 import { LocalImages, SHOW_IMAGES_ATTRIBUTE } from './local-images';
@@ -61,6 +62,7 @@ export const COPIED_LABEL_MS = 1200;
     tabindex: '0',
     '[attr.aria-label]': 'label()',
     '(click)': 'onClick($event)',
+    '(focusin)': 'onFocusIn($event)',
     '(scroll)': 'onScroll()',
     '[attr.aria-busy]': 'busy()',
     '[attr.data-rendered-in]': 'renderedIn()',
@@ -334,7 +336,7 @@ export class MarkdownPreviewComponent {
         host.scrollTop = top;
         this.ownScrollTop = host.scrollTop;
       });
-      this.deferred = new DeferredBlocks(content, sanitise, viewport);
+      this.deferred = new DeferredBlocks(content, sanitise, viewport, (html) => this.renderer.toSkeleton(html, content.ownerDocument));
       // Runs after layout and before paint: a wider or taller pane shows no stand-in.
       this.resizes = new ResizeObserver(() => {
         this.deferred?.resized();
@@ -364,6 +366,16 @@ export class MarkdownPreviewComponent {
   protected onClick(event: MouseEvent): void {
     const target = event.target instanceof Element ? event.target : null;
     if (!target) return;
+    if (target.closest(`.${SKELETON_CLASS}`)) {
+      // Assistive technology acted on a block still standing in: the real control acts instead.
+      event.preventDefault();
+      const real = this.realControl(target);
+      if (real) {
+        this.focusControl(real);
+        real.click();
+      }
+      return;
+    }
     const copyButton = target.closest<HTMLElement>('[data-ruvo-copy]');
     if (copyButton) {
       event.preventDefault();
@@ -387,6 +399,43 @@ export class MarkdownPreviewComponent {
     else this.linkClicked.emit(href);
   }
 
+  /**
+   * The focus came to a control of a block still standing in (Tab, or a screen reader's focus):
+   * the block comes onto the page and the focus moves to the real control, so it never rests on
+   * something that is about to go.
+   */
+  protected onFocusIn(event: FocusEvent): void {
+    const target = event.target instanceof Element ? event.target : null;
+    if (!target?.closest(`.${SKELETON_CLASS}`)) return;
+    const real = this.realControl(target);
+    if (real) this.focusControl(real);
+    else this.host.nativeElement.focus({ preventScroll: true });
+  }
+
+  private focusControl(control: HTMLElement): void {
+    control.focus();
+    // A control that takes no focus (a link the sanitiser left without an address) leaves it in the region.
+    if (control.ownerDocument.activeElement !== control) this.host.nativeElement.focus({ preventScroll: true });
+  }
+
+  /** Puts the block of a skeleton's control on the page; the real control it stands for, if any. */
+  private realControl(target: Element): HTMLElement | null {
+    const standIn = target.closest(`.${DEFERRED_CLASS}`);
+    if (!standIn || !this.deferred) return null;
+    const nodes = this.deferred.revealStandIn(standIn);
+    this.drawDiagrams();
+    this.pictures.added();
+    const index = Number(target.closest(`[${TWIN_ATTRIBUTE}]`)?.getAttribute(TWIN_ATTRIBUTE) ?? -1);
+    if (index < 0) return null;
+    const controls: HTMLElement[] = [];
+    for (const node of nodes) {
+      if (!(node instanceof HTMLElement)) continue;
+      if (node.matches(BLOCK_CONTROLS)) controls.push(node);
+      controls.push(...Array.from(node.querySelectorAll<HTMLElement>(BLOCK_CONTROLS)));
+    }
+    return controls[index] ?? null;
+  }
+
   /** Brings the heading or note a fragment names to the top, as a `#fragment` link does. */
   showFragment(fragment: string): void {
     this.scrollToFragment(fragment);
@@ -402,7 +451,8 @@ export class MarkdownPreviewComponent {
     if (this.deferred && this.deferred.pending > 0 && this.deferred.revealWhere((html) => html.toLocaleLowerCase().includes(needle)) > 0) {
       this.drawDiagrams();
     }
-    return findTextRanges(this.content().nativeElement, query);
+    // A stand-in's skeleton is not the document's text on screen.
+    return findTextRanges(this.content().nativeElement, query, SKELETON_CLASS);
   }
 
   /** Scrolls to the element a `#fragment` link names: a heading or a footnote. */

@@ -7,6 +7,7 @@ import {
   OnBlockRun,
   PendingHighlight,
 } from './markdown-block-renderer';
+import { buildSkeleton } from './accessible-skeleton';
 import { BlockedImageLabel, ControlLabels, createPreviewSanitizer, PreviewSanitizer } from './preview-sanitizer';
 
 export type { BlockRender, OnBlockRun, OutlineHeading, PendingHighlight, PreviewBlock } from './markdown-block-renderer';
@@ -92,6 +93,11 @@ export class MarkdownRenderEngine {
   /** Sanitised nodes for each block's HTML, from one sanitiser pass. */
   toNodes(htmls: readonly string[]): Node[][] {
     return this.sanitizer.toNodeGroups(htmls);
+  }
+
+  /** What a block not yet on the page shows assistive technology: its text and named controls. */
+  toSkeleton(html: string, document: Document): Element {
+    return buildSkeleton(document, html, this.deps.controlLabels);
   }
 
   /** Sanitised nodes of a diagram's SVG. */

@@ -2,12 +2,24 @@
  * Every place `query` occurs in the text under `root`, case-insensitively, as ranges in document
  * order. The text nodes are read as one text, so a match may run across inline markup
  * ("**bo**ld"); it never runs across a block, whose text nodes are not adjacent in the layout.
+ * Text inside elements of the class `skip` is not searched.
  */
-export function findTextRanges(root: Node, query: string): Range[] {
+export function findTextRanges(root: Node, query: string, skip?: string): Range[] {
   const needle = query.toLocaleLowerCase();
   if (needle.length === 0) return [];
   const document = root.ownerDocument ?? (root as Document);
-  const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+  const filter =
+    skip === undefined
+      ? null
+      : (node: Node) =>
+          node.nodeType !== Node.ELEMENT_NODE
+            ? NodeFilter.FILTER_ACCEPT
+            : (node as Element).classList.contains(skip)
+              ? NodeFilter.FILTER_REJECT
+              : NodeFilter.FILTER_SKIP;
+  const walker = filter
+    ? document.createTreeWalker(root, NodeFilter.SHOW_TEXT | NodeFilter.SHOW_ELEMENT, filter)
+    : document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
   const nodes: Text[] = [];
   const starts: number[] = [];
   let text = '';
