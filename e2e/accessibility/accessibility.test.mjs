@@ -161,7 +161,8 @@ describe('accessibility tree', { skip }, () => {
     // Whether the far blocks are still stand-ins: their skeletons hold the far heading and the copy button.
     const standsIn = () =>
       app.execute(`return [...document.querySelectorAll('app-markdown-preview .ruvo-deferred .ruvo-skeleton')].filter((s) => /Far heading|Copy|Far task/.test(s.textContent)).length`);
-    assert.equal(await standsIn(), 3, 'the far heading, code and task list stand in');
+    // Their skeletons come in idle time after the paint.
+    await eventually(async () => assert.equal(await standsIn(), 3), { timeout: 20000, interval: 100, message: 'the far heading, code and task list stand in' });
 
     const farBlocks = (n) =>
       has('heading', 'Far heading')(n) && has('push button', 'Copy the js code')(n) && has('link', 'back to the top')(n) && has('check box', 'Far task open')(n);

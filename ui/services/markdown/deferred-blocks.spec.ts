@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { BlockPainter } from './block-patch';
-import { Band, DEFERRED_CLASS, DeferredBlocks, DeferredViewport, estimateHeight, standInHeading } from './deferred-blocks';
+import { Band, DEFERRED_CLASS, DeferredBlocks, DeferredViewport, estimateHeight, SkeletonMaker, Skeletons, standInHeading } from './deferred-blocks';
 
 /**
  * A page without a layout engine: the container's children stack top to
@@ -29,7 +29,7 @@ function fakeLayout(container: HTMLElement, { screen = 100, estimate = 50, realH
 }
 
 /** A deferring painter over a fresh container; records every sanitiser call. */
-function setup(layout: Parameters<typeof fakeLayout>[1] = {}) {
+function setup(layout: Parameters<typeof fakeLayout>[1] = {}, skeletons?: Skeletons) {
   const container = document.createElement('div');
   const sanitised: string[] = [];
   const sanitise = (htmls: readonly string[]) =>
@@ -41,7 +41,7 @@ function setup(layout: Parameters<typeof fakeLayout>[1] = {}) {
       return Array.from(template.content.childNodes);
     });
   const fake = fakeLayout(container, layout);
-  const deferred = new DeferredBlocks(container, sanitise, fake.viewport);
+  const deferred = new DeferredBlocks(container, sanitise, fake.viewport, skeletons);
   const painter = new BlockPainter(container, deferred.toNodes, {
     sliceMs: 1e9,
     batchChars: 1e9,
@@ -171,18 +171,73 @@ describe('standInHeading', () => {
   ])('$html', ({ html, expected }) => {
     expect(standInHeading(html)).toEqual(expected);
   });
+});
 
-  it('a heading stands in as a heading of its level, named by its text, holding nothing', async () => {
-    const { container, painter } = setup();
-    const names = Array.from({ length: 12 }, (_, i) => `b${i}`);
-    await painter.paint([...blocks(...names), { key: 'h', html: '<h3>Far <code>away</code></h3>', line: 12, endLine: 13 }], () => true);
-    const last = container.lastElementChild as HTMLElement;
-    expect([last.classList.contains(DEFERRED_CLASS), last.getAttribute('role'), last.getAttribute('aria-level'), last.getAttribute('aria-label'), last.childNodes.length]).toEqual([
-      true,
-      'heading',
-      '3',
-      'Far away',
-      0,
-    ]);
+describe('stand-in skeletons', () => {
+  /** A skeleton that says which block it stands for. */
+  const make: SkeletonMaker = (html) => {
+    const element = document.createElement('div');
+    element.className = 'skeleton';
+    element.textContent = `of ${html}`;
+    return element;
+  };
+  /** Idle slices run by hand, each allowed `budget` stand-ins looked at. */
+  function slices() {
+    const queued: ((timeLeft: () => number) => void)[] = [];
+    const skeletons: Skeletons = { make, idle: (run) => queued.push(run) };
+    const runSlice = (budget: number) => {
+      let left = budget;
+      queued.shift()!(() => left--);
+    };
+    return { skeletons, queued, runSlice };
+  }
+  const twelve = blocks(...Array.from({ length: 12 }, (_, i) => `b${i}`));
+  const skeletonTexts = (container: Element) => Array.from(container.querySelectorAll(`.${DEFERRED_CLASS}`), (standIn) => standIn.textContent);
+
+  it('gives stand-ins their skeletons in idle slices after the paint, top first, and asks for slices until done', async () => {
+    const { skeletons, queued, runSlice } = slices();
+    const { container, deferred, painter } = setup({}, skeletons);
+    await painter.paint(twelve, () => true);
+    // The paint itself builds none.
+    expect(skeletonTexts(container)).toEqual(['', '', '', '', '', '', '']);
+    expect([queued.length, deferred.unskeletoned]).toEqual([1, 7]);
+    // b0 to b4 are on the page: looked at and passed over.
+    runSlice(8);
+    expect(skeletonTexts(container)).toEqual(['of <p>b5</p>', 'of <p>b6</p>', 'of <p>b7</p>', '', '', '', '']);
+    expect([queued.length, deferred.unskeletoned]).toEqual([1, 4]);
+    runSlice(10);
+    expect(deferred.unskeletoned).toBe(0);
+    expect(queued.length).toBe(0);
+    expect(container.querySelectorAll('.skeleton').length).toBe(7);
+  });
+
+  it('passes over stand-ins that came onto the page meanwhile, and a heading keeps its name until its skeleton comes', async () => {
+    const { skeletons, runSlice } = slices();
+    const { container, deferred, painter, state } = setup({}, skeletons);
+    await painter.paint([...twelve, { key: 'h', html: '<h3>Far <code>away</code></h3>', line: 12, endLine: 13 }], () => true);
+    const heading = container.lastElementChild!;
+    expect([heading.getAttribute('role'), heading.getAttribute('aria-level'), heading.getAttribute('aria-label')]).toEqual(['heading', '3', 'Far away']);
+    state.scrollTop = 300;
+    deferred.reveal();
+    // b5 to b10 are on the page now: only b11 and the heading are left.
+    expect(deferred.unskeletoned).toBe(2);
+    runSlice(100);
+    expect(skeletonTexts(container)).toEqual(['of <p>b11</p>', 'of <h3>Far <code>away</code></h3>']);
+    expect(['role', 'aria-level', 'aria-label'].map((name) => heading.hasAttribute(name))).toEqual([false, false, false]);
+    // A real block holds no skeleton.
+    expect(Array.from(container.querySelectorAll('.skeleton'), (skeleton) => skeleton.parentElement!.classList.contains(DEFERRED_CLASS))).toEqual([true, true]);
+  });
+
+  it('reveals one stand-in out of order and hands back its nodes; a block on the page has none to give', async () => {
+    const { container, deferred, painter } = setup();
+    await painter.paint(twelve, () => true);
+    const far = container.lastElementChild!;
+    const nodes = deferred.revealStandIn(far);
+    expect(nodes.map((node) => (node as Element).outerHTML)).toEqual(['<p data-clean="">b11</p>']);
+    expect(container.lastElementChild).toBe(nodes[0]);
+    expect(painter.shown[11].nodes).toEqual(nodes);
+    expect(deferred.pending).toBe(6);
+    expect(deferred.revealStandIn(far)).toEqual([]);
+    expect(deferred.revealStandIn(container.firstElementChild!)).toEqual([]);
   });
 });

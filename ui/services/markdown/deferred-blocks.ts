@@ -1,7 +1,21 @@
+import { decodeEntities } from './accessible-skeleton';
 import type { ToNodes } from './block-patch';
 
 /** The class of a stand-in for a block whose HTML has not been sanitised yet. */
 export const DEFERRED_CLASS = 'ruvo-deferred';
+
+const HEADING = /^<h([1-6])[\s>]/;
+
+/**
+ * A heading block as a screen reader finds it before it is sanitised: its level, and its text
+ * with the markup taken out and the renderer's character references read. Null for other blocks.
+ */
+export function standInHeading(html: string): { text: string; level: number } | null {
+  const heading = HEADING.exec(html);
+  if (heading === null) return null;
+  const text = decodeEntities(html.replace(/<[^>]*>/g, ' ')).replace(/\s+/g, ' ').trim();
+  return { text, level: Number(heading[1]) };
+}
 
 /** A vertical span in the page's client coordinates. */
 export interface Band {
@@ -33,12 +47,23 @@ interface Waiting {
 /** Makes what a stand-in shows assistive technology of its block (`buildSkeleton`). */
 export type SkeletonMaker = (html: string) => Element;
 
+/** Runs `run` when the page has time to spare, telling it how much is left (in ms). */
+export type IdleSlices = (run: (timeLeft: () => number) => void) => void;
+
+export interface Skeletons {
+  readonly make: SkeletonMaker;
+  readonly idle: IdleSlices;
+}
+
 /**
  * Sanitises a block only when it comes near the view. Until then the block is
  * a stand-in element of an estimated height that holds no markup of the
- * document at all, only, when given a `SkeletonMaker`, a visually hidden
- * skeleton made of the block's text and controls, so that a screen reader
- * reads and lists the whole of a long document; `reveal` sanitises (with the same sanitiser, in one pass
+ * document at all. With `Skeletons`, a stand-in is given, in idle time after
+ * the paint, a visually hidden skeleton of the block's text and controls, so
+ * that a screen reader reads and lists the whole of a long document; until it
+ * has one, a heading's stand-in is a heading of its level named by its text.
+ * (Built during the paint, the skeletons of 2 MiB took the preview 2.5 to 4 s
+ * longer to settle.) `reveal` sanitises (with the same sanitiser, in one pass
  * per call) every stand-in within one screen of the visible part and swaps
  * it for the real nodes. Called on every scroll, resize and paint, before the
  * frame is drawn, so no stand-in is ever seen while the view rests, and
@@ -52,12 +77,16 @@ export class DeferredBlocks {
   /** Stand-ins on the page, in document order; the collection follows the page by itself. */
   private readonly standIns: HTMLCollectionOf<Element>;
   private estimate: ((html: string) => number) | null = null;
+  /** Stand-ins still without a skeleton, in the order they were made, from `unbuiltAt` on. */
+  private unbuilt: Element[] = [];
+  private unbuiltAt = 0;
+  private buildQueued = false;
 
   constructor(
     private readonly container: Element,
     private readonly sanitise: ToNodes,
     private readonly viewport: DeferredViewport,
-    private readonly skeleton?: SkeletonMaker,
+    private readonly skeletons?: Skeletons,
   ) {
     this.standIns = container.getElementsByClassName(DEFERRED_CLASS);
   }
@@ -65,17 +94,66 @@ export class DeferredBlocks {
   /** A `ToNodes` for the painter: a stand-in per block, each group to be filled in later in place. */
   readonly toNodes: ToNodes = (htmls) => {
     const estimate = (this.estimate ??= this.viewport.estimator());
-    return htmls.map((html) => {
+    const groups = htmls.map((html) => {
       if (html === '') return [];
       const standIn = this.container.ownerDocument.createElement('div');
       standIn.className = DEFERRED_CLASS;
       standIn.style.height = `${Math.round(estimate(html))}px`;
-      if (this.skeleton) standIn.appendChild(this.skeleton(html));
+      const heading = standInHeading(html);
+      if (heading !== null) {
+        standIn.setAttribute('role', 'heading');
+        standIn.setAttribute('aria-level', String(heading.level));
+        standIn.setAttribute('aria-label', heading.text);
+      }
+      if (this.skeletons) this.unbuilt.push(standIn);
       const group: Node[] = [standIn];
       this.waiting.set(standIn, { html, group });
       return group;
     });
+    this.queueSkeletons();
+    return groups;
   };
+
+  /** How many stand-ins on the page wait for their skeleton. */
+  get unskeletoned(): number {
+    let count = 0;
+    for (let i = this.unbuiltAt; i < this.unbuilt.length; i++) if (this.waiting.has(this.unbuilt[i]) && this.unbuilt[i].parentNode === this.container) count++;
+    return count;
+  }
+
+  /**
+   * Gives stand-ins their skeletons, top first, while `timeLeft()` says there is time; then asks
+   * for another idle slice while any are left. A stand-in taken off the page meanwhile is passed over.
+   */
+  buildSkeletons(timeLeft: () => number): void {
+    const make = this.skeletons?.make;
+    if (!make) return;
+    while (this.unbuiltAt < this.unbuilt.length && timeLeft() > 0) {
+      const standIn = this.unbuilt[this.unbuiltAt++];
+      const entry = this.waiting.get(standIn);
+      if (!entry || standIn.parentNode !== this.container) continue;
+      // The skeleton holds the heading now.
+      standIn.removeAttribute('role');
+      standIn.removeAttribute('aria-level');
+      standIn.removeAttribute('aria-label');
+      standIn.appendChild(make(entry.html));
+    }
+    if (this.unbuiltAt < this.unbuilt.length) {
+      this.queueSkeletons();
+      return;
+    }
+    this.unbuilt = [];
+    this.unbuiltAt = 0;
+  }
+
+  private queueSkeletons(): void {
+    if (!this.skeletons || this.buildQueued || this.unbuiltAt === this.unbuilt.length) return;
+    this.buildQueued = true;
+    this.skeletons.idle((timeLeft) => {
+      this.buildQueued = false;
+      this.buildSkeletons(timeLeft);
+    });
+  }
 
   /** The view changed size: stand-ins made from now on are measured for the new size. */
   resized(): void {

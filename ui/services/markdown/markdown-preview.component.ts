@@ -20,12 +20,12 @@ import type { HighlightTheme } from './code-highlighter';
 import { BlockPainter, PaintQueue } from './block-patch';
 import { LabelFlash } from './label-flash';
 import { yieldToEventLoop } from './yield';
-import { PAINT_BATCH_CHARS, PAINT_SLICE_MS } from './paint-budget';
+import { PAINT_BATCH_CHARS, PAINT_SLICE_MS, SKELETON_SLICE_MS } from './paint-budget';
 import type { BlockRender, OutlineHeading, PreviewBlock } from './markdown-render-engine';
 import { MarkdownRenderer } from './markdown-renderer';
 import { MathStylesheet } from './math-stylesheet';
 import { MermaidDiagrams } from './mermaid-diagrams';
-import { DEFERRED_CLASS, DeferredBlocks, scrollViewport } from './deferred-blocks';
+import { DEFERRED_CLASS, DeferredBlocks, IdleSlices, scrollViewport } from './deferred-blocks';
 import { BLOCK_CONTROLS, SKELETON_CLASS, TWIN_ATTRIBUTE } from './accessible-skeleton';
 import { findTextRanges } from './text-find';
 import { DOCUMENT_ID_PREFIX } from './preview-sanitizer';
@@ -336,7 +336,10 @@ export class MarkdownPreviewComponent {
         host.scrollTop = top;
         this.ownScrollTop = host.scrollTop;
       });
-      this.deferred = new DeferredBlocks(content, sanitise, viewport, (html) => this.renderer.toSkeleton(html, content.ownerDocument));
+      this.deferred = new DeferredBlocks(content, sanitise, viewport, {
+        make: (html) => this.renderer.toSkeleton(html, content.ownerDocument),
+        idle: idleSlices,
+      });
       // Runs after layout and before paint: a wider or taller pane shows no stand-in.
       this.resizes = new ResizeObserver(() => {
         this.deferred?.resized();
@@ -493,6 +496,16 @@ export class MarkdownPreviewComponent {
     this.copied.show(button, this.translate.instant('preview.copied') as string);
   }
 }
+
+/** Slices of idle time, none longer than `SKELETON_SLICE_MS`; a task of that length where the browser has no idle callbacks. */
+const idleSlices: IdleSlices = (run) => {
+  const slice = (start: number, left: () => number) => run(() => Math.min(left(), start + SKELETON_SLICE_MS - performance.now()));
+  if (typeof requestIdleCallback === 'function') {
+    requestIdleCallback((deadline) => slice(performance.now(), () => deadline.timeRemaining()));
+  } else {
+    setTimeout(() => slice(performance.now(), () => SKELETON_SLICE_MS), 0);
+  }
+};
 
 /** The pictures' bytes and fingerprints, through the scoped workspace commands. */
 function localImageFiles(commands: WorkspaceCommands) {

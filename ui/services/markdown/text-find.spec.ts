@@ -18,3 +18,12 @@ describe('findTextRanges', () => {
     expect(findTextRanges(root(html), query).map((range) => range.toString())).toEqual(found);
   });
 });
+
+describe('findTextRanges with a class to skip', () => {
+  it('leaves out the text inside elements of that class, however deep', () => {
+    const html = '<p>a needle</p><div class="x"><p>needle <b>needle</b></p></div><div><span class="x">needle</span></div>';
+    expect(findTextRanges(root(html), 'needle', 'x').map((range) => [range.toString(), range.startContainer.textContent])).toEqual([
+      ['needle', 'a needle'],
+    ]);
+  });
+});
