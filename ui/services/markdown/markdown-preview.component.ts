@@ -127,6 +127,8 @@ export class MarkdownPreviewComponent {
   private followedLine: LineTarget | null = null;
   /** The heading or note a link went to, kept at the top the same way until the user scrolls. */
   private followedElement: Element | null = null;
+  /** Skeleton building that waits for the render to end: it would only make the render take longer. */
+  private waitingSlice: ((timeLeft: () => number) => void) | null = null;
 
   constructor() {
     effect(() => {
@@ -168,7 +170,10 @@ export class MarkdownPreviewComponent {
       void rendering.finally(() => {
         // A render that a newer one overtook says nothing of how long one takes.
         if (token === this.renderToken) ran();
-        if (this.timer === null && token === this.renderToken) this.busy.set(false);
+        if (this.timer === null && token === this.renderToken) {
+          this.busy.set(false);
+          this.afterRender();
+        }
       });
     }, empty ? 0 : this.quiet.delay);
   }
@@ -338,7 +343,10 @@ export class MarkdownPreviewComponent {
       });
       this.deferred = new DeferredBlocks(content, sanitise, viewport, {
         make: (html) => this.renderer.toSkeleton(html, content.ownerDocument),
-        idle: idleSlices,
+        idle: (run) => {
+          if (untracked(this.busy)) this.waitingSlice = run;
+          else idleSlices(run);
+        },
       });
       // Runs after layout and before paint: a wider or taller pane shows no stand-in.
       this.resizes = new ResizeObserver(() => {
@@ -359,6 +367,12 @@ export class MarkdownPreviewComponent {
       }),
     );
     return this.paints;
+  }
+
+  private afterRender(): void {
+    const slice = this.waitingSlice;
+    this.waitingSlice = null;
+    if (slice) idleSlices(slice);
   }
 
   private cancelTimer(): void {
