@@ -45,10 +45,13 @@ describe('accessibility tree', { skip }, () => {
   before(async () => {
     fixture = makeFixture();
     // Long enough that its last blocks wait as stand-ins while the top is in view.
-    const paragraphs = Array.from({ length: 600 }, (_, i) => `Paragraph ${i} with [a link](#p${i}) in it.`).join('\n\n');
+    // A link back to the top in the middle, far from the top and from the far blocks at the end.
+    const paragraphs = Array.from({ length: 600 }, (_, i) =>
+      i === 300 ? 'Middle text with [back to the top](#top) in it.' : `Paragraph ${i} with [a link](#p${i}) in it.`,
+    ).join('\n\n');
     const far = [
       '## Far heading',
-      'Far text & more, with [back to the top](#top) in it.',
+      'Far text & more, with [the far link](#p1) in it.',
       '```js\nconst far = 1;\n```',
       '- [x] Far task done\n- [ ] Far task open',
       'The end.',
@@ -160,12 +163,12 @@ describe('accessibility tree', { skip }, () => {
     await app.waitFor(`return document.querySelector('app-markdown-preview h1')?.textContent === 'Top'`, { message: 'the long preview' });
     // Whether the far blocks are still stand-ins: their skeletons hold the far heading and the copy button.
     const standsIn = () =>
-      app.execute(`return [...document.querySelectorAll('app-markdown-preview .ruvo-deferred .ruvo-skeleton')].filter((s) => /Far heading|Copy|Far task/.test(s.textContent)).length`);
+      app.execute(`return [...document.querySelectorAll('app-markdown-preview .ruvo-deferred .ruvo-skeleton')].filter((s) => /Far heading|Copy|Far task|back to the top/.test(s.textContent)).length`);
     // Their skeletons come in idle time after the paint.
-    await eventually(async () => assert.equal(await standsIn(), 3), { timeout: 20000, interval: 100, message: 'the far heading, code and task list stand in' });
+    await eventually(async () => assert.equal(await standsIn(), 4), { timeout: 20000, interval: 100, message: 'the far heading, code, task list and middle link stand in' });
 
     const farBlocks = (n) =>
-      has('heading', 'Far heading')(n) && has('push button', 'Copy the js code')(n) && has('link', 'back to the top')(n) && has('check box', 'Far task open')(n);
+      has('heading', 'Far heading')(n) && has('push button', 'Copy the js code')(n) && has('link', 'the far link')(n) && has('link', 'back to the top')(n) && has('check box', 'Far task open')(n);
     const nodes = pageNodes(await probe.tree(farBlocks, 'the far blocks'));
     assert.equal(nodes.find((n) => n.role === 'heading' && n.name === 'Far heading').attributes.level, '2');
     const boxes = nodes.filter((n) => n.role === 'check box' && n.name.startsWith('Far task'));
@@ -176,23 +179,30 @@ describe('accessibility tree', { skip }, () => {
     const texts = nodes.filter((n) => n.role === 'paragraph').map((n) => n.text ?? '');
     assert.ok(texts.some((t) => t.startsWith('Far text & more, with ')), `the far paragraph's text is read: ${JSON.stringify(texts.slice(-4))}`);
     assert.ok(texts.includes('The end.'), 'the last paragraph is read');
-    const standInControls = subtree(nodes, (n) => n.role === 'heading' && n.name === 'Far heading');
-    assert.deepEqual(problems(standInControls), []);
-    assert.equal(await standsIn(), 3, 'read while they still stand in');
+    // Every link of the document is named, those of the blocks on the page below the view too.
+    assert.deepEqual(problems(nodes), []);
+    assert.deepEqual(nodes.filter((n) => n.role === 'paragraph' && !n.text).length, 0, 'every paragraph is read');
+    assert.equal(await standsIn(), 4, 'read while they still stand in');
 
+    // The stand-in's link does what the real one does when a screen reader activates it (WebKit's
+    // "jump" focuses a link): the focus lands on the real link, in view; Enter then follows it.
+    await probe.press('link', 'back to the top');
+    await app.waitFor(
+      `const a = document.activeElement;
+       const host = document.querySelector('app-markdown-preview').getBoundingClientRect();
+       const at = a?.getBoundingClientRect();
+       return a?.matches('app-markdown-preview a[href="#top"]') && !a.closest('.ruvo-deferred') && at.top >= host.top && at.bottom <= host.bottom`,
+      { message: 'the focus on the real link, in view' },
+    );
+    await app.keys('Enter');
+    await app.waitFor(`return document.querySelector('app-markdown-preview').scrollTop < 50`, { message: 'the link followed to the top' });
     // Activating the stand-in's copy button copies through the real one, which takes the focus.
+    assert.equal(await app.execute(`return !!document.querySelector('app-markdown-preview .ruvo-deferred .ruvo-skeleton button')`), true, 'the copy button still stands in');
     await probe.press('push button', 'Copy the js code');
     await app.waitFor(
       `const b = document.activeElement;
        return b?.matches('app-markdown-preview button[data-ruvo-copy]') && !b.closest('.ruvo-deferred') && b.closest('.ruvo-code-block').textContent.includes('const far')`,
       { message: 'the focus on the real copy button' },
-    );
-    // Following the stand-in's link goes where the real link goes: the top of the document.
-    await probe.press('link', 'back to the top');
-    await app.waitFor(
-      `const a = document.activeElement;
-       return a?.matches('app-markdown-preview a[href="#top"]') && document.querySelector('app-markdown-preview').scrollTop < 5`,
-      { message: 'the link followed to the top' },
     );
   });
 });

@@ -30,7 +30,7 @@ describe('buildSkeleton', () => {
     {
       name: 'a paragraph keeps its text, inline markup flattened, and its link as a link without an address',
       html: '<p>Fish &amp; <em>chips</em> at <a href="https://example.com/x">the <strong>shop</strong></a>.</p>\n',
-      expected: '<p>Fish &amp; chips at <span data-ruvo-twin="0" role="link" tabindex="0">the shop</span>.</p>',
+      expected: '<p>Fish &amp; chips at <a data-ruvo-twin="0" role="link" tabindex="0">the shop</a>.</p>',
     },
     {
       name: 'a heading keeps its level and text, not its id',
@@ -69,8 +69,8 @@ describe('buildSkeleton', () => {
         '<p>Said<sup class="footnote-ref"><a href="#fn1" id="fnref1">[1]</a></sup></p>\n' +
         '<section class="footnotes"><ol class="footnotes-list"><li id="fn1" class="footnote-item"><p>Note <a href="#fnref1" class="footnote-backref">\u21a9\ufe0e</a></p></li></ol></section>\n',
       expected:
-        '<p>Said<span data-ruvo-twin="0" role="link" tabindex="0">[1]</span></p>' +
-        '<ol><li><p>Note <span data-ruvo-twin="1" role="link" tabindex="0" aria-label="Back to reference 1">\u21a9\ufe0e</span></p></li></ol>',
+        '<p>Said<a data-ruvo-twin="0" role="link" tabindex="0">[1]</a></p>' +
+        '<ol><li><p>Note <a data-ruvo-twin="1" role="link" tabindex="0" aria-label="Back to reference 1">\u21a9\ufe0e</a></p></li></ol>',
     },
     {
       name: 'an image is its alternative text, never fetched; a line break is a space',

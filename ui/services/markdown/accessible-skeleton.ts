@@ -142,8 +142,9 @@ export function buildSkeleton(document: Document, html: string, controls?: Contr
       element = document.createElement(tag);
       if (tag === 'pre') inPre++;
     } else if (tag === 'a') {
-      // No address: the real link is what gets followed.
-      element = control(document.createElement('span'));
+      // No address: the real link is what gets followed. (An anchor still, which assistive
+      // technology can activate: WebKit sends a click only to elements that take one.)
+      element = control(document.createElement('a'));
       element.setAttribute('role', 'link');
       element.setAttribute('tabindex', '0');
       const number = attrs.get('class')?.includes('footnote-backref') ? /fnref(\d+)/.exec(attrs.get('href') ?? '')?.[1] : undefined;
