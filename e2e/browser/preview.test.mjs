@@ -80,7 +80,18 @@ describe('long documents', () => {
     texts.forEach((content, i) => assert.equal(content === null || content.startsWith(expected(i)), true, `block ${i}: ${content}`));
     assert.equal(texts[0], 'Part 0');
     assert.ok(texts.filter((content) => content === null).length > blocks / 2, 'blocks far from the view wait');
-    assert.equal(await host.locator('.ruvo-preview > .ruvo-deferred').evaluateAll((nodes) => nodes.every((node) => node.childNodes.length === 0)), true);
+    // A stand-in holds none of the block's markup: at most its skeleton, made of its text and controls.
+    assert.deepEqual(
+      await host.locator('.ruvo-preview > .ruvo-deferred').evaluateAll((nodes) =>
+        nodes.filter((node) => !(node.childNodes.length === 0 || (node.childNodes.length === 1 && node.firstElementChild?.className === 'ruvo-skeleton'))).length,
+      ),
+      0,
+    );
+    await page.waitForFunction(() => document.querySelector('app-markdown-preview .ruvo-preview > .ruvo-deferred:last-child > .ruvo-skeleton'), null, { timeout: 60000 });
+    assert.equal(
+      await host.locator('.ruvo-preview > .ruvo-deferred:last-child').evaluate((node) => node.firstElementChild.outerHTML),
+      `<div class="ruvo-skeleton"><p>Paragraph ${blocks - 1} with some code and a <a data-ruvo-twin="0" role="link" tabindex="0">link</a>.</p></div>`,
+    );
     // Scrolled to the end, the last blocks are sanitised and in place.
     await host.evaluate((el) => (el.scrollTop = el.scrollHeight));
     await page.waitForFunction(() => !document.querySelector('app-markdown-preview .ruvo-preview > :last-child').classList.contains('ruvo-deferred'));
@@ -181,11 +192,17 @@ describe('hostile Markdown', () => {
       .filter((path) => path !== '/katex.css' && /\.(png|jpg|css|swf|pdf)$|passwd|images\//.test(path));
     assert.deepEqual(fetchedHere, []);
     assert.equal(await page.locator('app-markdown-preview script, app-markdown-preview iframe, app-markdown-preview img:not([src^="data:"])').count(), 0);
-    // Clicking every link in the preview must not run anything either.
+    // The stand-ins' skeletons hold text and controls only: nothing to fetch, follow or run.
+    assert.equal(await page.locator('app-markdown-preview .ruvo-skeleton :is([href], [src], [style], [id], img, svg, script, iframe, object, embed)').count(), 0);
+    // Clicking every link in the preview must not run anything either; a skeleton's link (never
+    // seen, so never under the pointer) is activated as assistive technology does it.
     const clicks = await recordHandled(page, 'click');
-    const links = await page.locator('app-markdown-preview a').all();
+    const links = await page.locator('app-markdown-preview a:not(.ruvo-skeleton a)').all();
     for (const link of links) await link.click({ force: true });
     await eventuallyEqual(async () => (await clicks.handled()).length, links.length, 'every link click reached the page');
+    await page.evaluate(() => {
+      for (const link of document.querySelectorAll('app-markdown-preview .ruvo-skeleton a')) if (link.isConnected) link.click();
+    });
     await afterFrames(page);
     assert.equal(await page.evaluate(() => window.__ruvoPwned), undefined);
     assert.match(page.url(), /#\/editor$/);
