@@ -126,7 +126,7 @@ describe('find in folder, go to file and links between notes', { skip: binary.sk
     await eventually(async () => {
       const place = await app.execute(`
         const host = document.querySelector('${PREVIEW}');
-        const heading = [...host.querySelectorAll('h2')].find((h) => h.textContent.trim() === 'The End');
+        const heading = [...host.querySelectorAll('h2:not(.ruvo-skeleton *)')].find((h) => h.textContent.trim() === 'The End');
         return heading ? { top: heading.getBoundingClientRect().top - host.getBoundingClientRect().top, scrolled: host.scrollTop } : null;`);
       assert.ok(place && place.scrolled > 0 && Math.abs(place.top) < 80, `the heading at ${JSON.stringify(place)}`);
     }, { timeout: 30000, message: 'the heading at the top of the preview' });

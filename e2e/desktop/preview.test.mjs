@@ -139,7 +139,7 @@ describe('the preview in the desktop application', { skip: binary.skip }, () => 
     await waitFor(
       `const host = document.querySelector('${PREVIEW}');
        host.scrollTop = host.scrollHeight;
-       return [...host.querySelectorAll('p')].some((p) => p.textContent === 'Paragraph 299');`,
+       return [...host.querySelectorAll('p:not(.ruvo-skeleton *)')].some((p) => p.textContent === 'Paragraph 299');`,
       'long document painted',
     );
     // Editor to line 203, the "Paragraph 101" line: the preview shows that block at its top.
@@ -158,7 +158,7 @@ describe('the preview in the desktop application', { skip: binary.skip }, () => 
     // The heading comes onto the page as the preview nears it, a screen at a time.
     await waitFor(
       `const host = document.querySelector('${PREVIEW}');
-       const heading = [...host.querySelectorAll('h2')].find((h) => h.textContent === 'Section 200');
+       const heading = [...host.querySelectorAll('h2:not(.ruvo-skeleton *)')].find((h) => h.textContent === 'Section 200');
        if (!heading) {
          host.scrollTop += host.clientHeight / 2;
          return false;
