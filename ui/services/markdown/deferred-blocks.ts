@@ -62,8 +62,8 @@ export interface Skeletons {
  * the paint, a visually hidden skeleton of the block's text and controls, so
  * that a screen reader reads and lists the whole of a long document; until it
  * has one, a heading's stand-in is a heading of its level named by its text.
- * (Built during the paint, the skeletons of 2 MiB took the preview 2.5 to 4 s
- * longer to settle.) `reveal` sanitises (with the same sanitiser, in one pass
+ * (Built during the paint, the skeletons of 2 MiB kept the preview from
+ * settling for about 4 s longer.) `reveal` sanitises (with the same sanitiser, in one pass
  * per call) every stand-in within one screen of the visible part and swaps
  * it for the real nodes. Called on every scroll, resize and paint, before the
  * frame is drawn, so no stand-in is ever seen while the view rests, and

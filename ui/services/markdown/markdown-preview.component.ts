@@ -27,7 +27,7 @@ import { MathStylesheet } from './math-stylesheet';
 import { MermaidDiagrams } from './mermaid-diagrams';
 import { DEFERRED_CLASS, DeferredBlocks, IdleSlices, scrollViewport } from './deferred-blocks';
 import { BLOCK_CONTROLS, SKELETON_CLASS, TWIN_ATTRIBUTE } from './accessible-skeleton';
-import { findTextRanges } from './text-find';
+import { findTextRanges, htmlMayHold } from './text-find';
 import { DOCUMENT_ID_PREFIX } from './preview-sanitizer';
 import { LocalImages, SHOW_IMAGES_ATTRIBUTE } from './local-images';
 import { LineAnchor, lineForOffset, LineTarget, offsetForLine } from './scroll-sync';
@@ -465,7 +465,7 @@ export class MarkdownPreviewComponent {
   findText(query: string): Range[] {
     if (query === '') return [];
     const needle = query.toLocaleLowerCase();
-    if (this.deferred && this.deferred.pending > 0 && this.deferred.revealWhere((html) => html.toLocaleLowerCase().includes(needle)) > 0) {
+    if (this.deferred && this.deferred.pending > 0 && this.deferred.revealWhere((html) => htmlMayHold(html, needle)) > 0) {
       this.drawDiagrams();
     }
     // A stand-in's skeleton is not the document's text on screen.

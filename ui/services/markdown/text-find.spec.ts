@@ -1,4 +1,4 @@
-import { findTextRanges } from './text-find';
+import { findTextRanges, htmlMayHold } from './text-find';
 
 function root(html: string): HTMLElement {
   const element = document.createElement('div');
@@ -25,5 +25,20 @@ describe('findTextRanges with a class to skip', () => {
     expect(findTextRanges(root(html), 'needle', 'x').map((range) => [range.toString(), range.startContainer.textContent])).toEqual([
       ['needle', 'a needle'],
     ]);
+  });
+});
+
+describe('htmlMayHold', () => {
+  it.each([
+    { html: '<p>Needle here</p>', needle: 'needle', holds: true },
+    { html: '<p>nothing</p>', needle: 'needle', holds: false },
+    // The text's own markup characters are written as references.
+    { html: '<p>if a &lt; b &amp;&amp; c</p>', needle: 'a < b && c', holds: true },
+    { html: '<p>say &quot;hi&quot; &#x27;there&#39;</p>', needle: '"hi" \'there\'', holds: true },
+    { html: '<p>a &lt; c</p>', needle: 'a < b', holds: false },
+    // A needle without them is looked for as it is: a reference's name is not text.
+    { html: '<p>&amp;</p>', needle: 'amp', holds: true },
+  ])('$needle in $html: $holds', ({ html, needle, holds }) => {
+    expect(htmlMayHold(html, needle)).toBe(holds);
   });
 });

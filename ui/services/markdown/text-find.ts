@@ -1,3 +1,16 @@
+import { decodeEntities } from './accessible-skeleton';
+
+/**
+ * Whether the text of a block of the renderer's HTML may hold `needle` (lower-cased): true for
+ * every block that does, and for a few that only hold it in their markup. The text's `&`, `<`,
+ * `>` and quotes are written as character references, which are read back only when the needle
+ * has one of those characters.
+ */
+export function htmlMayHold(html: string, needle: string): boolean {
+  const text = /[&<>"']/.test(needle) ? decodeEntities(html) : html;
+  return text.toLocaleLowerCase().includes(needle);
+}
+
 /**
  * Every place `query` occurs in the text under `root`, case-insensitively, as ranges in document
  * order. The text nodes are read as one text, so a match may run across inline markup
