@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { BlockPainter, matchBlocks, PainterOptions, PaintQueue, ShownBlock } from './block-patch';
+import { BlockPainter, FLAT_BLOCKS_MOST, matchBlocks, PainterOptions, PaintQueue, RUN_BLOCKS, RUN_CLASS, ShownBlock } from './block-patch';
 import { yieldToEventLoop } from './yield';
 
 const blocks = (...names: string[]) =>
@@ -65,6 +65,51 @@ describe('BlockPainter', () => {
     expect(sanitised.flat()).toEqual(fresh.map((name) => `<p>${name}</p>`));
     const reused = painter.shown.filter((b) => b.nodes.length > 0 && before.has(b.nodes[0]));
     expect(reused.length).toBe(to.filter((name) => name !== '').length - fresh.length);
+  });
+
+  describe('a document of many blocks', () => {
+    const count = FLAT_BLOCKS_MOST + 3 * RUN_BLOCKS + 5;
+    const names = (edit: (list: string[]) => void = () => undefined) => {
+      const list = Array.from({ length: count }, (_, i) => `b${i}`);
+      edit(list);
+      return list;
+    };
+    const runs = (container: Element) => Array.from(container.querySelectorAll(`.${RUN_CLASS}`));
+
+    it.each([
+      { name: 'the same blocks again', edit: () => undefined, fresh: 0 },
+      { name: 'edit in the middle of a run', edit: (l: string[]) => l.splice(300, 1, 'B300'), fresh: 1 },
+      { name: 'a run taken out whole', edit: (l: string[]) => l.splice(RUN_BLOCKS, RUN_BLOCKS), fresh: 0 },
+      { name: 'blocks pasted in the middle', edit: (l: string[]) => l.splice(200, 0, ...Array.from({ length: 3 * RUN_BLOCKS }, (_, i) => `p${i}`)), fresh: 3 * RUN_BLOCKS },
+      { name: 'one block added at the end', edit: (l: string[]) => l.push('end'), fresh: 1 },
+      { name: 'everything removed but one', edit: (l: string[]) => l.splice(1), fresh: 0 },
+    ])('$name: blocks in page order, in runs of at most RUN_BLOCKS, no run left empty', async ({ edit, fresh }) => {
+      const { container, painter, sanitised } = setup();
+      await painter.paint(blocks(...names()), () => true);
+      const first = new Map(painter.shown.map((b) => [b.key, b.nodes[0]]));
+      sanitised.length = 0;
+      const target = names(edit);
+
+      await painter.paint(blocks(...target), () => true);
+
+      expect(container.textContent).toBe(target.join(''));
+      expect(keys(painter.shown)).toEqual(target);
+      expect(sanitised.flat()).toHaveLength(fresh);
+      // Blocks that stayed kept their nodes, wherever their run is.
+      for (const block of painter.shown) if (first.has(block.key) && !block.key.startsWith('B')) expect(block.nodes[0]).toBe(first.get(block.key));
+      for (const run of runs(container)) {
+        expect(run.childElementCount).toBeGreaterThan(0);
+        expect(Array.from(run.children).filter((child) => !child.classList.contains(RUN_CLASS)).length).toBeLessThanOrEqual(RUN_BLOCKS);
+      }
+      if (target.length > FLAT_BLOCKS_MOST) expect(container.childElementCount).toBeLessThan(target.length / 8);
+    });
+
+    it('keeps a short document side by side, as every block was', async () => {
+      const { container, painter } = setup();
+      await painter.paint(blocks(...Array.from({ length: FLAT_BLOCKS_MOST }, (_, i) => `s${i}`)), () => true);
+      expect(runs(container)).toHaveLength(0);
+      expect(container.childElementCount).toBe(FLAT_BLOCKS_MOST);
+    });
   });
 
   it('paints a long document in slices, each a consistent page, top first', async () => {

@@ -1,5 +1,18 @@
 import type { OnBlockRun, PreviewBlock } from './markdown-render-engine';
 
+/**
+ * The class of an element that only groups blocks. A long document's blocks sit in runs of at most
+ * `RUN_BLOCKS` rather than side by side: a change to one block then lays out its run and the runs
+ * beside it, where thousands of siblings each cost the page a layout step on every change. A run has
+ * no box of its own (no margin, padding or border), so the blocks' margins collapse as they would
+ * side by side.
+ */
+export const RUN_CLASS = 'ruvo-run';
+/** Blocks per run. */
+export const RUN_BLOCKS = 64;
+/** Up to this many blocks, a document's blocks stay side by side in the container. */
+export const FLAT_BLOCKS_MOST = 512;
+
 /** A block on screen with the nodes it put there and the source lines it shows. */
 export interface ShownBlock {
   readonly key: string;
@@ -73,6 +86,17 @@ export class BlockPainter {
     return this.shownBlocks;
   }
 
+  /** Takes a block's node off the page, and the runs it leaves empty. */
+  private remove(node: Node): void {
+    let parent: Node | null = node.parentNode;
+    parent?.removeChild(node);
+    while (parent instanceof Element && parent !== this.container && parent.classList.contains(RUN_CLASS) && parent.firstChild === null) {
+      const above: Node | null = parent.parentNode;
+      parent.remove();
+      parent = above;
+    }
+  }
+
   /**
    * Brings the page to `blocks`. `onSlice` runs after each slice (the first
    * one shows the top of the document). Resolves false when `current` turned
@@ -88,8 +112,9 @@ export class BlockPainter {
     const match = matchBlocks(old, blocks);
     const kept = new Set(match);
     for (let i = 0; i < old.length; i++) {
-      if (!kept.has(i)) for (const node of old[i].nodes) node.parentNode?.removeChild(node);
+      if (!kept.has(i)) for (const node of old[i].nodes) this.remove(node);
     }
+    const grouped = blocks.length > FLAT_BLOCKS_MOST;
     // Old blocks still ahead of the cursor, in page order.
     const ahead = old.filter((_, i) => kept.has(i));
     let aheadAt = 0;
@@ -119,8 +144,18 @@ export class BlockPainter {
       const groups = this.toNodes(fresh.map((block) => block.html));
       const anchor = firstNode(ahead, aheadAt);
       const fragment = this.container.ownerDocument.createDocumentFragment();
-      for (const group of groups) for (const node of group) fragment.appendChild(node);
-      this.container.insertBefore(fragment, anchor);
+      if (grouped && groups.length > 1) {
+        for (let at = 0; at < groups.length; at += RUN_BLOCKS) {
+          const run = this.container.ownerDocument.createElement('div');
+          run.className = RUN_CLASS;
+          for (const group of groups.slice(at, at + RUN_BLOCKS)) for (const node of group) run.appendChild(node);
+          fragment.appendChild(run);
+        }
+      } else {
+        for (const group of groups) for (const node of group) fragment.appendChild(node);
+      }
+      // The block after the new ones may sit in a run: they go beside it there.
+      (anchor?.parentNode ?? this.container).insertBefore(fragment, anchor);
       fresh.forEach(({ key, line, endLine }, index) => done.push({ key, nodes: groups[index], line, endLine }));
       next = end;
       if (next < blocks.length && now() - sliceStart >= sliceMs) {

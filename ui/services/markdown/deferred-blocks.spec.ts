@@ -1,22 +1,27 @@
 import { describe, expect, it } from 'vitest';
-import { BlockPainter } from './block-patch';
+import { BlockPainter, RUN_CLASS } from './block-patch';
 import { Band, DEFERRED_CLASS, DeferredBlocks, DeferredViewport, estimateHeight, SkeletonMaker, Skeletons, standInHeading } from './deferred-blocks';
 
 /**
- * A page without a layout engine: the container's children stack top to
+ * A page without a layout engine: the container's blocks stack top to
  * bottom, a stand-in as tall as its style says and every real element
- * `realHeight` tall; the view is `screen` pixels from `scrollTop`.
+ * `realHeight` tall, a run of blocks as tall as its blocks; the view is
+ * `screen` pixels from `scrollTop`.
  */
 function fakeLayout(container: HTMLElement, { screen = 100, estimate = 50, realHeight = 50 } = {}) {
   const state = { scrollTop: 0, laidOut: true };
   const offsets = () => {
     const map = new Map<Element, Band>();
     let y = 0;
-    for (const child of Array.from(container.children)) {
-      const height = child.classList.contains(DEFERRED_CLASS) ? parseFloat((child as HTMLElement).style.height) : realHeight;
-      map.set(child, { top: y - state.scrollTop, bottom: y + height - state.scrollTop });
-      y += height;
-    }
+    const stack = (parent: Element) => {
+      for (const child of Array.from(parent.children)) {
+        const top = y;
+        if (child.classList.contains(RUN_CLASS)) stack(child);
+        else y += child.classList.contains(DEFERRED_CLASS) ? parseFloat((child as HTMLElement).style.height) : realHeight;
+        map.set(child, { top: top - state.scrollTop, bottom: y - state.scrollTop });
+      }
+    };
+    stack(container);
     return map;
   };
   const viewport: DeferredViewport = {
@@ -92,11 +97,17 @@ describe('DeferredBlocks', () => {
     expect(deferred.pending).toBe(40 - real);
   });
 
-  it('keeps the text in view where it is when blocks above it change height', async () => {
+  it.each([
+    { name: 'side by side', runs: 0 },
+    { name: 'in runs, the block above the view ending one', runs: 20 },
+  ])('keeps the text in view where it is when blocks above it change height ($name)', async ({ runs }) => {
     // Estimated 100 px, real 10 px; the reader has scrolled to the 20th block with nothing revealed above.
     const { container, deferred, state, top } = setup({ estimate: 100, realHeight: 10 });
     const stubs = deferred.toNodes(Array.from({ length: 30 }, (_, i) => `<p>b${i}</p>`));
-    for (const group of stubs) container.append(...group);
+    const run = container.ownerDocument.createElement('div');
+    run.className = RUN_CLASS;
+    stubs.forEach((group, i) => (i < runs ? run : container).append(...group));
+    if (runs > 0) container.prepend(run);
     state.scrollTop = 2000;
     const watched = stubs[20][0] as Element;
     deferred.reveal();

@@ -185,7 +185,7 @@ export class DeferredBlocks {
       const above = picked.filter((standIn) => this.viewport.bounds(standIn).bottom <= visible.top);
       this.fill(picked.slice(above.length));
       if (above.length > 0) {
-        const anchor = above[above.length - 1].nextElementSibling;
+        const anchor = elementAfter(above[above.length - 1], this.container);
         const before = anchor ? this.viewport.bounds(anchor).top : 0;
         this.fill(above);
         const moved = anchor ? this.viewport.bounds(anchor).top - before : 0;
@@ -250,6 +250,14 @@ export class DeferredBlocks {
       this.waiting.delete(standIn);
     });
   }
+}
+
+/** The element after `element` in page order, outside it and inside `container`: a block may end a run. */
+function elementAfter(element: Element, container: Element): Element | null {
+  for (let at: Element | null = element; at !== null && at !== container; at = at.parentElement) {
+    if (at.nextElementSibling) return at.nextElementSibling;
+  }
+  return null;
 }
 
 /**

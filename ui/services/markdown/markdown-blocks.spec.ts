@@ -3,8 +3,9 @@ import { loadShikiHighlighter } from './code-highlighter';
 import { MarkdownBlockRenderer } from './markdown-block-renderer';
 import { createMarkdownParser } from './markdown-parser';
 import { MarkdownRenderEngine } from './markdown-render-engine';
+import { servePreview } from './preview-service';
 import { WorkerBlockSource } from './worker-block-source';
-import type { WorkerRequest } from './worker-messages';
+import type { WorkerReply, WorkerRequest } from './worker-messages';
 
 function engine() {
   return new MarkdownRenderEngine({
@@ -182,6 +183,73 @@ describe('rendering through a worker', () => {
     expect(worker.requests).toHaveLength(1);
     expect(warn).toHaveBeenCalledTimes(1);
     expect(warn.mock.calls[0][0]).toBe('ruvo: preview worker failed, rendering on the page');
+  });
+});
+
+/** The preview's own worker service and the page's source on the two ends of an in-memory channel. */
+function servedEngine() {
+  const page = new EventTarget();
+  const worker = new EventTarget();
+  const replies: WorkerReply[] = [];
+  servePreview({
+    addEventListener: (type, listener) => worker.addEventListener(type, listener as EventListener),
+    postMessage: (reply) => {
+      replies.push(reply);
+      // A structured clone, as a real channel makes: nothing is shared with the worker's objects.
+      queueMicrotask(() => page.dispatchEvent(new MessageEvent('message', { data: structuredClone(reply) })));
+    },
+  });
+  const port = {
+    postMessage: (request: WorkerRequest) => queueMicrotask(() => worker.dispatchEvent(new MessageEvent('message', { data: request }))),
+    addEventListener: (type: string, listener: EventListener) => page.addEventListener(type, listener),
+    terminate: () => undefined,
+  };
+  const e = new MarkdownRenderEngine({
+    copyLabel: () => 'Copy',
+    blockedImageLabel: (alt) => `Image not loaded: ${alt}`,
+    loadHighlighter: loadShikiHighlighter,
+    blocks: new WorkerBlockSource(port as unknown as Worker),
+  });
+  return { e, replies };
+}
+
+describe('answers of the preview worker', () => {
+  const paragraphs = (edited: number) =>
+    Array.from({ length: 6 }, (_, i) => `Paragraph ${i}${i === edited ? ' edited' : ''} with *words*.`).join('\n\n') + '\n';
+  const sentHtml = (reply: WorkerReply | undefined) =>
+    reply && 'value' in reply && typeof reply.value !== 'boolean' ? reply.value.blocks.map((b) => b.html ?? null) : [];
+
+  it('carry the HTML of new blocks only, and the page still gets every block whole', async () => {
+    const { e, replies } = servedEngine();
+    const first = await e.renderBlocks(paragraphs(-1), 'light');
+    expect(sentHtml(replies.at(-1)).every((html) => html !== null)).toBe(true);
+    // The edited block and its neighbours' HTML: only the edited one crosses again.
+    const second = await e.renderBlocks(paragraphs(3), 'light');
+    expect(sentHtml(replies.at(-1)).map((html) => html !== null)).toEqual([false, false, false, true, false, false]);
+    const whole = await engine().renderBlocks(paragraphs(3), 'light');
+    expect(second.blocks.map((b) => b.html)).toEqual(whole.blocks.map((b) => b.html));
+    expect(second.blocks.map((b) => b.key).filter((key, i) => key === first.blocks[i].key)).toHaveLength(5);
+    // Back to the first text: the block that left the last answer crosses again.
+    const third = await e.renderBlocks(paragraphs(-1), 'light');
+    expect(third.blocks.map((b) => b.html)).toEqual(first.blocks.map((b) => b.html));
+  });
+
+  it('leave out known HTML in the runs of a streamed render too', async () => {
+    const { e, replies } = servedEngine();
+    const long = (edited: number) => Array.from({ length: 40 }, (_, i) => `Line ${i}${i === edited ? ' edited' : ''} of *a long* document.`).join('\n\n');
+    await e.renderBlocks(long(-1), 'light');
+    replies.length = 0;
+    // A slow worker: every block takes a run's time, so each goes out in a run of its own.
+    let clock = 0;
+    const now = vi.spyOn(performance, 'now').mockImplementation(() => (clock += 100));
+    const runs: string[] = [];
+    const render = await e.renderBlocks(long(20), 'light', (run) => runs.push(...run.map((b) => b.html)));
+    now.mockRestore();
+    const streamed = replies.flatMap((reply) => ('run' in reply ? reply.run : []));
+    expect(streamed.length).toBeGreaterThan(30);
+    expect(streamed.filter((b) => b.html !== undefined).map((b) => b.key)).toEqual([render.blocks[20].key]);
+    expect(runs).toEqual(render.blocks.slice(0, runs.length).map((b) => b.html));
+    expect(runs[20]).toContain('Line 20 edited');
   });
 });
 

@@ -3,7 +3,7 @@
 import type { ServiceEndpoint } from '../document-worker/service-endpoint';
 import { loadShikiHighlighter } from './code-highlighter';
 import { MarkdownBlockRenderer, PreviewBlock } from './markdown-block-renderer';
-import type { WorkerReply, WorkerRequest } from './worker-messages';
+import type { WireBlock, WorkerReply, WorkerRequest } from './worker-messages';
 
 /** Rendering time in the worker between two runs of a streamed render. */
 const RUN_MS = 25;
@@ -11,6 +11,10 @@ const RUN_MS = 25;
 /** Answers the preview's requests arriving at `port`. */
 export function servePreview(port: ServiceEndpoint<WorkerRequest, WorkerReply>): void {
   const renderer = new MarkdownBlockRenderer({ loadHighlighter: loadShikiHighlighter });
+  /** The keys of the last render's answer: the page holds their HTML. */
+  let sent = new Set<string>();
+  const wire = (block: PreviewBlock): WireBlock =>
+    sent.has(block.key) ? { key: block.key, line: block.line, endLine: block.endLine } : block;
 
   /**
    * Sends the blocks of a long render in runs, so the page can show the top of
@@ -23,7 +27,7 @@ export function servePreview(port: ServiceEndpoint<WorkerRequest, WorkerReply>):
     return (block) => {
       run.push(block);
       if (performance.now() - since < RUN_MS) return;
-      port.postMessage({ id, run });
+      port.postMessage({ id, run: run.map(wire) });
       run = [];
       since = performance.now();
     };
@@ -34,7 +38,10 @@ export function servePreview(port: ServiceEndpoint<WorkerRequest, WorkerReply>):
       switch (request.kind) {
         case 'render': {
           const { id, source, theme, copyLabel, stream } = request;
-          return { id, value: renderer.renderBlocks(source, theme, copyLabel, stream ? streamer(id) : undefined) };
+          const render = renderer.renderBlocks(source, theme, copyLabel, stream ? streamer(id) : undefined);
+          const blocks = render.blocks.map(wire);
+          sent = new Set(render.blocks.map((block) => block.key));
+          return { id, value: { ...render, blocks } };
         }
         case 'highlight':
           return { id: request.id, value: await renderer.highlightPending(request.pending) };

@@ -1,6 +1,6 @@
 import type { HighlightTheme } from './code-highlighter';
-import type { BlockRender, BlockSource, OnBlockRun, PendingHighlight } from './markdown-block-renderer';
-import type { WorkerReply, WorkerRequest } from './worker-messages';
+import type { BlockRender, BlockSource, OnBlockRun, PendingHighlight, PreviewBlock } from './markdown-block-renderer';
+import type { WireBlock, WireRender, WorkerReply, WorkerRequest } from './worker-messages';
 import type { WorkerPort } from '../document-worker/document-worker';
 
 interface Waiting {
@@ -18,6 +18,8 @@ export class WorkerBlockSource implements BlockSource {
   private readonly waiting = new Map<number, Waiting>();
   private nextId = 0;
   private broken: Error | null = null;
+  /** The HTML of every block of the last render's answer: later answers leave it out. */
+  private known = new Map<string, string>();
 
   constructor(private readonly worker: WorkerPort) {
     worker.addEventListener('message', (event: MessageEvent<WorkerReply>) => {
@@ -25,12 +27,12 @@ export class WorkerBlockSource implements BlockSource {
       const waiting = this.waiting.get(reply.id);
       if (!waiting) return;
       if ('run' in reply) {
-        waiting.onRun?.(reply.run);
+        waiting.onRun?.(this.withHtml(reply.run));
         return;
       }
       this.waiting.delete(reply.id);
       if ('error' in reply) waiting.reject(new Error(reply.error));
-      else waiting.resolve(reply.value);
+      else waiting.resolve(typeof reply.value === 'boolean' ? reply.value : this.rendered(reply.value));
     });
     const fail = (event: Event) => {
       const message = event instanceof ErrorEvent && event.message ? event.message : 'the preview worker stopped';
@@ -53,6 +55,17 @@ export class WorkerBlockSource implements BlockSource {
 
   loadMath(): Promise<boolean> {
     return this.call({ kind: 'math' }) as Promise<boolean>;
+  }
+
+  /** A render's answer with every block's HTML; what it holds is what the next answer leaves out. */
+  private rendered(render: WireRender): BlockRender {
+    const blocks = this.withHtml(render.blocks);
+    this.known = new Map(blocks.map((block) => [block.key, block.html]));
+    return { ...render, blocks };
+  }
+
+  private withHtml(blocks: readonly WireBlock[]): PreviewBlock[] {
+    return blocks.map((block) => (block.html === undefined ? { ...block, html: this.known.get(block.key) ?? '' } : (block as PreviewBlock)));
   }
 
   private call(request: DistributiveOmit<WorkerRequest, 'id'>, onRun?: OnBlockRun): Promise<BlockRender | boolean> {
