@@ -60,21 +60,25 @@ describe('long documents', () => {
     const { page, context } = await openEditor();
     const blocks = 12000;
     const text = Array.from({ length: blocks }, (_, i) => (i % 50 === 0 ? `## Part ${i}\n` : `Paragraph ${i} with *some* \`code\` and a [link](https://example.com/${i}).\n`)).join('\n');
-    await page.evaluate(() => {
+    // A long document's blocks sit in runs of blocks: a block is a child of the content or of a run.
+    const BLOCK = '.ruvo-preview > :not(.ruvo-run), .ruvo-preview .ruvo-run > :not(.ruvo-run)';
+    await page.evaluate((selector) => {
       // Record how many blocks were on the page each time the content changed while the render was busy.
       window.__counts = [];
       const host = document.querySelector('app-markdown-preview');
       new MutationObserver(() => {
-        if (host.getAttribute('aria-busy') === 'true') window.__counts.push(host.querySelector('.ruvo-preview').childElementCount);
-      }).observe(host.querySelector('.ruvo-preview'), { childList: true });
-    });
+        if (host.getAttribute('aria-busy') === 'true') window.__counts.push(host.querySelectorAll(selector).length);
+      }).observe(host.querySelector('.ruvo-preview'), { childList: true, subtree: true });
+    }, BLOCK);
     await setEditorText(page, text);
     const host = page.locator('app-markdown-preview');
-    await page.waitForFunction((n) => document.querySelector('app-markdown-preview .ruvo-preview').childElementCount === n && document.querySelector('app-markdown-preview').getAttribute('aria-busy') === 'false', blocks, { timeout: 60000 });
+    await page.waitForFunction(([n, selector]) => document.querySelectorAll(`app-markdown-preview :is(${selector})`).length === n && document.querySelector('app-markdown-preview').getAttribute('aria-busy') === 'false', [blocks, BLOCK], { timeout: 60000 });
+    // The content element holds runs, not thousands of blocks side by side.
+    assert.ok((await host.locator('.ruvo-preview').evaluate((el) => el.childElementCount)) < blocks / 32);
     const expected = (i) => (i % 50 === 0 ? `Part ${i}` : `Paragraph ${i} `);
     // Every block is on the page: sanitised, or, away from the view, an empty stand-in for it.
     const shown = () =>
-      host.locator('.ruvo-preview > *').evaluateAll((nodes) => nodes.map((node) => (node.classList.contains('ruvo-deferred') ? null : node.textContent)));
+      host.locator(BLOCK).evaluateAll((nodes) => nodes.map((node) => (node.classList.contains('ruvo-deferred') ? null : node.textContent)));
     let texts = await shown();
     assert.equal(texts.length, blocks);
     texts.forEach((content, i) => assert.equal(content === null || content.startsWith(expected(i)), true, `block ${i}: ${content}`));
@@ -82,19 +86,20 @@ describe('long documents', () => {
     assert.ok(texts.filter((content) => content === null).length > blocks / 2, 'blocks far from the view wait');
     // A stand-in holds none of the block's markup: at most its skeleton, made of its text and controls.
     assert.deepEqual(
-      await host.locator('.ruvo-preview > .ruvo-deferred').evaluateAll((nodes) =>
+      await host.locator('.ruvo-preview .ruvo-deferred').evaluateAll((nodes) =>
         nodes.filter((node) => !(node.childNodes.length === 0 || (node.childNodes.length === 1 && node.firstElementChild?.className === 'ruvo-skeleton'))).length,
       ),
       0,
     );
-    await page.waitForFunction(() => document.querySelector('app-markdown-preview .ruvo-preview > .ruvo-deferred:last-child > .ruvo-skeleton'), null, { timeout: 60000 });
+    const lastBlock = (selector) => [...document.querySelectorAll(`app-markdown-preview :is(${selector})`)].at(-1);
+    await page.waitForFunction(`(${lastBlock})(${JSON.stringify(BLOCK)}).matches('.ruvo-deferred') && (${lastBlock})(${JSON.stringify(BLOCK)}).firstElementChild?.className === 'ruvo-skeleton'`, null, { timeout: 60000 });
     assert.equal(
-      await host.locator('.ruvo-preview > .ruvo-deferred:last-child').evaluate((node) => node.firstElementChild.outerHTML),
+      await page.evaluate(`(${lastBlock})(${JSON.stringify(BLOCK)}).firstElementChild.outerHTML`),
       `<div class="ruvo-skeleton"><p>Paragraph ${blocks - 1} with some code and a <a data-ruvo-twin="0" role="link" tabindex="0">link</a>.</p></div>`,
     );
     // Scrolled to the end, the last blocks are sanitised and in place.
     await host.evaluate((el) => (el.scrollTop = el.scrollHeight));
-    await page.waitForFunction(() => !document.querySelector('app-markdown-preview .ruvo-preview > :last-child').classList.contains('ruvo-deferred'));
+    await page.waitForFunction((selector) => ![...document.querySelectorAll(`app-markdown-preview :is(${selector})`)].at(-1).classList.contains('ruvo-deferred'), BLOCK);
     texts = await shown();
     assert.equal(texts.length, blocks);
     assert.equal(texts[blocks - 1].startsWith(expected(blocks - 1)), true);
@@ -105,14 +110,14 @@ describe('long documents', () => {
     assert.ok(counts.some((count) => count > 0 && count < blocks), `counts: ${counts.slice(0, 10).join(', ')}`);
 
     // An edit in the middle replaces that block only; it shows once scrolled to.
-    for (const at of [6001, 6002]) await host.locator('.ruvo-preview > *').nth(at).evaluate((node) => (node.__kept = true));
+    for (const at of [6001, 6002]) await host.locator(BLOCK).nth(at).evaluate((node) => (node.__kept = true));
     await setEditorText(page, text.replace('Paragraph 6001 ', 'Paragraph 6001 edited '));
-    await page.waitForFunction(() => !document.querySelector('app-markdown-preview .ruvo-preview').children[6001].__kept);
-    assert.equal(await host.locator('.ruvo-preview > *').nth(6002).evaluate((node) => node.__kept === true), true);
-    assert.equal(await host.locator('.ruvo-preview > *').count(), blocks);
-    await host.locator('.ruvo-preview > *').nth(6001).evaluate((node) => node.scrollIntoView());
-    await host.locator('.ruvo-preview > *').nth(6001).filter({ hasText: 'Paragraph 6001 edited' }).waitFor();
-    assert.match(await host.locator('.ruvo-preview > *').nth(6002).textContent(), /^Paragraph 6002 /);
+    await page.waitForFunction((selector) => !document.querySelectorAll(`app-markdown-preview :is(${selector})`)[6001].__kept, BLOCK);
+    assert.equal(await host.locator(BLOCK).nth(6002).evaluate((node) => node.__kept === true), true);
+    assert.equal(await host.locator(BLOCK).count(), blocks);
+    await host.locator(BLOCK).nth(6001).evaluate((node) => node.scrollIntoView());
+    await host.locator(BLOCK).nth(6001).filter({ hasText: 'Paragraph 6001 edited' }).waitFor();
+    assert.match(await host.locator(BLOCK).nth(6002).textContent(), /^Paragraph 6002 /);
     await context.close();
   });
 });

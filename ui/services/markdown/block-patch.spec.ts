@@ -104,6 +104,18 @@ describe('BlockPainter', () => {
       if (target.length > FLAT_BLOCKS_MOST) expect(container.childElementCount).toBeLessThan(target.length / 8);
     });
 
+    it('puts the top of a long document painted before the rest into runs once the rest comes', async () => {
+      const { container, painter } = setup();
+      const all = names();
+      await painter.paint(blocks(...all.slice(0, 300)), () => true);
+      const top = painter.shown[10].nodes[0];
+      expect(container.childElementCount).toBe(300);
+      await painter.paint(blocks(...all), () => true);
+      expect(container.textContent).toBe(all.join(''));
+      expect(painter.shown[10].nodes[0]).toBe(top);
+      expect(container.childElementCount).toBeLessThan(all.length / 8);
+    });
+
     it('keeps a short document side by side, as every block was', async () => {
       const { container, painter } = setup();
       await painter.paint(blocks(...Array.from({ length: FLAT_BLOCKS_MOST }, (_, i) => `s${i}`)), () => true);

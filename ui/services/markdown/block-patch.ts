@@ -86,6 +86,34 @@ export class BlockPainter {
     return this.shownBlocks;
   }
 
+  /**
+   * Puts blocks left side by side in the container into runs: the top of a long document shown
+   * before its render had ended was painted as a short one. Moving them changes nothing on screen.
+   */
+  private gatherLoose(): void {
+    const loose: Node[] = [];
+    const flush = (before: Node | null) => {
+      const focused = this.container.ownerDocument.activeElement;
+      // Moving an element takes the keyboard focus from it.
+      if (loose.length > 1 && !loose.some((node) => focused !== null && node.contains(focused))) {
+        for (let at = 0; at < loose.length; at += RUN_BLOCKS) {
+          const run = this.container.ownerDocument.createElement('div');
+          run.className = RUN_CLASS;
+          run.append(...loose.slice(at, at + RUN_BLOCKS));
+          this.container.insertBefore(run, before);
+        }
+      }
+      loose.length = 0;
+    };
+    for (let node: Node | null = this.container.firstChild; node !== null; ) {
+      const next: Node | null = node.nextSibling;
+      if (node instanceof Element && node.classList.contains(RUN_CLASS)) flush(node);
+      else loose.push(node);
+      node = next;
+    }
+    flush(null);
+  }
+
   /** Takes a block's node off the page, and the runs it leaves empty. */
   private remove(node: Node): void {
     let parent: Node | null = node.parentNode;
@@ -168,6 +196,7 @@ export class BlockPainter {
       }
     }
     this.shownBlocks = done;
+    if (grouped) this.gatherLoose();
     afterSlice?.();
     onSlice?.(slice);
     return true;
