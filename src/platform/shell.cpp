@@ -42,7 +42,11 @@ using MemoryPressureSettingsPtr = std::unique_ptr<WebKitMemoryPressureSettings, 
 // WebKit only answers memory pressure near its limit (a third of the machine's memory), so a
 // page that has loaded the code editor and the preview keeps every cache and every piece of
 // start-up garbage for the whole session. Past the conservative threshold the web and network
-// processes give back caches and collect garbage, polled every 2 s. The strict threshold stays
+// processes give back caches and collect garbage, polled every 30 s. Each
+// poll reads the process's /proc/self/smaps on the page's thread, which costs with the number of
+// mappings: 1,400 with the chapter, 29,000 after a 10 MiB paste, when a poll held the page for up
+// to a second; at 2 s that froze typing in a long document every other second
+// (bench/desktop/README.md, 2027-01-04b). The strict threshold stays
 // out of reach of one document's session: its critical release also throws away all compiled
 // JavaScript, which the page then runs interpreted and compiles again; with it at 96 MB a
 // keystroke in a 30 KB document took 88 ms (median; p95 402 ms) against 59 ms (p95 93 ms), to
@@ -50,7 +54,7 @@ using MemoryPressureSettingsPtr = std::unique_ptr<WebKitMemoryPressureSettings, 
 constexpr guint kMemoryLimitMb = 2048;
 constexpr double kConservativeMb = 64;
 constexpr double kStrictMb = 1900;
-constexpr double kPressurePollS = 2;
+constexpr double kPressurePollS = 30;
 
 MemoryPressureSettingsPtr make_memory_pressure_settings() {
   MemoryPressureSettingsPtr settings(webkit_memory_pressure_settings_new());
