@@ -118,7 +118,9 @@ async function run(binaryPath, label) {
       const keys = await app.execute('return window.__typing.keys');
       const done = keys.filter((key) => key.painted !== null).map((key) => key.painted);
       all.push(...done);
-      console.log(`  typing at the ${place} (line ${line}), keydown -> painted frame: ${fmt(done)}`);
+      // Where the slowest keys fell: the first of a burst waits on whatever the pause before it started.
+      const slowest = keys.map((key, i) => ({ i, painted: key.painted })).filter((key) => key.painted !== null).sort((a, b) => b.painted - a.painted);
+      console.log(`  typing at the ${place} (line ${line}), keydown -> painted frame: ${fmt(done)}; slowest keys (number: ms): ${slowest.slice(0, 3).map((key) => `${key.i + 1}: ${key.painted.toFixed(0)}`).join(', ')}`);
     }
     console.log(`  typing, all places:                          ${fmt(all)}`);
 
