@@ -55,6 +55,20 @@ const storedSettings = (fixture) =>
   JSON.parse(readFileSync(join(fixture.data, 'dev.ruvo.Ruvo', 'settings.json'), 'utf8'))['ruvo-settings'];
 const draftFiles = (folder) => (existsSync(folder) ? readdirSync(folder).filter((n) => n.endsWith('.draft')) : []);
 
+/** Ends the application as a crash would (kill -9), and the driver after it. */
+async function killApplication() {
+  const application = running.driver.started().filter((pid) => {
+    try {
+      return readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0')[0] === binary.path;
+    } catch {
+      return false;
+    }
+  });
+  assert.equal(application.length, 1);
+  process.kill(application[0], 'SIGKILL');
+  await stop();
+}
+
 const treeNames = () => app.execute(`return [...document.querySelectorAll('app-file-tree button[role="treeitem"]')].map((b) => b.textContent.trim())`);
 
 describe('the document and the tree against the disk', { skip }, () => {
@@ -170,16 +184,7 @@ describe('drafts and session restore across a crash', { skip }, () => {
       timeout: 5000,
     });
 
-    const application = running.driver.started().filter((pid) => {
-      try {
-        return readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0')[0] === binary.path;
-      } catch {
-        return false;
-      }
-    });
-    assert.equal(application.length, 1);
-    process.kill(application[0], 'SIGKILL');
-    await stop();
+    await killApplication();
     assert.equal(readFileSync(join(fixture.docs, 'a.md'), 'utf8'), '# Alpha\n\nFirst document.\n');
 
     await launch(fixture, shown('[data-testid="draft-offer"]'));
@@ -197,6 +202,38 @@ describe('drafts and session restore across a crash', { skip }, () => {
     await waitFor(shown('[aria-labelledby="unsaved-title"]'), 'unsaved question');
     await click('[data-testid="unsaved-discard"]');
     await eventually(() => assert.deepEqual(draftFiles(drafts), []), { message: 'the draft removed', timeout: 5000 });
+    await stop();
+  });
+
+  it('a document pasted far past the size a file opens at keeps all of it: in its draft across kill -9, and in a save', async () => {
+    const big = makeFixture();
+    const bigDrafts = join(big.data, 'dev.ruvo.Ruvo', 'drafts');
+    // About 10 MiB of Markdown, five times what the editor opens from disk.
+    const text = Array.from({ length: 60000 }, (_, i) => (i % 40 === 0 ? `## Part ${i}\n` : `Paragraph ${i}: words of a long document, with *emphasis* and \`code\` in it.\n`))
+      .join('\n')
+      .repeat(2);
+    assert.ok(text.length > 10 * 1024 * 1024);
+    const whole = `const text = document.querySelector('${EDITOR}')?.ruvoEditor?.getValue() ?? '';
+      return text.length === ${text.length} && text.startsWith(${JSON.stringify(text.slice(0, 200))}) && text.endsWith(${JSON.stringify(text.slice(-200))});`;
+    await launch(big);
+    await click('[data-testid="recent-folders"] button');
+    await openTreeFile('a.md');
+    await replaceEditorText(app, text);
+    await eventually(
+      () => {
+        const [name] = draftFiles(bigDrafts);
+        assert.ok(name && readFileSync(join(bigDrafts, name)).length > text.length, 'the whole text in a draft');
+      },
+      { message: 'a draft of the whole text on disk', timeout: 30000 },
+    );
+    await killApplication();
+
+    await launch(big, shown('[data-testid="draft-offer"]'));
+    await click('[data-testid="draft-restore"]');
+    await waitFor(whole, 'the whole text restored', 60000);
+    xkey('ctrl+s');
+    await saveState('Saved');
+    assert.equal(readFileSync(join(big.docs, 'a.md'), 'utf8') === text, true, 'the file holds the whole text');
     await stop();
   });
 

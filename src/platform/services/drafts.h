@@ -27,7 +27,9 @@
 
 namespace ruvo::platform {
 
-inline constexpr std::uint64_t kDraftContentLimit = 2097152;  // the editor's text limit (2 MiB)
+// A document opens up to 2 MiB, but pasting makes it as long as the writer likes: a draft keeps
+// whatever the editor holds, up to a bound that only stops a runaway.
+inline constexpr std::uint64_t kDraftContentLimit = 64ull << 20;  // 64 MiB
 inline constexpr std::size_t kDraftMetaLimit = 65536;         // the meta object as JSON text
 
 // Error codes, before any ": " and detail.

@@ -111,7 +111,7 @@ TEST_F(DraftsFixture, RefusedArguments) {
       {"../x", "c", nullptr, "draftKeyInvalid"},
       {"ABC", "c", nullptr, "draftKeyInvalid"},
       {"", "c", nullptr, "draftKeyInvalid"},
-      {"a", std::string(kDraftContentLimit + 1, 'x'), nullptr, "draftTooLarge: 2097153 > 2097152 bytes"},
+      {"a", std::string(kDraftContentLimit + 1, 'x'), nullptr, "draftTooLarge: 67108865 > 67108864 bytes"},
       {"a", "c", "a string", "draftMetaInvalid: an object or null is required"},
       {"a", "c", Json::array(), "draftMetaInvalid: an object or null is required"},
       {"a", "c", Json{{"title", std::string(kDraftMetaLimit, 't')}}, "draftMetaInvalid: 65548 > 65536 bytes"},
@@ -122,6 +122,9 @@ TEST_F(DraftsFixture, RefusedArguments) {
   }
   EXPECT_FALSE(fs::exists(root + "/drafts"));  // nothing was written
   EXPECT_TRUE(store->write("a", std::string(kDraftContentLimit, 'x'), nullptr).ok());  // the limit itself is fine
+  auto whole = store->read("a");  // and reads back whole, far past the size a document opens at
+  ASSERT_TRUE(whole.ok()) << whole.error();
+  EXPECT_EQ(whole->content.size(), kDraftContentLimit);
   EXPECT_EQ(store->read("../a").error(), "draftKeyInvalid");
   EXPECT_EQ(store->remove("a/b").error(), "draftKeyInvalid");
 }
