@@ -209,7 +209,7 @@ describe('drafts and session restore across a crash', { skip }, () => {
     const big = makeFixture();
     const bigDrafts = join(big.data, 'dev.ruvo.Ruvo', 'drafts');
     // About 10 MiB of Markdown, five times what the editor opens from disk.
-    const text = Array.from({ length: 60000 }, (_, i) => (i % 40 === 0 ? `## Part ${i}\n` : `Paragraph ${i}: words of a long document, with *emphasis* and \`code\` in it.\n`))
+    const text = Array.from({ length: 70000 }, (_, i) => (i % 40 === 0 ? `## Part ${i}\n` : `Paragraph ${i}: words of a long document, with *emphasis* and \`code\` in it.\n`))
       .join('\n')
       .repeat(2);
     assert.ok(text.length > 10 * 1024 * 1024);
