@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { BlockPainter, RUN_CLASS } from './block-patch';
+import { BlockPainter, FLAT_BLOCKS_MOST, RUN_CLASS } from './block-patch';
 import { Band, DEFERRED_CLASS, DeferredBlocks, DeferredViewport, estimateHeight, SkeletonMaker, Skeletons, standInHeading } from './deferred-blocks';
 
 /**
@@ -220,6 +220,19 @@ describe('stand-in skeletons', () => {
     expect(deferred.unskeletoned).toBe(0);
     expect(queued.length).toBe(0);
     expect(container.querySelectorAll('.skeleton').length).toBe(7);
+  });
+
+  it('gives the stand-ins of a document in runs of blocks their skeletons too', async () => {
+    const { skeletons, runSlice } = slices();
+    const { container, deferred, painter } = setup({}, skeletons);
+    const many = blocks(...Array.from({ length: FLAT_BLOCKS_MOST + 8 }, (_, i) => `b${i}`));
+    await painter.paint(many, () => true);
+    expect(container.querySelector(`.${RUN_CLASS} > .${DEFERRED_CLASS}`)).not.toBeNull();
+    const waiting = deferred.unskeletoned;
+    expect(waiting).toBe(container.querySelectorAll(`.${DEFERRED_CLASS}`).length);
+    runSlice(many.length);
+    expect(deferred.unskeletoned).toBe(0);
+    expect(container.querySelectorAll('.skeleton').length).toBe(waiting);
   });
 
   it('passes over stand-ins that came onto the page meanwhile, and a heading keeps its name until its skeleton comes', async () => {

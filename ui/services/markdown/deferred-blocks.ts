@@ -117,7 +117,7 @@ export class DeferredBlocks {
   /** How many stand-ins on the page wait for their skeleton. */
   get unskeletoned(): number {
     let count = 0;
-    for (let i = this.unbuiltAt; i < this.unbuilt.length; i++) if (this.waiting.has(this.unbuilt[i]) && this.unbuilt[i].parentNode === this.container) count++;
+    for (let i = this.unbuiltAt; i < this.unbuilt.length; i++) if (this.waiting.has(this.unbuilt[i]) && this.container.contains(this.unbuilt[i])) count++;
     return count;
   }
 
@@ -131,7 +131,8 @@ export class DeferredBlocks {
     while (this.unbuiltAt < this.unbuilt.length && timeLeft() > 0) {
       const standIn = this.unbuilt[this.unbuiltAt++];
       const entry = this.waiting.get(standIn);
-      if (!entry || standIn.parentNode !== this.container) continue;
+      // A long document's stand-ins may sit in runs of blocks.
+      if (!entry || !this.container.contains(standIn)) continue;
       // The skeleton holds the heading now.
       standIn.removeAttribute('role');
       standIn.removeAttribute('aria-level');
