@@ -91,10 +91,16 @@ describe('long documents', () => {
       ),
       0,
     );
-    const lastBlock = (selector) => [...document.querySelectorAll(`app-markdown-preview :is(${selector})`)].at(-1);
-    await page.waitForFunction(`(${lastBlock})(${JSON.stringify(BLOCK)}).matches('.ruvo-deferred') && (${lastBlock})(${JSON.stringify(BLOCK)}).firstElementChild?.className === 'ruvo-skeleton'`, null, { timeout: 60000 });
+    await page.waitForFunction(
+      (selector) => {
+        const last = [...document.querySelectorAll(`app-markdown-preview :is(${selector})`)].at(-1);
+        return last.matches('.ruvo-deferred') && last.firstElementChild?.className === 'ruvo-skeleton';
+      },
+      BLOCK,
+      { timeout: 60000 },
+    );
     assert.equal(
-      await page.evaluate(`(${lastBlock})(${JSON.stringify(BLOCK)}).firstElementChild.outerHTML`),
+      await page.evaluate((selector) => [...document.querySelectorAll(`app-markdown-preview :is(${selector})`)].at(-1).firstElementChild.outerHTML, BLOCK),
       `<div class="ruvo-skeleton"><p>Paragraph ${blocks - 1} with some code and a <a data-ruvo-twin="0" role="link" tabindex="0">link</a>.</p></div>`,
     );
     // Scrolled to the end, the last blocks are sanitised and in place.
