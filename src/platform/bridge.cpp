@@ -15,6 +15,7 @@
 #include <libsoup/soup.h>
 
 #include "platform/asset_lookup.h"
+#include "platform/first_screen.h"
 #include "lib/unique_fd.h"
 #include "platform/content_policy.h"
 #include "text/json.h"
@@ -419,6 +420,15 @@ void Bridge::serve_asset(WebKitURISchemeRequest* request, std::string_view raw_p
   if (!bytes) {
     respond_text(request, 404, "not found");
     return;
+  }
+  if (!first_screen_.empty() && match->path == "index.html") {
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes->get(), &size));
+    std::string page = with_first_screen(std::string_view(data, size), first_screen_);
+    first_screen_.clear();
+    auto* held = new std::string(std::move(page));
+    bytes->reset(g_bytes_new_with_free_func(held->data(), held->size(),
+                                            [](gpointer s) { delete static_cast<std::string*>(s); }, held));
   }
   respond_page(request, std::string(mime_type_for(match->path)).c_str(), std::move(*bytes));
 }

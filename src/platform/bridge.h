@@ -73,6 +73,10 @@ class Bridge : public EventSink {
   // The web view of the window labelled "main"; null when it is gone.
   void set_main_view(WebKitWebView* view);
 
+  // The first screen of the document opened at launch (first_screen.h): the next answer for
+  // "index.html" carries it, and no later one does (a reload shows the UI's own screen).
+  void set_first_screen(std::string markup) { first_screen_ = std::move(markup); }
+
   // Named events to the page; thread-safe.
   bool emit(std::string_view name, const Json& payload) override;
 
@@ -134,6 +138,8 @@ class Bridge : public EventSink {
   std::shared_ptr<InFlight> in_flight_;
   std::shared_ptr<HeldBytes> held_bytes_;
   void serve_piece(WebKitURISchemeRequest* request, std::string_view rest);
+
+  std::string first_screen_;
 
   bool running_command_ = false;
   std::deque<GObjectPtr<WebKitURISchemeRequest>> waiting_;

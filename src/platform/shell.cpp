@@ -1,17 +1,27 @@
 #include "platform/shell.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <optional>
 #include <cstdio>
 #include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "commands/core.h"
 #include "platform/app_identity_commands.h"
 #include "platform/event_commands.h"
+#include "lib/unique_fd.h"
 #include "platform/first_paint.h"
+#include "platform/first_screen.h"
+#include "platform/services/xdg_dirs.h"
 #include "platform/print_commands.h"
 #include "platform/screenshot.h"
 #include "platform/services/services.h"
 #include "platform/window_commands.h"
 #include "pty/pty_manager.h"
+#include "workspace/documents.h"
 #include "workspace/versions.h"
 
 namespace ruvo::platform {
@@ -89,6 +99,32 @@ GObjectPtr<WebKitWebContext> make_web_context() {
   if (const std::string extensions = web_extensions_dir(); !extensions.empty())
     webkit_web_context_set_web_extensions_directory(web.get(), extensions.c_str());
   return web;
+}
+
+// Up to `most` bytes from the start of the regular file at `path`; nothing when it is not one,
+// cannot be read, or is larger than a document may be (the page's open then says why).
+std::optional<std::string> read_head(const char* path, std::size_t most, std::uint64_t limit) {
+  UniqueFd fd(::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  struct stat info {};
+  if (!fd || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) > limit)
+    return std::nullopt;
+  std::string head(std::min<std::size_t>(most, static_cast<std::size_t>(info.st_size)), '\0');
+  std::size_t got = 0;
+  while (got < head.size()) {
+    const ssize_t n = ::read(fd.get(), head.data() + got, head.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  head.resize(got);
+  return head;
+}
+
+// The settings file's text: empty when there is none yet, nothing when it cannot be read whole.
+std::optional<std::string> read_settings_file(const std::string& path) {
+  constexpr std::size_t kMost = 4 * 1024 * 1024;
+  if (!g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) return std::string();
+  return read_head(path.c_str(), kMost, kMost);
 }
 
 }  // namespace
@@ -210,8 +246,21 @@ void Shell::on_open(GApplication*, GFile** files, gint count, gchar*, gpointer s
   auto* shell = static_cast<Shell*>(self);
   if (!shell->started_ || shell->failure_) return;
   // Opening at launch: the paths are queued before the UI listens, and its start drains them.
+  if (!shell->context_->view && count == 1) shell->prepare_first_screen(files[0]);
   if (!shell->context_->window && !shell->options_.automation) shell->open_main_window(false);
   shell->queue_open_request(files, count);
+}
+
+void Shell::prepare_first_screen(GFile* file) {
+  GCharPtr path(g_file_get_path(file));
+  if (!path || !has_first_screen(path.get())) return;
+  const auto settings = read_settings_file(join_path(join_path(xdg_data_home(), config_.identifier), "settings.json"));
+  const auto look = settings ? first_screen_look(*settings) : std::nullopt;
+  if (!look) return;
+  const auto head = read_head(path.get(), kFirstScreenBytes, workspace::kTextLimit);
+  if (!head) return;
+  GCharPtr name(g_path_get_basename(path.get()));
+  bridge_->set_first_screen(first_screen_markup(name.get(), *head, *look));
 }
 
 void Shell::queue_open_request(GFile** files, gint count) {

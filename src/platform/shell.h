@@ -64,6 +64,8 @@ class Shell {
   Result<void> start();
   WebKitWebView* open_main_window(bool automation);
   void queue_open_request(GFile** files, gint count);
+  // The first screen of the one document opened at launch, for the first page (first_screen.h).
+  void prepare_first_screen(GFile* file);
   void fail(Error error);
   void run_shutdown_hooks();
   void quit();

@@ -16,6 +16,7 @@ import { DocumentOutput } from '../services/export/document-output';
 import { wireMenuBar } from '../services/menu/menu-bar-wiring';
 import { SettingsStore } from '../services/settings/settings-store';
 import { UpdateStore } from '../services/update/update-store';
+import { releaseLaunchScreen } from './launch-screen';
 import { WorkspaceCoordinator } from '../session/workspace-coordinator';
 import { WorkspaceStore } from '../session/workspace-store';
 import { browserShortcut } from './browser-shortcuts';
@@ -155,13 +156,19 @@ export class AppComponent implements OnInit {
    * requests (a path sent at launch replaces the restored session), then the update check.
    */
   private async installDesktopHooks(): Promise<void> {
+    const opening: Promise<void>[] = [];
     try {
       this.keep(await this.window.installCloseGuard(() => this.coordinator.handleWindowCloseRequest()));
       await this.coordinator.restoreSession();
-      this.keep(await this.systemOpen.install((path) => void this.coordinator.openRequestedPath(path)));
+      this.keep(await this.systemOpen.install((path) => void opening.push(this.coordinator.openRequestedPath(path))));
     } catch (err) {
       console.warn('ruvo: failed to install window hooks', err);
     }
+    // No document came of the launch (it could not be opened): the page under the shell's first
+    // screen is the one to see. With a document, the editor page lets it go (FirstScreen).
+    void Promise.allSettled(opening.splice(0)).then(() => {
+      if (!this.workspace.hasDocument()) releaseLaunchScreen();
+    });
     if (this.settings.checkUpdatesEnabled() && !this.destroyed) {
       void this.updates.checkOnStartup();
     }

@@ -14,12 +14,14 @@ import { SettingsStore } from '../services/settings/settings-store';
 import { ThemeService } from '../services/theme.service';
 import { TranslationLoader } from '../services/translation-loader';
 import { routes } from './app.routes';
+import { LAUNCH_SCREEN_MOST_MS, releaseLaunchScreen } from './launch-screen';
 
 /**
  * Runs before the first render and the first navigation: the stored theme and language are in
  * place before anything is drawn, so the first frame already looks right.
  */
 export async function startUp(): Promise<void> {
+  setTimeout(() => releaseLaunchScreen(), LAUNCH_SCREEN_MOST_MS);
   // A fresh start shows the welcome page: fetch its chunk while the settings load.
   void import('../start/welcome-page.component');
   const settings = inject(SettingsStore);

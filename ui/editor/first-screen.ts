@@ -1,4 +1,5 @@
 import { Injectable } from '@angular/core';
+import { releaseLaunchScreen } from '../app/launch-screen';
 
 /** The longest the code editor's library waits for the rest of the first screen. */
 export const FIRST_SCREEN_MOST_MS = 1000;
@@ -29,8 +30,12 @@ export class FirstScreen {
     });
   }
 
-  /** The preview's first blocks are on the page (or there will be none). */
+  /**
+   * The preview's first blocks are on the page (or there will be none): the page's own first
+   * screen is whole, and the one the shell served goes.
+   */
   shown(): void {
+    releaseLaunchScreen();
     this.done = true;
     this.release?.();
     this.release = null;
