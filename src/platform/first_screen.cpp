@@ -14,8 +14,10 @@ namespace {
 
 // As many lines as the UI's own stand-in shows (ui/editor/monaco-editor.component.ts).
 constexpr std::size_t kEditorLines = 150;
-// Source lines of the preview's first blocks: more than the tallest window shows.
+// Source lines and bytes of the preview's first blocks: more than the tallest window shows, and
+// little enough that no text, however it is made, keeps the first page waiting.
 constexpr std::size_t kPreviewLines = 80;
+constexpr std::size_t kPreviewBytes = 16 * 1024;
 // Block quotes and lists inside each other, as deep as the first screen follows them.
 constexpr int kMostDepth = 4;
 
@@ -60,6 +62,21 @@ std::string_view dedent(std::string_view line, std::size_t n) {
     ++i;
   }
   return line.substr(i);
+}
+
+// The line without its first `n` columns, whatever they hold (a list item's marker, say).
+std::string_view skip_columns(std::string_view line, std::size_t n) {
+  std::size_t cols = 0, i = 0;
+  while (i < line.size() && cols < n) {
+    cols += line[i] == '\t' ? 4 - cols % 4 : 1;
+    ++i;
+  }
+  return line.substr(i);
+}
+
+std::string_view trim_start(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  return s;
 }
 
 bool is_blank(std::string_view line) { return trim(line).empty(); }
@@ -314,21 +331,20 @@ class BlockWriter {
         out_ += "</code></pre>\n";
         continue;
       }
+      const auto table_at = [&lines](std::size_t k) {
+        return k + 1 < lines.size() && lines[k].find('|') != std::string_view::npos && is_table_rule(lines[k + 1]);
+      };
+      if (table_at(i)) return false;  // a table: the preview draws it
       // A paragraph, or a heading underlined with '=' or '-'.
       const std::size_t first = i;
       ++i;
-      while (i < lines.size() && !interrupts(lines[i]) && !is_setext(lines[i])) {
-        if (trim(lines[i]).find('|') != std::string_view::npos && i + 1 < lines.size() && is_table_rule(lines[i + 1]))
-          break;
-        ++i;
-      }
-      if (i < lines.size() && is_table_rule(lines[i]) && trim(lines[i - 1]).find('|') != std::string_view::npos)
-        return false;  // a table: the preview draws it
+      while (i < lines.size() && !interrupts(lines[i]) && !is_setext(lines[i]) && !table_at(i)) ++i;
       std::string text;
       for (std::size_t k = first; k < i; ++k) {
         if (k > first) text += '\n';
-        text += trim(lines[k]);
+        text += trim_start(lines[k]);
       }
+      while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
       if (i < lines.size() && is_setext(lines[i])) {
         const int level = trim(lines[i])[0] == '=' ? 1 : 2;
         tag_open('h', level);
@@ -397,7 +413,7 @@ class BlockWriter {
     while (i < lines.size()) {
       const auto item = item_of(lines[i]);
       if (!item || item->ordered != first.ordered || item->delimiter != first.delimiter) break;
-      Lines body{dedent(lines[i], item->content)};
+      Lines body{skip_columns(lines[i], item->content)};
       ++i;
       bool blank = false;
       while (i < lines.size()) {
@@ -545,7 +561,10 @@ std::string first_screen_markup(std::string_view name, std::string_view head, co
   if (look.view == FirstScreenView::split) out += "<div class=\"ruvo-launch-rule\"></div>";
   if (look.view != FirstScreenView::editor) {
     out += "<div class=\"ruvo-launch-preview\"><div class=\"ruvo-launch-blocks\">";
-    Lines blocks(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(std::min(lines.size(), kPreviewLines)));
+    std::string_view source = std::string_view(text).substr(0, kPreviewBytes);
+    // The blocks end at the last whole line (none when the first line alone is longer).
+    if (source.size() < text.size()) source = source.substr(0, source.rfind('\n') + 1);
+    const Lines blocks = split_lines(source, kPreviewLines);
     // Front matter shows as a table of its keys: the preview's own.
     if (blocks.empty() || trim(blocks.front()) != "---") BlockWriter(out).write(blocks, false, 0);
     out += "</div></div>";
