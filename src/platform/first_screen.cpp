@@ -460,9 +460,10 @@ class BlockWriter {
   std::string& out_;
 };
 
+// The lines as the code editor counts them: a text ending in a line break has an empty last line.
 Lines split_lines(std::string_view text, std::size_t most) {
   Lines lines;
-  while (!text.empty() && lines.size() < most) {
+  while (lines.size() < most) {
     const std::size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);

@@ -101,6 +101,10 @@ TEST(FirstScreen, TheEditorsLinesAreTheTopOfTheText) {
   EXPECT_NE(markup.find("<span class=\"ruvo-launch-number\">150</span>line 150</div>"), std::string::npos);
   EXPECT_EQ(markup.find(">151<"), std::string::npos);
   EXPECT_EQ(markup.find('\r'), std::string::npos);
+  // A last line break starts an empty last line, as in the editor.
+  const std::string two = first_screen_markup("a.md", "a\n", {});
+  EXPECT_NE(two.find("<span class=\"ruvo-launch-number\">2</span></div>"), std::string::npos);
+  EXPECT_EQ(two.find(">3<"), std::string::npos);
   // Bytes that are not UTF-8 show as U+FFFD, like the editor shows them.
   EXPECT_NE(first_screen_markup("a.md", "ok \xff\xfe end", {}).find("ok \xEF\xBF\xBD\xEF\xBF\xBD end"), std::string::npos);
   // Only the head of a long document is read, and the markup stays small.
