@@ -12,10 +12,14 @@ namespace ruvo::platform {
 
 namespace {
 
-// As many lines as the UI's own stand-in shows (ui/editor/monaco-editor.component.ts).
+// At most as many lines as the UI's own stand-in shows (ui/editor/monaco-editor.component.ts).
 constexpr std::size_t kEditorLines = 150;
-// Source lines and bytes of the preview's first blocks: more than the tallest window shows, and
-// little enough that no text, however it is made, keeps the first page waiting.
+// The editor's line height, and what the preview's text takes at most for each of them: 110
+// columns a line (the preview's widest measure), a line of text every 26 px.
+constexpr int kLineHeightPx = 18;
+constexpr std::size_t kPreviewBytesPerLine = 110 * kLineHeightPx / 26;
+// Source lines and bytes of the preview's first blocks: little enough that no text, however it
+// is made, keeps the first page waiting.
 constexpr std::size_t kPreviewLines = 80;
 constexpr std::size_t kPreviewBytes = 16 * 1024;
 // Block quotes and lists inside each other, as deep as the first screen follows them.
@@ -545,12 +549,18 @@ std::string first_screen_markup(std::string_view name, std::string_view head, co
   out += "</span>";
   out += "</div><div class=\"ruvo-launch-body\"><div class=\"ruvo-launch-outline\"></div>";
 
-  const Lines lines = split_lines(text, std::max(kEditorLines, kPreviewLines));
+  // Every line laid out costs the first frame: as many as the screen can show, no more.
+  const std::size_t rows = look.screen_height > 0
+                               ? std::min(kEditorLines, static_cast<std::size_t>(look.screen_height / kLineHeightPx + 1))
+                               : kEditorLines;
+  const std::size_t preview_lines = std::min(kPreviewLines, rows);
+  const std::size_t preview_bytes = std::min(kPreviewBytes, rows * kPreviewBytesPerLine);
+  const Lines lines = split_lines(text, std::max(rows, preview_lines));
   if (look.view != FirstScreenView::preview) {
     out += "<div class=\"ruvo-launch-editor\"><div class=\"ruvo-launch-text\">";
     std::size_t number = 0;
     for (const auto line : lines) {
-      if (++number > kEditorLines) break;
+      if (++number > rows) break;
       out += "<div class=\"ruvo-launch-line\"><span class=\"ruvo-launch-number\">";
       out += std::to_string(number);
       out += "</span>";
@@ -562,10 +572,10 @@ std::string first_screen_markup(std::string_view name, std::string_view head, co
   if (look.view == FirstScreenView::split) out += "<div class=\"ruvo-launch-rule\"></div>";
   if (look.view != FirstScreenView::editor) {
     out += "<div class=\"ruvo-launch-preview\"><div class=\"ruvo-launch-blocks\">";
-    std::string_view source = std::string_view(text).substr(0, kPreviewBytes);
+    std::string_view source = std::string_view(text).substr(0, preview_bytes);
     // The blocks end at the last whole line (none when the first line alone is longer).
     if (source.size() < text.size()) source = source.substr(0, source.rfind('\n') + 1);
-    const Lines blocks = split_lines(source, kPreviewLines);
+    const Lines blocks = split_lines(source, preview_lines);
     // Front matter shows as a table of its keys: the preview's own.
     if (blocks.empty() || trim(blocks.front()) != "---") BlockWriter(out).write(blocks, false, 0);
     out += "</div></div>";

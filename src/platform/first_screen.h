@@ -25,6 +25,9 @@ enum class FirstScreenView { editor, split, preview };
 struct FirstScreenLook {
   FirstScreenTheme theme = FirstScreenTheme::light;
   FirstScreenView view = FirstScreenView::split;
+  // The tallest screen's height in pixels (0: not known): the first screen lays out only what a
+  // window on it can show.
+  int screen_height = 0;
 };
 
 // The look the stored settings give (the text of the settings file, empty when there is none),

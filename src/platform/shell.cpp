@@ -255,8 +255,15 @@ void Shell::prepare_first_screen(GFile* file) {
   GCharPtr path(g_file_get_path(file));
   if (!path || !has_first_screen(path.get())) return;
   const auto settings = read_settings_file(join_path(join_path(xdg_data_home(), config_.identifier), "settings.json"));
-  const auto look = settings ? first_screen_look(*settings) : std::nullopt;
+  auto look = settings ? first_screen_look(*settings) : std::nullopt;
   if (!look) return;
+  if (GdkDisplay* display = gdk_display_get_default()) {
+    for (int i = 0, n = gdk_display_get_n_monitors(display); i < n; ++i) {
+      GdkRectangle area{};
+      gdk_monitor_get_geometry(gdk_display_get_monitor(display, i), &area);
+      look->screen_height = std::max(look->screen_height, area.height);
+    }
+  }
   const auto head = read_head(path.get(), kFirstScreenBytes, workspace::kTextLimit);
   if (!head) return;
   GCharPtr name(g_path_get_basename(path.get()));

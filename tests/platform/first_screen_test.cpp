@@ -107,6 +107,12 @@ TEST(FirstScreen, TheEditorsLinesAreTheTopOfTheText) {
   EXPECT_EQ(two.find(">3<"), std::string::npos);
   // Bytes that are not UTF-8 show as U+FFFD, like the editor shows them.
   EXPECT_NE(first_screen_markup("a.md", "ok \xff\xfe end", {}).find("ok \xEF\xBF\xBD\xEF\xBF\xBD end"), std::string::npos);
+  // A screen 900 px high shows 50 lines of 18 px at most: the rest is not laid out.
+  FirstScreenLook screen;
+  screen.screen_height = 900;
+  const std::string fitted = first_screen_markup("a.md", text, screen);
+  EXPECT_NE(fitted.find(">51</span>"), std::string::npos);
+  EXPECT_EQ(fitted.find(">52</span>"), std::string::npos);
   // Only the head of a long document is read, and the markup stays small.
   EXPECT_LT(first_screen_markup("a.md", std::string(8 * 1024 * 1024, 'x'), {}).size(), 3 * kFirstScreenBytes);
 }
