@@ -17,6 +17,9 @@ constexpr std::size_t kEditorLines = 150;
 // The editor's line height, and what the preview's text takes at most for each of them: 110
 // columns a line (the preview's widest measure), a line of text every 26 px.
 constexpr int kLineHeightPx = 18;
+// What the editor's text can hold for each row of the screen at most: a row of the widest window
+// wraps a long line every few hundred columns.
+constexpr std::size_t kEditorBytesPerRow = 400;
 constexpr std::size_t kPreviewBytesPerLine = 110 * kLineHeightPx / 26;
 // Source lines and bytes of the preview's first blocks: little enough that no text, however it
 // is made, keeps the first page waiting.
@@ -559,8 +562,16 @@ std::string first_screen_markup(std::string_view name, std::string_view head, co
   if (look.view != FirstScreenView::preview) {
     out += "<div class=\"ruvo-launch-editor\"><div class=\"ruvo-launch-text\">";
     std::size_t number = 0;
-    for (const auto line : lines) {
-      if (++number > rows) break;
+    std::size_t budget = rows * kEditorBytesPerRow;
+    for (std::string_view line : lines) {
+      if (++number > rows || budget == 0) break;
+      if (line.size() > budget) {
+        // A very long line shows no more than fills the screen, cut between two characters.
+        std::size_t cut = budget;
+        while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+        line = line.substr(0, cut);
+      }
+      budget -= line.size();
       out += "<div class=\"ruvo-launch-line\"><span class=\"ruvo-launch-number\">";
       out += std::to_string(number);
       out += "</span>";

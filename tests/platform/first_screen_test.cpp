@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/content_policy.h"
+#include "text/utf8.h"
 
 namespace ruvo::platform {
 namespace {
@@ -113,6 +114,12 @@ TEST(FirstScreen, TheEditorsLinesAreTheTopOfTheText) {
   const std::string fitted = first_screen_markup("a.md", text, screen);
   EXPECT_NE(fitted.find(">51</span>"), std::string::npos);
   EXPECT_EQ(fitted.find(">52</span>"), std::string::npos);
+  // One very long line is cut where the screen is surely full, between two characters.
+  std::string wide;
+  for (int i = 0; i < 20000; ++i) wide += "\xC3\xA9";  // é
+  const std::string cut = first_screen_markup("a.md", wide, screen);
+  EXPECT_LT(cut.size(), 51 * 400 + 8 * 1024);
+  EXPECT_TRUE(text::is_valid_utf8(cut));
   // Only the head of a long document is read, and the markup stays small.
   EXPECT_LT(first_screen_markup("a.md", std::string(8 * 1024 * 1024, 'x'), {}).size(), 3 * kFirstScreenBytes);
 }
