@@ -99,6 +99,16 @@ describe('the first screen of a document opened at launch', { skip: binary.skip 
     }
   });
 
+  it('is not served for a document too large to open: the page says why at once', async () => {
+    const { app, stop } = await launch({}, `# Big\n\n${'x'.repeat(2 * 1024 * 1024)}\n`);
+    try {
+      assert.equal(await app.execute(FIRST_SCREEN), null);
+      await app.waitFor(`return document.querySelector('app-error-toast') !== null`, { message: 'the error about the size' });
+    } finally {
+      await stop();
+    }
+  });
+
   it('is not served where it could not look like the window: the system theme, a zoom', async () => {
     for (const settings of [{ theme: 'system' }, { zoom: 1.25 }]) {
       const { app, stop } = await launch(settings, '# Plain\n');
