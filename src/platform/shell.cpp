@@ -1,24 +1,25 @@
 #include "platform/shell.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <optional>
-#include <cstdio>
-#include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+#include <string>
+
 #include "commands/core.h"
+#include "lib/unique_fd.h"
 #include "platform/app_identity_commands.h"
 #include "platform/event_commands.h"
-#include "lib/unique_fd.h"
 #include "platform/first_paint.h"
 #include "platform/first_screen.h"
-#include "platform/services/xdg_dirs.h"
 #include "platform/print_commands.h"
 #include "platform/screenshot.h"
 #include "platform/services/services.h"
+#include "platform/services/xdg_dirs.h"
 #include "platform/window_commands.h"
 #include "pty/pty_manager.h"
 #include "workspace/documents.h"

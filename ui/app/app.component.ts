@@ -156,19 +156,26 @@ export class AppComponent implements OnInit {
    * requests (a path sent at launch replaces the restored session), then the update check.
    */
   private async installDesktopHooks(): Promise<void> {
-    const opening: Promise<void>[] = [];
+    // The opens of the paths named at launch, until they have all been asked for.
+    let atLaunch: Promise<void>[] | null = [];
     try {
       this.keep(await this.window.installCloseGuard(() => this.coordinator.handleWindowCloseRequest()));
       await this.coordinator.restoreSession();
-      this.keep(await this.systemOpen.install((path) => void opening.push(this.coordinator.openRequestedPath(path))));
+      this.keep(
+        await this.systemOpen.install((path) => {
+          const opened = this.coordinator.openRequestedPath(path);
+          atLaunch?.push(opened);
+        }),
+      );
     } catch (err) {
       console.warn('ruvo: failed to install window hooks', err);
     }
     // No document came of the launch (it could not be opened): the page under the shell's first
     // screen is the one to see. With a document, the editor page lets it go (FirstScreen).
-    void Promise.allSettled(opening.splice(0)).then(() => {
+    void Promise.allSettled(atLaunch).then(() => {
       if (!this.workspace.hasDocument()) releaseLaunchScreen();
     });
+    atLaunch = null;
     if (this.settings.checkUpdatesEnabled() && !this.destroyed) {
       void this.updates.checkOnStartup();
     }
