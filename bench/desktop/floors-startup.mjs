@@ -82,8 +82,10 @@ const median = (xs) => {
   if (s.length === 0) return null;
   return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
 };
+// A run that never drew (its Xvfb display was taken by another run on the machine, say) says
+// nothing about the program: it is left out of every column, its memory too.
 const row = (name) => {
-  const runs = results.get(name) ?? [];
+  const runs = (results.get(name) ?? []).filter((r) => r.first_frame_s !== null);
   return { first: median(runs.map((r) => r.first_frame_s)), content: median(runs.map((r) => r.content_s)), pss: median(runs.map((r) => r.pss_mb)) };
 };
 const floor = row('Monaco floor');
