@@ -1,4 +1,4 @@
-import { AfterFrame, FRAME_WAIT_MOST_MS, KEY_PAUSE_MS, KeyClock, KeyPause } from './key-pause';
+import { AfterFrame, FRAME_WAIT_MOST_MS, KEY_PAUSE_MS, KeyClock, KeyPause, PauseWork } from './key-pause';
 
 /** A clock the test moves by hand: frames come when the test says, timers when their time is up. */
 function fakeClock() {
@@ -85,7 +85,22 @@ describe('KeyPause', () => {
         [['wait', 100], 1],
         [['key'], 1],
         [['wait', KEY_PAUSE_MS - 1], 1],
-        [['wait', 1], 2],
+        [['wait', 1], 1],
+        [['frame'], 2],
+      ],
+    },
+    {
+      name: 'a key as the pause ends is drawn first, and the read waits for the next pause',
+      steps: [
+        [['key'], 0],
+        [['frame'], 1],
+        [['wait', 100], 1],
+        [['key'], 1],
+        [['wait', KEY_PAUSE_MS], 1],
+        [['key'], 1],
+        [['frame'], 1],
+        [['wait', KEY_PAUSE_MS], 1],
+        [['frame'], 2],
       ],
     },
     {
@@ -162,5 +177,91 @@ describe('AfterFrame', () => {
     fake.advance(FRAME_WAIT_MOST_MS * 2);
     out.flush();
     expect(seen).toEqual([1]);
+  });
+});
+
+describe('PauseWork', () => {
+  // Each step: a key, a frame, or time passing; `runs` counts the work done after the step.
+  type Step = ['key'] | ['frame'] | ['wait', number];
+  const DELAY = 300;
+  it.each<{ name: string; steps: [Step, number][] }>([
+    {
+      name: 'waits for its delay, then for a frame',
+      steps: [
+        [['wait', DELAY - 1], 0],
+        [['wait', 1], 0],
+        [['frame'], 1],
+      ],
+    },
+    {
+      name: 'keys move it on: the delay counts from the last key',
+      steps: [
+        [['wait', 200], 0],
+        [['key'], 0],
+        [['frame'], 0],
+        [['wait', 200], 0],
+        [['key'], 0],
+        [['frame'], 0],
+        [['wait', DELAY - 1], 0],
+        [['wait', 1], 0],
+        [['frame'], 1],
+      ],
+    },
+    {
+      name: 'a key between its time and the frame puts it off to the next pause',
+      steps: [
+        [['wait', DELAY], 0],
+        [['key'], 0],
+        [['frame'], 0],
+        [['wait', DELAY], 0],
+        [['frame'], 1],
+      ],
+    },
+    {
+      name: 'a window that draws no frame runs it all the same',
+      steps: [
+        [['wait', DELAY], 0],
+        [['wait', FRAME_WAIT_MOST_MS], 1],
+      ],
+    },
+  ])('$name', ({ steps }) => {
+    const fake = fakeClock();
+    const work = new PauseWork(fake.clock);
+    let runs = 0;
+    work.after(DELAY, () => runs++);
+    steps.forEach(([step, expected], i) => {
+      if (step[0] === 'key') work.key();
+      else if (step[0] === 'frame') fake.frame();
+      else fake.advance(step[1]);
+      expect({ step: i, runs }).toEqual({ step: i, runs: expected });
+    });
+  });
+
+  it('cancelled work never runs', () => {
+    const fake = fakeClock();
+    const work = new PauseWork(fake.clock);
+    let runs = 0;
+    const cancel = work.after(DELAY, () => runs++);
+    fake.advance(DELAY);
+    cancel();
+    fake.frame();
+    fake.advance(DELAY * 2);
+    expect(runs).toBe(0);
+  });
+
+  it('a piece of work goes on at once, or after the frame of a key that came', async () => {
+    const fake = fakeClock();
+    const work = new PauseWork(fake.clock);
+    let on = false;
+    await work.keyDrawn();
+    work.key();
+    void work.keyDrawn().then(() => (on = true));
+    await Promise.resolve();
+    expect(on).toBe(false);
+    fake.frame();
+    await Promise.resolve();
+    expect(on).toBe(true);
+    // The key is drawn: the next piece does not wait.
+    await work.keyDrawn();
   });
 });

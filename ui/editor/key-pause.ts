@@ -85,7 +85,16 @@ export class KeyPause {
     if (this.cancel !== null && !this.trailing) return;
     this.cancel?.();
     this.trailing = true;
-    this.cancel = this.clock.setTimeout(() => this.fire(), KEY_PAUSE_MS);
+    // The read (and what listens to the text) runs after a frame: a key that comes just as the
+    // pause ends is drawn first, and the read waits for the next pause.
+    let cancelFrame: (() => void) | null = null;
+    const cancelTimer = this.clock.setTimeout(() => {
+      cancelFrame = this.clock.afterFrame(() => this.fire(), FRAME_WAIT_MOST_MS);
+    }, KEY_PAUSE_MS);
+    this.cancel = () => {
+      cancelTimer();
+      cancelFrame?.();
+    };
   }
 
   /** Drops the wait; the caller reads now (or never). */
@@ -133,3 +142,70 @@ export class AfterFrame {
     this.latest = null;
   }
 }
+
+/**
+ * When the work that follows a pause in typing may run: the counts, the spell check, the outline
+ * and the preview's render and patch draw no key, and a key whose frame they share waits for them.
+ * So they start only once the keys have paused for their own delay, in a task right after a drawn
+ * frame, and work done in pieces yields between its pieces; a key that comes meanwhile is drawn
+ * first: what has not started waits for the next pause, and a piece waiting to go on waits for the
+ * key's frame.
+ */
+export class PauseWork {
+  private lastKey = -Infinity;
+  /** A key came after the last frame drawn: its frame is still to come. */
+  private keyWaiting = false;
+  private frameWatch: (() => void) | null = null;
+
+  constructor(private readonly clock: KeyClock = PAGE_CLOCK) {}
+
+  /** A key (or any edit of the text) has just come. */
+  key(): void {
+    this.lastKey = this.clock.now();
+    this.keyWaiting = true;
+    this.frameWatch ??= this.clock.afterFrame(() => {
+      this.frameWatch = null;
+      this.keyWaiting = false;
+    }, FRAME_WAIT_MOST_MS);
+  }
+
+  /**
+   * Runs `run` once `ms` have passed since this request and since the last key, in a task after a
+   * frame that drew no key; a key before then moves it on. The returned function cancels it.
+   */
+  after(ms: number, run: () => void): () => void {
+    const asked = this.clock.now();
+    let cancel: () => void = () => undefined;
+    let live = true;
+    const wait = () => {
+      const left = Math.max(asked + ms, this.lastKey + ms) - this.clock.now();
+      if (left > 0) {
+        cancel = this.clock.setTimeout(wait, left);
+        return;
+      }
+      const keyBefore = this.lastKey;
+      cancel = this.clock.afterFrame(() => {
+        if (!live) return;
+        if (this.lastKey !== keyBefore) wait();
+        else {
+          live = false;
+          run();
+        }
+      }, FRAME_WAIT_MOST_MS);
+    };
+    wait();
+    return () => {
+      live = false;
+      cancel();
+    };
+  }
+
+  /** Resolves at once, or while a key waits to be drawn, after its frame: between two pieces of work. */
+  keyDrawn(): Promise<void> {
+    if (!this.keyWaiting) return Promise.resolve();
+    return new Promise((resolve) => this.clock.afterFrame(resolve, FRAME_WAIT_MOST_MS));
+  }
+}
+
+/** The page's one schedule of work after typing: every editor's keys count. */
+export const PAUSE_WORK = new PauseWork();

@@ -26,7 +26,7 @@ import type { SpellEditorSession } from '../services/spell/spell-editor-session'
 import type { ViewPlace } from '../session/editor-store';
 import type { PastedImage } from '../session/pasted-images';
 import { FirstScreen } from './first-screen';
-import { AfterFrame, KeyPause } from './key-pause';
+import { AfterFrame, KeyPause, PAUSE_WORK } from './key-pause';
 import { leadingLines } from './leading-lines';
 import { middleEdit } from './middle-edit';
 import { htmlToMarkdown } from './rich-paste';
@@ -560,6 +560,7 @@ export class MonacoEditorComponent {
    * question about unsaved text) reads it at once through `textPending`.
    */
   private textChanged(): void {
+    PAUSE_WORK.key();
     this.textRead.changed();
     if (this.textWaiting) return;
     this.textWaiting = true;

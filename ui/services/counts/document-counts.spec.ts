@@ -2,6 +2,7 @@ import { TestBed } from '@angular/core/testing';
 import { EditorStore } from '../../session/editor-store';
 import { provideEnglishTexts } from '../../testing/i18n-testing';
 import type { CountReply, CountRequest } from './counts-messages';
+import { runPauseWorkOnTimers } from '../../testing/pause-work-testing';
 import { COUNT_DELAY_MS, COUNTER_FACTORY, Counter, DocumentCounts, localCounter } from './document-counts';
 
 /** A counter whose answers the test releases, recording what it was asked. */
@@ -27,6 +28,7 @@ describe('DocumentCounts', () => {
 
   beforeEach(() => {
     vi.useFakeTimers();
+    runPauseWorkOnTimers();
     held = heldCounter();
     COUNTER_FACTORY.create = () => held.counter;
     TestBed.configureTestingModule({ providers: provideEnglishTexts() });
@@ -36,6 +38,7 @@ describe('DocumentCounts', () => {
   afterEach(() => {
     COUNTER_FACTORY.create = create;
     vi.useRealTimers();
+    vi.restoreAllMocks();
   });
 
   async function settle(): Promise<void> {

@@ -4,6 +4,7 @@ import { EditorStore } from '../../session/editor-store';
 import type { CountReply, CountRequest } from './counts-messages';
 import { countText, readingMinutes, TextCounts } from './text-counts';
 import { QuietTime } from '../quiet-time';
+import { PAUSE_WORK } from '../../editor/key-pause';
 import { connectDocumentService } from '../document-worker/document-worker';
 
 /** Quiet time after an edit before the document is counted again. */
@@ -74,7 +75,7 @@ export class DocumentCounts {
   /** Null when nothing is selected. */
   readonly selection = this._selection.asReadonly();
 
-  private timer: ReturnType<typeof setTimeout> | null = null;
+  private cancelWait: (() => void) | null = null;
   private inFlight = false;
   private queued: Omit<CountRequest, 'id'> | null = null;
   private nextId = 0;
@@ -87,7 +88,7 @@ export class DocumentCounts {
       untracked(() => this.schedule(text, selection));
     });
     inject(DestroyRef).onDestroy(() => {
-      if (this.timer !== null) clearTimeout(this.timer);
+      this.cancelWait?.();
       this.counter.dispose();
     });
   }
@@ -98,13 +99,13 @@ export class DocumentCounts {
   }
 
   private schedule(text: string, selection: string | null): void {
-    if (this.timer !== null) clearTimeout(this.timer);
+    this.cancelWait?.();
     if (selection === null) this._selection.set(null);
-    this.timer = setTimeout(() => {
-      this.timer = null;
+    this.cancelWait = PAUSE_WORK.after(this.quiet.delay, () => {
+      this.cancelWait = null;
       this.queued = { locale: this.translate.getCurrentLang() || 'en', text, selection };
       this.sendQueued();
-    }, this.quiet.delay);
+    });
   }
 
   private sendQueued(): void {

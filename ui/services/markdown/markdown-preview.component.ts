@@ -32,6 +32,7 @@ import { DOCUMENT_ID_PREFIX } from './preview-sanitizer';
 import { LocalImages, SHOW_IMAGES_ATTRIBUTE } from './local-images';
 import { LineAnchor, lineForOffset, LineTarget, offsetForLine } from './scroll-sync';
 import { QuietTime } from '../quiet-time';
+import { PAUSE_WORK } from '../../editor/key-pause';
 
 export const RENDER_DELAY_MS = 300;
 export const COPIED_LABEL_MS = 1200;
@@ -119,7 +120,8 @@ export class MarkdownPreviewComponent {
   private resizes: ResizeObserver | null = null;
   /** The theme of the latest paint, for diagrams that come into view later. */
   private paintedTheme: HighlightTheme | null = null;
-  private timer: ReturnType<typeof setTimeout> | null = null;
+  /** Cancels the render waiting for its pause; null when none waits. */
+  private cancelWait: (() => void) | null = null;
   private readonly quiet = new QuietTime(RENDER_DELAY_MS);
   /** The scroll offset this component set last, until its scroll event has been seen. */
   private ownScrollTop: number | null = null;
@@ -162,20 +164,27 @@ export class MarkdownPreviewComponent {
     this.busy.set(true);
     // The pause is for typing: an empty preview (the document just opened) renders at once.
     const empty = !this.host.nativeElement.querySelector('.ruvo-preview > *');
-    this.timer = setTimeout(() => {
-      this.timer = null;
+    const render = () => {
+      this.cancelWait = null;
       const ran = this.quiet.start();
       const rendering = this.renderNow(source, theme);
       const token = this.renderToken;
       void rendering.finally(() => {
         // A render that a newer one overtook says nothing of how long one takes.
         if (token === this.renderToken) ran();
-        if (this.timer === null && token === this.renderToken) {
+        if (this.cancelWait === null && token === this.renderToken) {
           this.busy.set(false);
           this.afterRender();
         }
       });
-    }, empty ? 0 : this.quiet.delay);
+    };
+    if (empty) {
+      const timer = setTimeout(render, 0);
+      this.cancelWait = () => clearTimeout(timer);
+    } else {
+      // After typing, the render and its patch wait for the keys to pause and start after a frame.
+      this.cancelWait = PAUSE_WORK.after(this.quiet.delay, render);
+    }
   }
 
   /**
@@ -361,7 +370,8 @@ export class MarkdownPreviewComponent {
       new BlockPainter(content, this.deferred?.toNodes ?? sanitise, {
         sliceMs: PAINT_SLICE_MS,
         batchChars: PAINT_BATCH_CHARS,
-        yieldTask: yieldToEventLoop,
+        // Between slices a key that came is drawn first.
+        yieldTask: () => yieldToEventLoop().then(() => PAUSE_WORK.keyDrawn()),
         now: () => performance.now(),
         afterSlice: () => this.revealNear(),
       }),
@@ -376,8 +386,8 @@ export class MarkdownPreviewComponent {
   }
 
   private cancelTimer(): void {
-    if (this.timer !== null) clearTimeout(this.timer);
-    this.timer = null;
+    this.cancelWait?.();
+    this.cancelWait = null;
   }
 
   protected onClick(event: MouseEvent): void {

@@ -6,6 +6,7 @@ import { SPELL_DELAY_MS, SPELL_FOLLOW_MS, SPELL_MARGIN_LINES, SpellBackend, Spel
 import type { Misspelling } from './spell-marks';
 import type { SpellReply } from './spell-messages';
 import { markdownProse, recordSkippedInline } from './spell-regions';
+import { runPauseWorkOnTimers } from '../../testing/pause-work-testing';
 
 const md = createMarkdownParser(() => 'Copy');
 recordSkippedInline(md);
@@ -85,8 +86,14 @@ function fakeBackend() {
 const placed = (list: Marker[] | undefined) => (list ?? []).map((m) => [m.startLineNumber, m.startColumn, m.endColumn, m.message]);
 
 describe('spell checking one editor', () => {
-  beforeEach(() => vi.useFakeTimers());
-  afterEach(() => vi.useRealTimers());
+  beforeEach(() => {
+    vi.useFakeTimers();
+    runPauseWorkOnTimers();
+  });
+  afterEach(() => {
+    vi.useRealTimers();
+    vi.restoreAllMocks();
+  });
 
   it('checks the whole document once, then only the block being typed in, after typing pauses', async () => {
     const page = fakeEditor('First wrod.\n\nSecond block.\n\nThird teh.\n');

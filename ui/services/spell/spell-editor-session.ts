@@ -2,6 +2,7 @@ import type * as Monaco from 'monaco-editor';
 import type { SpellBlockRef, SpellReply, SpellRequest } from './spell-messages';
 import { LineWindow, Misspelling, SpellMarkCache, batches, blockMarks, splitBatch } from './spell-marks';
 import { QuietTime } from '../quiet-time';
+import { PAUSE_WORK } from '../../editor/key-pause';
 
 /** Quiet time after an edit before the changed blocks are checked. */
 export const SPELL_DELAY_MS = 400;
@@ -43,7 +44,7 @@ const CHECKED_LANGUAGES: Readonly<Record<string, SpellRequest['kind']>> = { mark
 export class SpellEditorSession {
   private readonly cache = new SpellMarkCache();
   private readonly texts = new Map<number, string>();
-  private timer: ReturnType<typeof setTimeout> | null = null;
+  private cancelWait: (() => void) | null = null;
   private language: string | null = null;
   private ignored: ReadonlySet<string> = new Set();
   private blocks: readonly SpellBlockRef[] = [];
@@ -94,7 +95,7 @@ export class SpellEditorSession {
 
   dispose(): void {
     this.disposed = true;
-    if (this.timer !== null) clearTimeout(this.timer);
+    this.cancelWait?.();
     if (this.followTimer !== null) clearTimeout(this.followTimer);
     for (const subscription of this.subscriptions) subscription.dispose();
     this.backend.end();
@@ -104,11 +105,12 @@ export class SpellEditorSession {
 
   private schedule(delay = this.quiet.delay): void {
     if (this.disposed) return;
-    if (this.timer !== null) clearTimeout(this.timer);
-    this.timer = setTimeout(() => {
-      this.timer = null;
+    this.cancelWait?.();
+    // The check and its marks wait for the keys to pause and start after a frame.
+    this.cancelWait = PAUSE_WORK.after(delay, () => {
+      this.cancelWait = null;
       void this.run();
-    }, delay);
+    });
   }
 
   /** One check at a time; an edit during one runs another after it. */
