@@ -30,6 +30,7 @@ const keyCount = Number(option('--keys', 60));
 const cpus = option('--cpus', null);
 const settings = JSON.parse(option('--settings', '{}'));
 const size = option('--size', null);
+const raw = process.argv.includes('--raw');
 
 const ruvos = [{ name: 'ruvo', binary: process.env.RUVO_BINARY ?? join(root, 'build', 'src', 'platform', 'ruvo') }];
 process.argv.forEach((arg, i) => {
@@ -144,6 +145,10 @@ async function ruvoRound(binary) {
     await typeInto(x, window, box);
     await sleep(1000);
     const keys = await app.execute('return window.__typing.keys.map((key) => key.painted).filter((ms) => ms !== null)');
+    if (raw) {
+      const each = await app.execute('return window.__typing.keys.map((key) => [key.task, key.painted].map((ms) => ms === null ? null : Math.round(ms)))');
+      console.log(`  each key (its task / painted, ms): ${each.map((k) => k.join('/')).join(' ')}`);
+    }
     return { keys };
   } finally {
     await app?.close().catch(() => {});

@@ -47,6 +47,8 @@ constexpr const char* kSharedType = "application/x-ruvo-shared+json";
 constexpr const char* kBytesMessage = "ruvo.bytes";  // the extension's name for it too
 // A batch of page calls stays below this much script text; the rest follows in the next batch.
 constexpr std::size_t kBatchBytes = 4u << 20;
+// How long after the last file the page loaded its bundle's pages go back to the system.
+constexpr std::chrono::milliseconds kAssetReleaseDelay{2000};
 
 struct SoupHeadersUnref {
   void operator()(SoupMessageHeaders* h) const { soup_message_headers_unref(h); }
@@ -282,7 +284,8 @@ Bridge::Bridge(const Registry& registry, ManagedState& state, const Capabilities
       request_quit_(std::move(request_quit)),
       delivery_(std::make_shared<Delivery>()),
       in_flight_(std::make_shared<InFlight>()),
-      held_bytes_(std::make_shared<HeldBytes>()) {
+      held_bytes_(std::make_shared<HeldBytes>()),
+      release_assets_(kAssetReleaseDelay, [this] { assets_.release_pages(); }) {
   std::weak_ptr<Delivery> weak = delivery_;
   delivery_->queue = std::make_shared<PageQueue>([weak] {
     if (auto delivery = weak.lock()) Delivery::wake(delivery);
@@ -431,6 +434,7 @@ void Bridge::serve_asset(WebKitURISchemeRequest* request, std::string_view raw_p
                                             [](gpointer s) { delete static_cast<std::string*>(s); }, held));
   }
   respond_page(request, std::string(mime_type_for(match->path)).c_str(), std::move(*bytes));
+  release_assets_.touch();
 }
 
 bool Bridge::runs_on_worker(std::string_view raw_name) const {

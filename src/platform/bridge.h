@@ -50,6 +50,7 @@
 #include "lib/unique_fd.h"
 #include "platform/capabilities.h"
 #include "platform/embedded_assets.h"
+#include "platform/services/debounced_timer.h"
 #include "platform/gobject_ptr.h"
 #include "platform/page_origin.h"
 #include "platform/page_queue.h"
@@ -140,6 +141,8 @@ class Bridge : public EventSink {
   void serve_piece(WebKitURISchemeRequest* request, std::string_view rest);
 
   std::string first_screen_;
+  // Once the page has stopped loading files, the bundle's pages go back to the system.
+  DebouncedTimer release_assets_;
 
   bool running_command_ = false;
   std::deque<GObjectPtr<WebKitURISchemeRequest>> waiting_;

@@ -1,6 +1,10 @@
 #include "platform/embedded_assets.h"
 
+#include <cstdint>
 #include <string>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <gio/gio.h>
 
@@ -36,6 +40,15 @@ std::optional<GBytesPtr> EmbeddedAssets::read(std::string_view path) const {
                                          G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
   if (!bytes) return std::nullopt;
   return GBytesPtr(bytes);
+}
+
+void EmbeddedAssets::release_pages() const {
+  // Only whole pages inside the bundle: its first and last page may hold other read-only data.
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto begin = (reinterpret_cast<std::uintptr_t>(ruvo_ui_bundle_begin) + page - 1) & ~(page - 1);
+  const auto end = reinterpret_cast<std::uintptr_t>(ruvo_ui_bundle_end) & ~(page - 1);
+  // The bundle is a read-only mapping of the executable: dropped pages are read from it again.
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
 }
 
 }  // namespace ruvo::platform

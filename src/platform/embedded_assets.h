@@ -19,6 +19,11 @@ class EmbeddedAssets {
   bool contains(std::string_view path) const;
   std::optional<GBytesPtr> read(std::string_view path) const;
 
+  // Hands the bundle's pages back to the system; the next read pages them in again from the
+  // executable. Inflating a file leaves the compressed pages it came from resident, and once the
+  // page has loaded nothing reads them for a long time.
+  void release_pages() const;
+
  private:
   explicit EmbeddedAssets(GResourcePtr resource) : resource_(std::move(resource)) {}
   GResourcePtr resource_;

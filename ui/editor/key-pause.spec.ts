@@ -186,7 +186,7 @@ describe('PauseWork', () => {
   const DELAY = 300;
   it.each<{ name: string; steps: [Step, number][] }>([
     {
-      name: 'waits for its delay, then for a frame',
+      name: 'waits for its delay after the last key, then for a frame',
       steps: [
         [['wait', DELAY - 1], 0],
         [['wait', 1], 0],
@@ -228,6 +228,8 @@ describe('PauseWork', () => {
     const fake = fakeClock();
     const work = new PauseWork(fake.clock);
     let runs = 0;
+    work.key();
+    fake.frame();
     work.after(DELAY, () => runs++);
     steps.forEach(([step, expected], i) => {
       if (step[0] === 'key') work.key();
@@ -237,10 +239,24 @@ describe('PauseWork', () => {
     });
   });
 
+  it('long after the last key it waits only for a frame', () => {
+    const fake = fakeClock();
+    const work = new PauseWork(fake.clock);
+    let runs = 0;
+    work.key();
+    fake.frame();
+    fake.advance(DELAY * 2);
+    work.after(DELAY, () => runs++);
+    expect(runs).toBe(0);
+    fake.frame();
+    expect(runs).toBe(1);
+  });
+
   it('cancelled work never runs', () => {
     const fake = fakeClock();
     const work = new PauseWork(fake.clock);
     let runs = 0;
+    work.key();
     const cancel = work.after(DELAY, () => runs++);
     fake.advance(DELAY);
     cancel();

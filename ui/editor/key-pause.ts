@@ -1,9 +1,10 @@
 /**
- * Keys closer together than this are one burst of typing. What waits for the text waits for its
- * own pause after this one (the preview 300 ms more), so it is short: a writer's keys come about
- * 120 ms apart, a key held down 30 ms apart.
+ * Keys closer together than this are one burst of typing, read back together when it ends. A
+ * writer's keys come 100 to 200 ms apart (a key held down 30 ms): a shorter pause would end
+ * bursts in the middle of words, and the read would share the next key's frame. What follows the
+ * text waits for its own pause after the last key anyway (`PauseWork`), so it starts no later.
  */
-export const KEY_PAUSE_MS = 150;
+export const KEY_PAUSE_MS = 250;
 /** The longest an after-frame task waits when no frame comes (a hidden window draws none). */
 export const FRAME_WAIT_MOST_MS = 100;
 
@@ -170,15 +171,14 @@ export class PauseWork {
   }
 
   /**
-   * Runs `run` once `ms` have passed since this request and since the last key, in a task after a
-   * frame that drew no key; a key before then moves it on. The returned function cancels it.
+   * Runs `run` once `ms` have passed since the last key, in a task after a frame that drew no key;
+   * a key before then moves it on. The returned function cancels it.
    */
   after(ms: number, run: () => void): () => void {
-    const asked = this.clock.now();
     let cancel: () => void = () => undefined;
     let live = true;
     const wait = () => {
-      const left = Math.max(asked + ms, this.lastKey + ms) - this.clock.now();
+      const left = this.lastKey + ms - this.clock.now();
       if (left > 0) {
         cancel = this.clock.setTimeout(wait, left);
         return;
