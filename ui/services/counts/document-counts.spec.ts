@@ -2,7 +2,7 @@ import { TestBed } from '@angular/core/testing';
 import { EditorStore } from '../../session/editor-store';
 import { provideEnglishTexts } from '../../testing/i18n-testing';
 import type { CountReply, CountRequest } from './counts-messages';
-import { runPauseWorkOnTimers } from '../../testing/pause-work-testing';
+import { runPauseWorkOnTimers } from '../testing/pause-work';
 import { COUNT_DELAY_MS, COUNTER_FACTORY, Counter, DocumentCounts, localCounter } from './document-counts';
 
 /** A counter whose answers the test releases, recording what it was asked. */

@@ -4,7 +4,7 @@ import { EditorStore } from '../../session/editor-store';
 import type { CountReply, CountRequest } from './counts-messages';
 import { countText, readingMinutes, TextCounts } from './text-counts';
 import { QuietTime } from '../quiet-time';
-import { PAUSE_WORK } from '../../editor/key-pause';
+import { PAUSE_WORK } from '../pause-work';
 import { connectDocumentService } from '../document-worker/document-worker';
 
 /** Quiet time after an edit before the document is counted again. */

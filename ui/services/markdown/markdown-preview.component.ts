@@ -32,7 +32,7 @@ import { DOCUMENT_ID_PREFIX } from './preview-sanitizer';
 import { LocalImages, SHOW_IMAGES_ATTRIBUTE } from './local-images';
 import { LineAnchor, lineForOffset, LineTarget, offsetForLine } from './scroll-sync';
 import { QuietTime } from '../quiet-time';
-import { PAUSE_WORK } from '../../editor/key-pause';
+import { PAUSE_WORK } from '../pause-work';
 
 export const RENDER_DELAY_MS = 300;
 export const COPIED_LABEL_MS = 1200;

@@ -6,7 +6,7 @@ import { SPELL_DELAY_MS, SPELL_FOLLOW_MS, SPELL_MARGIN_LINES, SpellBackend, Spel
 import type { Misspelling } from './spell-marks';
 import type { SpellReply } from './spell-messages';
 import { markdownProse, recordSkippedInline } from './spell-regions';
-import { runPauseWorkOnTimers } from '../../testing/pause-work-testing';
+import { runPauseWorkOnTimers } from '../testing/pause-work';
 
 const md = createMarkdownParser(() => 'Copy');
 recordSkippedInline(md);

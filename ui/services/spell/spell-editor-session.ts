@@ -2,7 +2,7 @@ import type * as Monaco from 'monaco-editor';
 import type { SpellBlockRef, SpellReply, SpellRequest } from './spell-messages';
 import { LineWindow, Misspelling, SpellMarkCache, batches, blockMarks, splitBatch } from './spell-marks';
 import { QuietTime } from '../quiet-time';
-import { PAUSE_WORK } from '../../editor/key-pause';
+import { PAUSE_WORK } from '../pause-work';
 
 /** Quiet time after an edit before the changed blocks are checked. */
 export const SPELL_DELAY_MS = 400;
