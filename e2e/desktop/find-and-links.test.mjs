@@ -48,6 +48,7 @@ describe('find in folder, go to file and links between notes', { skip: binary.sk
     '[a web page](https://example.org/page?from=ruvo)', '',
     '[missing](nothere.md)', '',
     '[local file](file:///etc/passwd)', '',
+    'A bare address: https://example.net/plain', '',
   ].join('\n'));
   const opened = standInBrowser(fixture);
 
@@ -138,6 +139,11 @@ describe('find in folder, go to file and links between notes', { skip: binary.sk
     await eventually(async () => assert.match(await editorText(), /^# Links/), { timeout: 30000, message: 'the note with links' });
     // The editor marks the links of the text a moment after it shows it.
     await eventually(async () => assert.ok(await app.execute(`return document.querySelectorAll('${EDITOR} .detected-link').length > 0`)), { timeout: 30000, message: 'the editor\'s links' });
+    // A bare web address is found by the code editor's own services (in the document worker).
+    await eventually(
+      async () => assert.ok(await app.execute(`return [...document.querySelectorAll('${EDITOR} .detected-link')].some((e) => e.textContent.includes('example.net'))`)),
+      { timeout: 30000, message: 'the bare address marked as a link' },
+    );
     const [x, y] = await app.execute(`
       const editor = document.querySelector('${EDITOR}').ruvoEditor;
       const at = editor.getScrolledVisiblePosition({ lineNumber: 3, column: 14 });

@@ -1,6 +1,7 @@
 import { Injectable } from '@angular/core';
 import type * as Monaco from 'monaco-editor';
 import { EDITOR_THEMES } from './editor-themes';
+import { connectDocumentService, type ServiceChannel } from '../document-worker/document-worker';
 
 export type MonacoApi = typeof Monaco;
 
@@ -18,12 +19,45 @@ interface MonacoEnvironmentHost {
   MonacoEnvironment?: { getWorker(workerId: string, label: string): Worker };
 }
 
+/**
+ * The code editor's channel to its base services in the document worker, as the editor's worker
+ * client expects a worker to look: message handlers set as properties, errors as events.
+ */
+class EditorServicesPort {
+  onmessage: ((event: MessageEvent) => void) | null = null;
+  onmessageerror: ((event: MessageEvent) => void) | null = null;
+
+  constructor(private readonly channel: ServiceChannel) {
+    channel.addEventListener('message', (event) => this.onmessage?.(event));
+    channel.addEventListener('messageerror', (event) => this.onmessageerror?.(event));
+  }
+
+  postMessage(message: unknown, transfer?: Transferable[]): void {
+    this.channel.postMessage(message, transfer);
+  }
+
+  addEventListener(type: 'error', listener: (event: ErrorEvent) => void): void {
+    this.channel.addEventListener(type, listener);
+  }
+
+  removeEventListener(type: 'error', listener: (event: ErrorEvent) => void): void {
+    this.channel.removeEventListener(type, listener);
+  }
+
+  terminate(): void {
+    this.channel.terminate();
+  }
+}
+
 function installWorkers(): void {
   (globalThis as MonacoEnvironmentHost).MonacoEnvironment = {
     getWorker(_workerId: string, label: string): Worker {
       if (label === 'json') {
         return new Worker(new URL('./json.worker', import.meta.url), { type: 'module' });
       }
+      // The base services share the document worker, where there is one.
+      const channel = connectDocumentService('code-editor');
+      if (channel) return new EditorServicesPort(channel) as unknown as Worker;
       return new Worker(new URL('./editor.worker', import.meta.url), { type: 'module' });
     },
   };

@@ -1,3 +1,4 @@
+import { serveCodeEditor } from '../code-editor/code-editor-service';
 import { serveCounts } from '../counts/counts-service';
 import { servePreview } from '../markdown/preview-service';
 import { serveSpell } from '../spell/spell-service';
@@ -7,6 +8,7 @@ const SERVICES: Readonly<Record<DocumentService, (port: MessagePort) => void>> =
   preview: servePreview,
   spell: serveSpell,
   counts: serveCounts,
+  'code-editor': serveCodeEditor,
 };
 
 /** Starts answering one service's requests on the port the page sent. */

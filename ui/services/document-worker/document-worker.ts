@@ -2,8 +2,9 @@ import type { DocumentService, ServiceConnect } from './service-endpoint';
 
 /** What a service's client on the page needs of its worker: a `Worker`, or its channel to the document worker. */
 export interface WorkerPort {
-  postMessage(message: unknown): void;
+  postMessage(message: unknown, transfer?: Transferable[]): void;
   addEventListener<K extends keyof WorkerEventMap>(type: K, listener: (event: WorkerEventMap[K]) => void): void;
+  removeEventListener<K extends keyof WorkerEventMap>(type: K, listener: (event: WorkerEventMap[K]) => void): void;
   terminate(): void;
 }
 
@@ -24,12 +25,16 @@ export class ServiceChannel implements WorkerPort {
     port.start();
   }
 
-  postMessage(message: unknown): void {
-    if (this.open) this.port.postMessage(message);
+  postMessage(message: unknown, transfer: Transferable[] = []): void {
+    if (this.open) this.port.postMessage(message, transfer);
   }
 
   addEventListener<K extends keyof WorkerEventMap>(type: K, listener: (event: WorkerEventMap[K]) => void): void {
     (type === 'error' ? this.failures : this.port).addEventListener(type, listener as EventListener);
+  }
+
+  removeEventListener<K extends keyof WorkerEventMap>(type: K, listener: (event: WorkerEventMap[K]) => void): void {
+    (type === 'error' ? this.failures : this.port).removeEventListener(type, listener as EventListener);
   }
 
   /** The worker failed: every client hears it as its own worker's error. */

@@ -1,5 +1,5 @@
 /** The services of the document worker, each on a channel of its own. */
-export type DocumentService = 'preview' | 'spell' | 'counts';
+export type DocumentService = 'preview' | 'spell' | 'counts' | 'code-editor';
 
 /** What the page sends the document worker to open a service's channel. */
 export interface ServiceConnect {
