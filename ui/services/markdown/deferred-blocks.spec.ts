@@ -252,6 +252,20 @@ describe('stand-in skeletons', () => {
     expect(Array.from(container.querySelectorAll('.skeleton'), (skeleton) => skeleton.parentElement!.classList.contains(DEFERRED_CLASS))).toEqual([true, true]);
   });
 
+  it('a document too long for skeletons gets none: its stand-ins keep their headings named', async () => {
+    const { skeletons, queued } = slices();
+    let wanted = false;
+    const { container, deferred, painter } = setup({}, { ...skeletons, wanted: () => wanted });
+    await painter.paint([...twelve, { key: 'h', html: '<h3>Far</h3>', line: 12, endLine: 13 }], () => true);
+    expect([queued.length, deferred.unskeletoned]).toEqual([0, 0]);
+    const heading = container.lastElementChild!;
+    expect([heading.getAttribute('role'), heading.getAttribute('aria-label')]).toEqual(['heading', 'Far']);
+    // Short enough again: the stand-ins made from then on get theirs.
+    wanted = true;
+    await painter.paint([...twelve, { key: 'h2', html: '<h3>Near</h3>', line: 12, endLine: 13 }], () => true);
+    expect(deferred.unskeletoned).toBe(1);
+  });
+
   it('reveals one stand-in out of order and hands back its nodes; a block on the page has none to give', async () => {
     const { container, deferred, painter } = setup();
     await painter.paint(twelve, () => true);

@@ -53,6 +53,8 @@ export type IdleSlices = (run: (timeLeft: () => number) => void) => void;
 export interface Skeletons {
   readonly make: SkeletonMaker;
   readonly idle: IdleSlices;
+  /** Whether stand-ins made now get skeletons; when not, a heading's stand-in stays a named heading. */
+  readonly wanted?: () => boolean;
 }
 
 /**
@@ -94,6 +96,7 @@ export class DeferredBlocks {
   /** A `ToNodes` for the painter: a stand-in per block, each group to be filled in later in place. */
   readonly toNodes: ToNodes = (htmls) => {
     const estimate = (this.estimate ??= this.viewport.estimator());
+    const skeletons = this.skeletons !== undefined && (this.skeletons.wanted?.() ?? true);
     const groups = htmls.map((html) => {
       if (html === '') return [];
       const standIn = this.container.ownerDocument.createElement('div');
@@ -105,7 +108,7 @@ export class DeferredBlocks {
         standIn.setAttribute('aria-level', String(heading.level));
         standIn.setAttribute('aria-label', heading.text);
       }
-      if (this.skeletons) this.unbuilt.push(standIn);
+      if (skeletons) this.unbuilt.push(standIn);
       const group: Node[] = [standIn];
       this.waiting.set(standIn, { html, group });
       return group;

@@ -20,7 +20,7 @@ import type { HighlightTheme } from './code-highlighter';
 import { BlockPainter, PaintQueue } from './block-patch';
 import { LabelFlash } from './label-flash';
 import { yieldToEventLoop } from './yield';
-import { PAINT_BATCH_CHARS, PAINT_SLICE_MS, SKELETON_SLICE_MS } from './paint-budget';
+import { PAINT_BATCH_CHARS, PAINT_SLICE_MS, SKELETON_DOCUMENT_LIMIT, SKELETON_SLICE_MS } from './paint-budget';
 import type { BlockRender, OutlineHeading, PreviewBlock } from './markdown-render-engine';
 import { MarkdownRenderer } from './markdown-renderer';
 import { MathStylesheet } from './math-stylesheet';
@@ -352,6 +352,7 @@ export class MarkdownPreviewComponent {
       });
       this.deferred = new DeferredBlocks(content, sanitise, viewport, {
         make: (html) => this.renderer.toSkeleton(html, content.ownerDocument),
+        wanted: () => untracked(this.source).length <= SKELETON_DOCUMENT_LIMIT,
         idle: (run) => {
           if (untracked(this.busy)) this.waitingSlice = run;
           else idleSlices(run);
