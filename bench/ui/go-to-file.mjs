@@ -36,13 +36,12 @@ for (const query of queries) {
   const keys = [];
   const plain = [];
   for (let run = 0; run < 5; run++) {
-    let pool = targets;
+    let previous = null;
     for (let n = 1; n <= query.length; n++) {
       const typed = query.slice(0, n);
       const t0 = performance.now();
-      const { matched } = fuzzyFilter(pool, typed, 50);
+      previous = fuzzyFilter(targets, typed, 50, previous);
       keys[n - 1] = [...(keys[n - 1] ?? []), performance.now() - t0];
-      pool = matched;
       const t1 = performance.now();
       let hits = 0;
       for (const p of paths) if (p.includes(typed)) hits++;

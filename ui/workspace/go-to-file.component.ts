@@ -1,7 +1,7 @@
 import { ChangeDetectionStrategy, Component, ElementRef, afterNextRender, computed, inject, signal, viewChild } from '@angular/core';
 import { TranslatePipe } from '@ngx-translate/core';
 import { ModalFrameComponent } from '../services/dialogs/modal-frame.component';
-import { FuzzyTarget, fuzzyFilter } from '../session/fuzzy-match';
+import { FuzzyFiltered, FuzzyTarget, fuzzyFilter } from '../session/fuzzy-match';
 import { WorkspaceCoordinator } from '../session/workspace-coordinator';
 import { WorkspaceStore } from '../session/workspace-store';
 import { GoToFile } from '../session/go-to-file';
@@ -88,8 +88,8 @@ export class GoToFileComponent {
 
   protected readonly query = signal('');
   protected readonly active = signal(0);
-  /** What the last query matched, and the query: a query that extends it filters only these. */
-  private narrowed: { query: string; targets: readonly FuzzyTarget[]; from: readonly FuzzyTarget[] } | null = null;
+  /** The last query's filter, and the files it filtered: a query that extends it goes on from there. */
+  private narrowed: { filtered: FuzzyFiltered; from: readonly FuzzyTarget[] } | null = null;
 
   protected readonly rows = computed<readonly PickerRow[]>(() => {
     const { targets, paths } = this.goTo.files();
@@ -107,10 +107,9 @@ export class GoToFileComponent {
       });
     }
     const last = this.narrowed;
-    const pool = last && last.from === targets && query.startsWith(last.query) ? last.targets : targets;
-    const { results, matched } = fuzzyFilter(pool, query, PICKER_LIMIT);
-    this.narrowed = { query, targets: matched, from: targets };
-    return results.map((r) => ({ path: `${root}/${r.target.path}`, relative: r.target.path, pieces: pieces(r.target.path, r.positions) }));
+    const filtered = fuzzyFilter(targets, query, PICKER_LIMIT, last && last.from === targets ? last.filtered : null);
+    this.narrowed = { filtered, from: targets };
+    return filtered.results.map((r) => ({ path: `${root}/${r.target.path}`, relative: r.target.path, pieces: pieces(r.target.path, r.positions) }));
   });
 
   constructor() {
