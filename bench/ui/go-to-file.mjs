@@ -1,5 +1,5 @@
 // Go to File's filter on 100,000 paths: the time of one key, for each prefix of a few queries
-// typed a letter at a time (each key filters what the key before matched, as the picker does),
+// typed a letter at a time (each key goes on from what the key before matched, as the picker does),
 // beside a plain `includes` pass over the same paths, which is the least any filter costs. The
 // figure to meet is a frame (16.7 ms) a key. Node runs the picker's own module, bundled by esbuild.
 //
@@ -29,13 +29,16 @@ for (let i = 0; i < COUNT; i++) {
 }
 const targets = paths.map(fuzzyTarget);
 
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const RUNS = 21;
+const quantile = (xs, f) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * f))];
+const median = (xs) => quantile(xs, 0.5);
 const queries = ['garrev', 'notes/plan', 'readme', 'jrnlwin', 'x'];
-console.log(`${COUNT} paths; per key, median of 5 runs (the machine may be shared):`);
+console.log(`${COUNT} paths; per key over ${RUNS} runs, the filter's median and 95th percentile beside the includes pass's median (the machine may be shared):`);
+const worst = [];
 for (const query of queries) {
   const keys = [];
   const plain = [];
-  for (let run = 0; run < 5; run++) {
+  for (let run = 0; run < RUNS; run++) {
     let previous = null;
     for (let n = 1; n <= query.length; n++) {
       const typed = query.slice(0, n);
@@ -48,8 +51,10 @@ for (const query of queries) {
       plain[n - 1] = [...(plain[n - 1] ?? []), performance.now() - t1 + hits * 0];
     }
   }
-  const line = keys.map((k, i) => `${query.slice(0, i + 1)} ${median(k).toFixed(1)}/${median(plain[i]).toFixed(1)}`).join('  ');
-  console.log(`  ${query.padEnd(12)} ms a key (filter/includes): ${line}`);
+  for (const k of keys) worst.push([median(k), quantile(k, 0.95)]);
+  const line = keys.map((k, i) => `${query.slice(0, i + 1)} ${median(k).toFixed(1)}/${quantile(k, 0.95).toFixed(1)}/${median(plain[i]).toFixed(1)}`).join('  ');
+  console.log(`  ${query.padEnd(12)} ms a key (filter median/p95/includes): ${line}`);
 }
 const { results } = fuzzyFilter(targets, 'garrev', 5);
+console.log(`  worst key: median ${Math.max(...worst.map((w) => w[0])).toFixed(1)} ms, p95 ${Math.max(...worst.map((w) => w[1])).toFixed(1)} ms; load ${(await import('node:os')).loadavg().map((x) => x.toFixed(1)).join(' ')}`);
 console.log('  best for "garrev":', results.map((r) => r.target.path).join(', '));

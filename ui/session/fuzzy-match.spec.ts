@@ -44,4 +44,52 @@ describe('fuzzy matching of paths', () => {
     // Filtering the matches of "n1" for "n19" finds what filtering everything finds.
     expect(fuzzyFilter(matched, 'n19', 50).results.map((r) => r.target.path)).toEqual(best(paths, 'n19', 50));
   });
+
+  it('finds key by key, going on from the key before, what filtering everything finds', () => {
+    // Names and folders that hold the same letters, word starts by separator and by capital, a
+    // path whose lower case is longer than itself, and more paths than the list shows, so that
+    // paths that cannot enter the list are passed over.
+    const folders = ['notes', 'readme', 'src/formatTable', 'a b/x_y', 'İstanbul', 'deep/er/still'];
+    const names = ['readme.md', 'Read-Me.txt', 'formatTable.ts', 'river-notes.md', 'rn.md', 'notes.v2.md', 'İzmir.md'];
+    const paths = folders.flatMap((f, i) => names.map((n, j) => `${f}/${'x'.repeat((i * 7 + j) % 5)}${n}`)).concat(names);
+    const targets = paths.map(fuzzyTarget);
+    for (const query of ['readme', 'rn', 'notes/r', 'ftts', 'a b/x', 'izm', 'i̇st']) {
+      for (const limit of [3, 50]) {
+        let previous = null;
+        for (let n = 1; n <= query.length; n++) {
+          const typed = query.slice(0, n);
+          previous = fuzzyFilter(targets, typed, limit, previous);
+          const whole = fuzzyFilter(targets, typed, limit);
+          const show = (r: ReturnType<typeof fuzzyFilter>) => r.results.map((m) => `${m.target.path} ${m.score} ${m.positions}`);
+          expect(show(previous), `${typed} (${limit})`).toEqual(show(whole));
+          expect(previous.matched, typed).toEqual(whole.matched);
+        }
+      }
+    }
+  });
+
+  it('starts over when the query does not extend the one before', () => {
+    const targets = ['notes/alpha.md', 'notes/beta.md', 'gamma.md'].map(fuzzyTarget);
+    const alpha = fuzzyFilter(targets, 'alp', 10);
+    expect(fuzzyFilter(targets, 'bet', 10, alpha).results.map((r) => r.target.path)).toEqual(['notes/beta.md']);
+    // A letter taken back: the shorter query matches more than the longer one did.
+    expect(fuzzyFilter(targets, 'a', 10, alpha).matched).toHaveLength(3);
+  });
+
+  it('passes over a path only when it cannot beat the list, whatever entered the list before it', () => {
+    // A list of one: the first path fills it, and a better one after it must still be scored. Each
+    // case turns on one way a letter earns its score (the file name's first letter, a word start
+    // after a separator, a capital after a small letter, a run across the last slash, letters
+    // that end the query in the name, a short gap).
+    const cases: { paths: string[]; query: string; first: string }[] = [
+      { paths: ['aBabx', 'bx/x/ab', 'xab/baa'], query: 'b', first: 'xab/baa' },
+      { paths: ['ba/b/a', 'a/b/xabab', 'abxba/ba'], query: '/b', first: 'abxba/ba' },
+      { paths: ['a.b/xa/a-bx', 'babaB/baa-b', 'a-b/a.bba/xaaB'], query: 'aab', first: 'a-b/a.bba/xaaB' },
+      { paths: ['a/axa/b', 'ba/babab', 'xabab/Axab'], query: 'a/b', first: 'ba/babab' },
+      { paths: ['abx/bbab/bab', 'x/bxa/babb', 'babba'], query: 'aab', first: 'x/bxa/babb' },
+      { paths: ['a-bab/aBb/a/bx', 'xab', 'aaB/xaa.b/ab'], query: 'ba', first: 'aaB/xaa.b/ab' },
+      { paths: ['bab/xa/xaab', 'baa', 'xab/aBabx'], query: 'a/', first: 'xab/aBabx' },
+    ];
+    for (const { paths, query, first } of cases) expect(best(paths, query, 1), query).toEqual([first]);
+  });
 });

@@ -71,9 +71,9 @@ function bucket(code: number): number {
 const SLASH = 27;
 const SEPARATOR = 28;
 
-/** A pair of letters' bit among 90, in three words of 30 (small integers for the engine). */
+/** A pair of letters' bit among 90, in three words of 30 (small integers for the engine), spread by a multiplicative hash. */
 function pairBit(a: number, b: number): number {
-  return (bucket(a) * 30 + bucket(b)) % 90;
+  return (Math.imul(bucket(a) * 30 + bucket(b), 0x9e3779b1) >>> 0) % 90;
 }
 
 export function fuzzyTarget(path: string): FuzzyTarget {
@@ -310,7 +310,6 @@ export function fuzzyFilter(
   const carried = previous != null && previous.query.length > 0 && q.startsWith(previous.query) ? previous : null;
   const pool = carried ? carried.matched : targets;
   const from = carried ? carried.query.length : 0;
-  const matched: FuzzyTarget[] = [];
   const ends = new Int32Array(pool.length);
   const nameEnds = new Int32Array(pool.length);
   if (scratch.length < q.length) scratch = new Int32Array(q.length * 2);
@@ -318,16 +317,30 @@ export function fuzzyFilter(
   // A small sorted list of the best so far: a full sort of a hundred thousand scores would cost
   // more than the matching.
   const best: FuzzyResult[] = [];
+  const matched: FuzzyTarget[] = new Array(pool.length);
+  let count = 0;
   for (let t = 0; t < pool.length; t++) {
     const target = pool[t];
     const lower = target.lower;
-    const end = leftmostEnd(lower, q, carried ? carried.ends[t] : -1, from);
-    if (end < 0) continue;
-    const before = carried ? carried.nameEnds[t] : target.nameStart - 1;
-    const nameEnd = before < 0 && carried ? -1 : leftmostEnd(lower, q, before, from);
-    ends[matched.length] = end;
-    nameEnds[matched.length] = nameEnd;
-    matched.push(target);
+    let end: number;
+    let nameEnd: number;
+    if (carried) {
+      const endBefore = carried.ends[t];
+      end = leftmostEnd(lower, q, endBefore, from);
+      if (end < 0) continue;
+      const nameEndBefore = carried.nameEnds[t];
+      // Where both placements ended at the same letter, they go on alike.
+      nameEnd = nameEndBefore < 0 ? -1 : nameEndBefore === endBefore ? end : leftmostEnd(lower, q, nameEndBefore, from);
+    } else {
+      const first = lower.indexOf(q[0]);
+      if (first < 0) continue;
+      end = leftmostEnd(lower, q, first, 1);
+      if (end < 0) continue;
+      nameEnd = first >= target.nameStart ? end : leftmostEnd(lower, q, target.nameStart - 1, 0);
+    }
+    ends[count] = end;
+    nameEnds[count] = nameEnd;
+    matched[count++] = target;
     if (limit > 0 && best.length === limit) {
       const floor = best[limit - 1].score;
       if (target.summarized && bound(target, bits, nameEnd >= 0) <= floor) continue;
@@ -338,7 +351,8 @@ export function fuzzyFilter(
       insert(best, result(target, bestPlacement(target, q, nameEnd >= 0), q.length), limit);
     }
   }
-  return { query: q, results: best, matched, ends: ends.subarray(0, matched.length), nameEnds: nameEnds.subarray(0, matched.length) };
+  matched.length = count;
+  return { query: q, results: best, matched, ends: ends.subarray(0, count), nameEnds: nameEnds.subarray(0, count) };
 }
 
 /** Puts `entry` into the list sorted best first, after the entries that score the same, keeping at most `limit`. */
