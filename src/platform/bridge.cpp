@@ -1,5 +1,6 @@
 #include "platform/bridge.h"
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -49,6 +50,10 @@ constexpr const char* kBytesMessage = "ruvo.bytes";  // the extension's name for
 constexpr std::size_t kBatchBytes = 4u << 20;
 // How long after the last file the page loaded its bundle's pages go back to the system.
 constexpr std::chrono::milliseconds kAssetReleaseDelay{2000};
+// A batch after this long without one counts as the start of a burst, and the batch after it
+// waits this long: a frame and a little more, for the page to draw the first one.
+constexpr gint64 kQuietMicros = 100'000;
+constexpr gint64 kFirstDrawMicros = 20'000;
 
 struct SoupHeadersUnref {
   void operator()(SoupMessageHeaders* h) const { soup_message_headers_unref(h); }
@@ -256,21 +261,40 @@ std::optional<std::string> unescape(std::string_view text) {
 struct Bridge::Delivery {
   std::shared_ptr<PageQueue> queue;
   WebKitWebView* view = nullptr;
+  // After a quiet spell the first batch goes alone and the next one waits until `hold_until`
+  // (monotonic microseconds): the web process runs a batch before it draws, so a burst right
+  // behind the first messages (a search's first file, then thousands of matches) would keep what
+  // the first ones brought off the screen until the whole burst is through.
+  std::atomic<gint64> hold_until{0};
+  gint64 last_batch = 0;  // main loop only
 
   static void wake(const std::shared_ptr<Delivery>& self) {
-    g_idle_add_full(G_PRIORITY_DEFAULT, &Delivery::drain, new std::shared_ptr<Delivery>(self),
-                    [](gpointer p) { delete static_cast<std::shared_ptr<Delivery>*>(p); });
+    const gint64 wait = self->hold_until.load() - g_get_monotonic_time();
+    if (wait > 0) {
+      g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>((wait + 999) / 1000), &Delivery::drain,
+                         new std::shared_ptr<Delivery>(self), &Delivery::release);
+    } else {
+      g_idle_add_full(G_PRIORITY_DEFAULT, &Delivery::drain, new std::shared_ptr<Delivery>(self), &Delivery::release);
+    }
   }
+
+  static void release(gpointer p) { delete static_cast<std::shared_ptr<Delivery>*>(p); }
 
   static gboolean drain(gpointer data) {
     auto& self = *static_cast<std::shared_ptr<Delivery>*>(data);
     PageQueue::Batch batch = self->queue->drain(kBatchBytes);
+    const gint64 now = g_get_monotonic_time();
     if (self->view && !batch.calls.empty()) {
       std::string script = batch_script(batch.calls);
       webkit_web_view_evaluate_javascript(self->view, script.data(), static_cast<gssize>(script.size()),
                                           nullptr, nullptr, nullptr, nullptr, nullptr);
+      if (now - self->last_batch > kQuietMicros) self->hold_until.store(now + kFirstDrawMicros);
+      self->last_batch = now;
     }
-    return batch.more ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+    if (!batch.more) return G_SOURCE_REMOVE;
+    if (self->hold_until.load() <= now) return G_SOURCE_CONTINUE;
+    wake(self);
+    return G_SOURCE_REMOVE;
   }
 };
 

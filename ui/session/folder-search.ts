@@ -1,4 +1,4 @@
-import { Injectable, effect, inject, signal, untracked } from '@angular/core';
+import { ApplicationRef, Injectable, effect, inject, signal, untracked } from '@angular/core';
 import { SearchCommands, SearchDoneMessage, SearchMatch, SearchMessage } from '../bridge/search-commands';
 import { SessionErrors } from './session-errors';
 import { WorkspaceStore } from './workspace-store';
@@ -21,6 +21,17 @@ function byRelativePath(a: FileResults, b: FileResults): number {
   return x < y ? -1 : x > y ? 1 : a.relative < b.relative ? -1 : a.relative > b.relative ? 1 : 0;
 }
 
+/** Two lists in path order made one: a frame's few new files go in among the many already shown without sorting those again. */
+function mergeSorted(a: readonly FileResults[], b: readonly FileResults[]): FileResults[] {
+  const out: FileResults[] = [];
+  let i = 0;
+  let j = 0;
+  while (i < a.length && j < b.length) out.push(byRelativePath(b[j], a[i]) < 0 ? b[j++] : a[i++]);
+  while (i < a.length) out.push(a[i++]);
+  while (j < b.length) out.push(b[j++]);
+  return out;
+}
+
 /**
  * Find in folder: the query and its options, and the results of the latest search as they come
  * in, grouped by file in path order. Typing searches again after a short pause; each search
@@ -33,6 +44,7 @@ export class FolderSearch {
   private readonly commands = inject(SearchCommands);
   private readonly workspace = inject(WorkspaceStore);
   private readonly errors = inject(SessionErrors);
+  private readonly app = inject(ApplicationRef);
 
   readonly query = signal('');
   readonly regex = signal(false);
@@ -130,9 +142,15 @@ export class FolderSearch {
         return;
       }
       this.pending.push({ path: message.path, relative: message.path.slice(root.length + 1), matches: message.matches });
-      // The first rows of a search go on screen at once; later ones are gathered a frame at a time.
-      if (this.fresh) this.flush();
-      else this.frame ??= requestAnimationFrame(() => this.flush());
+      // The first rows of a search go on screen at once, drawn before this message's handler
+      // returns: the scheduled pass would wait behind the burst of messages that follows. Later
+      // ones are gathered a frame at a time.
+      if (this.fresh) {
+        this.flush();
+        this.app.tick();
+      } else {
+        this.frame ??= requestAnimationFrame(() => this.flush());
+      }
     };
     try {
       await this.commands.start({ query, regex: this.regex(), caseSensitive: this.caseSensitive(), wholeWord: this.wholeWord() }, onMessage);
@@ -150,7 +168,7 @@ export class FolderSearch {
     if (this.pending.length === 0) return;
     const base = this.fresh ? [] : this._results();
     this.fresh = false;
-    this._results.set([...base, ...this.pending].sort(byRelativePath));
+    this._results.set(mergeSorted(base, this.pending.sort(byRelativePath)));
     this.pending = [];
   }
 }

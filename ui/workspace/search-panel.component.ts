@@ -13,6 +13,10 @@ export const ROWS_MORE = 1000;
 /** One row of the result list: a match of a file, in list order. */
 interface ResultRow {
   readonly id: string;
+  /** The row's place in the whole list. */
+  readonly index: number;
+  /** Who the row is while files come in before it: its file and its match there. */
+  readonly key: string;
   readonly file: FileResults;
   readonly match: SearchMatch;
   readonly before: string;
@@ -34,6 +38,23 @@ export function splitLine(match: SearchMatch): Pick<ResultRow, 'before' | 'hit' 
   return { before: match.text.slice(from, start), hit: match.text.slice(start, end), after: match.text.slice(end), cut: match.textStart > 0 || from > 0 };
 }
 
+function makeRow(file: FileResults, f: number, m: number, index: number): ResultRow {
+  const match = file.matches[m];
+  return { id: `ruvo-search-${f}-${m}`, index, key: `${m}:${file.path}`, file, match, ...splitLine(match) };
+}
+
+/** The row at `index` of the whole list, or null. */
+function rowAt(files: readonly FileResults[], index: number): ResultRow | null {
+  if (index < 0) return null;
+  let first = 0;
+  for (let f = 0; f < files.length; f++) {
+    const count = files[f].matches.length;
+    if (index < first + count) return makeRow(files[f], f, index - first, index);
+    first += count;
+  }
+  return null;
+}
+
 /**
  * Find in folder in the sidebar: the query field with its three toggles, the results grouped by
  * file, and a summary. The arrow keys move through the results from the field; Enter or a click
@@ -52,7 +73,7 @@ export function splitLine(match: SearchMatch): Pick<ResultRow, 'before' | 'hit' 
           role="combobox"
           aria-autocomplete="list"
           aria-controls="ruvo-search-results"
-          [attr.aria-expanded]="rows().length > 0"
+          [attr.aria-expanded]="total() > 0"
           [attr.aria-activedescendant]="activeRow()?.id ?? null"
           [attr.aria-label]="'search.query' | translate"
           [placeholder]="'search.placeholder' | translate"
@@ -101,7 +122,7 @@ export function splitLine(match: SearchMatch): Pick<ResultRow, 'before' | 'hit' 
             <span class="min-w-0 flex-1 truncate">{{ group.file.relative }}</span>
             <span class="badge badge-ghost badge-xs">{{ group.file.matches.length }}</span>
           </div>
-          @for (row of group.rows; track row.id) {
+          @for (row of group.rows; track row.key) {
             <div
               [id]="row.id"
               role="option"
@@ -144,28 +165,31 @@ export class SearchPanelComponent {
     { option: 'regex', glyph: '.*', label: 'search.regex' },
   ];
 
-  /** Every match in list order; the row objects are made once per result list. */
-  protected readonly rows = computed<readonly ResultRow[]>(() =>
-    this.search.results().flatMap((file, f) =>
-      file.matches.map((match, m) => ({ id: `ruvo-search-${f}-${m}`, file, match, ...splitLine(match) })),
-    ),
-  );
+  /** How many matches the list holds. */
+  protected readonly total = computed(() => this.search.results().reduce((sum, file) => sum + file.matches.length, 0));
   protected readonly ROWS_MORE = ROWS_MORE;
   /** How many rows are drawn; the arrow keys reveal more as they reach the end. */
   protected readonly shown = signal(ROWS_AT_FIRST);
-  /** The files with their drawn rows, in list order. */
+  /**
+   * The files with their drawn rows, in list order. Only the drawn rows are made: while a search
+   * streams in, the list is made again a frame at a time, and a common word matches thousands of lines.
+   */
   protected readonly shownGroups = computed(() => {
     const groups: { file: FileResults; rows: ResultRow[] }[] = [];
-    for (const row of this.rows().slice(0, this.shown())) {
-      const last = groups[groups.length - 1];
-      if (last && last.file === row.file) last.rows.push(row);
-      else groups.push({ file: row.file, rows: [row] });
+    const shown = this.shown();
+    const files = this.search.results();
+    let index = 0;
+    for (let f = 0; f < files.length && index < shown; f++) {
+      const file = files[f];
+      const rows: ResultRow[] = [];
+      for (let m = 0; m < file.matches.length && index < shown; m++, index++) rows.push(makeRow(file, f, m, index));
+      groups.push({ file, rows });
     }
     return groups;
   });
-  protected readonly hiddenRows = computed(() => Math.max(0, this.rows().length - this.shown()));
+  protected readonly hiddenRows = computed(() => Math.max(0, this.total() - this.shown()));
   private readonly activeIndex = signal(0);
-  protected readonly activeRow = computed<ResultRow | null>(() => this.rows()[Math.min(this.activeIndex(), this.rows().length - 1)] ?? null);
+  protected readonly activeRow = computed<ResultRow | null>(() => rowAt(this.search.results(), Math.min(this.activeIndex(), this.total() - 1)));
 
   constructor() {
     effect(() => {
@@ -193,7 +217,7 @@ export class SearchPanelComponent {
   }
 
   protected onKey(event: KeyboardEvent): void {
-    const count = this.rows().length;
+    const count = this.total();
     switch (event.key) {
       case 'ArrowDown':
       case 'ArrowUp': {
@@ -221,7 +245,7 @@ export class SearchPanelComponent {
   }
 
   protected open(row: ResultRow): void {
-    this.activeIndex.set(this.rows().indexOf(row));
+    this.activeIndex.set(row.index);
     const { line, column, length } = row.match;
     void this.coordinator.openAt(row.file.path, { line, column: column + 1, scrollProgress: 0, selectLength: length });
   }
