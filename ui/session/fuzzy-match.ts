@@ -56,8 +56,6 @@ export interface FuzzyFiltered {
   readonly nameEnds: Int32Array;
 }
 
-const SEPARATORS = new Set(['/', '\\', '-', '_', '.', ' ']);
-
 /** A letter's bit in a 30-bit set: a to z, any digit, a slash, any other separator, anything else. */
 function bucket(code: number): number {
   if (code >= 97 && code <= 122) return code - 97;
@@ -76,39 +74,51 @@ function pairBit(a: number, b: number): number {
   return (Math.imul(bucket(a) * 30 + bucket(b), 0x9e3779b1) >>> 0) % 90;
 }
 
+/** Whether a word starts at `i` because a capital follows a small letter there. */
+function capitalAfterSmall(path: string, i: number): boolean {
+  const code = path.charCodeAt(i);
+  const before = path.charCodeAt(i - 1);
+  if (code < 128 && before < 128) return code >= 65 && code <= 90 && before >= 97 && before <= 122;
+  const c = path[i];
+  const b = path[i - 1];
+  return c !== c.toLowerCase() && b === b.toLowerCase() && b !== b.toUpperCase();
+}
+
 export function fuzzyTarget(path: string): FuzzyTarget {
-  const starts = new Uint8Array(path.length);
-  let camel = false;
-  for (let i = 0; i < path.length; i++) {
-    const before = i === 0 ? '' : path[i - 1];
-    const c = path[i];
-    const capitalAfterSmall =
-      c !== c.toLowerCase() && before !== '' && before === before.toLowerCase() && before !== before.toUpperCase();
-    starts[i] = i === 0 || SEPARATORS.has(before) || capitalAfterSmall ? 1 : 0;
-    camel ||= capitalAfterSmall;
-  }
   const lower = path.toLowerCase();
   const nameStart = path.lastIndexOf('/') + 1;
-  const letters = [0, 0];
+  const summarized = lower.length === path.length;
+  const starts = new Uint8Array(path.length);
+  let camel = false;
+  let dirStartLetters = 0;
+  let nameStartLetters = 0;
   let nameLetters = 0;
-  const pairs = [0, 0, 0, 0, 0, 0];
-  for (let i = 0; i < lower.length; i++) {
-    const code = lower.charCodeAt(i);
-    const inName = i >= nameStart ? 1 : 0;
-    if (inName) nameLetters |= 1 << bucket(code);
-    if (starts[i] === 1) letters[inName] |= 1 << bucket(code);
+  const pairs = new Int32Array(6);
+  for (let i = 0; i < path.length; i++) {
+    const camelStart = i > 0 && capitalAfterSmall(path, i);
+    camel ||= camelStart;
+    const before = i === 0 ? -1 : bucket(path.charCodeAt(i - 1));
+    const start = i === 0 || camelStart || before === SLASH || before === SEPARATOR;
+    starts[i] = start ? 1 : 0;
+    if (!summarized) continue;
+    const letter = 1 << bucket(lower.charCodeAt(i));
+    if (i >= nameStart) {
+      nameLetters |= letter;
+      if (start) nameStartLetters |= letter;
+    } else if (start) {
+      dirStartLetters |= letter;
+    }
     // The pair across the last slash is in neither part.
     if (i > 0 && i !== nameStart) {
-      const bit = pairBit(lower.charCodeAt(i - 1), code);
-      pairs[inName * 3 + Math.floor(bit / 30)] |= 1 << bit % 30;
+      const bit = pairBit(lower.charCodeAt(i - 1), lower.charCodeAt(i));
+      pairs[(i > nameStart ? 3 : 0) + Math.floor(bit / 30)] |= 1 << bit % 30;
     }
   }
   return {
-    path, lower, nameStart, starts,
-    dirStartLetters: letters[0], nameStartLetters: letters[1], nameLetters,
+    path, lower, nameStart, starts, dirStartLetters, nameStartLetters, nameLetters,
     dirPairs0: pairs[0], dirPairs1: pairs[1], dirPairs2: pairs[2],
     namePairs0: pairs[3], namePairs1: pairs[4], namePairs2: pairs[5],
-    camel, summarized: lower.length === path.length,
+    camel, summarized,
   };
 }
 
