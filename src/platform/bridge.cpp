@@ -50,9 +50,11 @@ constexpr const char* kBytesMessage = "ruvo.bytes";  // the extension's name for
 constexpr std::size_t kBatchBytes = 4u << 20;
 // How long after the last file the page loaded its bundle's pages go back to the system.
 constexpr std::chrono::milliseconds kAssetReleaseDelay{2000};
-// A batch after this long without one counts as the start of a burst, and the batch after it
-// waits this long: a frame and a little more, for the page to draw the first one.
+// A batch after this long without one starts a burst: it stays small (the page runs a whole batch
+// before the first call in it), and the batch after it waits a frame and a little more, for the
+// page to draw what the first one brought.
 constexpr gint64 kQuietMicros = 100'000;
+constexpr std::size_t kFirstBatchBytes = 64u << 10;
 constexpr gint64 kFirstDrawMicros = 20'000;
 
 struct SoupHeadersUnref {
@@ -261,10 +263,10 @@ std::optional<std::string> unescape(std::string_view text) {
 struct Bridge::Delivery {
   std::shared_ptr<PageQueue> queue;
   WebKitWebView* view = nullptr;
-  // After a quiet spell the first batch goes alone and the next one waits until `hold_until`
-  // (monotonic microseconds): the web process runs a batch before it draws, so a burst right
-  // behind the first messages (a search's first file, then thousands of matches) would keep what
-  // the first ones brought off the screen until the whole burst is through.
+  // After a quiet spell the first batch is small and goes alone, and the next one waits until
+  // `hold_until` (monotonic microseconds): the web process runs a batch before it draws, so a
+  // burst right behind the first messages (a search's first file, then thousands of matches)
+  // would keep what the first ones brought off the screen until the whole burst is through.
   std::atomic<gint64> hold_until{0};
   gint64 last_batch = 0;  // main loop only
 
@@ -282,13 +284,14 @@ struct Bridge::Delivery {
 
   static gboolean drain(gpointer data) {
     auto& self = *static_cast<std::shared_ptr<Delivery>*>(data);
-    PageQueue::Batch batch = self->queue->drain(kBatchBytes);
     const gint64 now = g_get_monotonic_time();
+    const bool first = now - self->last_batch > kQuietMicros;
+    PageQueue::Batch batch = self->queue->drain(first ? kFirstBatchBytes : kBatchBytes);
     if (self->view && !batch.calls.empty()) {
       std::string script = batch_script(batch.calls);
       webkit_web_view_evaluate_javascript(self->view, script.data(), static_cast<gssize>(script.size()),
                                           nullptr, nullptr, nullptr, nullptr, nullptr);
-      if (now - self->last_batch > kQuietMicros) self->hold_until.store(now + kFirstDrawMicros);
+      if (first) self->hold_until.store(now + kFirstDrawMicros);
       self->last_batch = now;
     }
     if (!batch.more) return G_SOURCE_REMOVE;
