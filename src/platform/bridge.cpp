@@ -270,8 +270,14 @@ struct Bridge::Delivery {
   std::atomic<gint64> hold_until{0};
   gint64 last_batch = 0;  // main loop only
 
+  // A few calls pass during the hold (a terminal's echo, an event); a burst waits for its end.
+  static gint64 held_for(const Delivery& self) {
+    const gint64 wait = self.hold_until.load() - g_get_monotonic_time();
+    return wait > 0 && self.queue->queued_bytes() > kFirstBatchBytes ? wait : 0;
+  }
+
   static void wake(const std::shared_ptr<Delivery>& self) {
-    const gint64 wait = self->hold_until.load() - g_get_monotonic_time();
+    const gint64 wait = held_for(*self);
     if (wait > 0) {
       g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>((wait + 999) / 1000), &Delivery::drain,
                          new std::shared_ptr<Delivery>(self), &Delivery::release);
@@ -284,9 +290,14 @@ struct Bridge::Delivery {
 
   static gboolean drain(gpointer data) {
     auto& self = *static_cast<std::shared_ptr<Delivery>*>(data);
+    if (held_for(*self) > 0) {
+      wake(self);
+      return G_SOURCE_REMOVE;
+    }
     const gint64 now = g_get_monotonic_time();
     const bool first = now - self->last_batch > kQuietMicros;
-    PageQueue::Batch batch = self->queue->drain(first ? kFirstBatchBytes : kBatchBytes);
+    const bool holding = self->hold_until.load() > now;
+    PageQueue::Batch batch = self->queue->drain(first || holding ? kFirstBatchBytes : kBatchBytes);
     if (self->view && !batch.calls.empty()) {
       std::string script = batch_script(batch.calls);
       webkit_web_view_evaluate_javascript(self->view, script.data(), static_cast<gssize>(script.size()),
@@ -295,7 +306,7 @@ struct Bridge::Delivery {
       self->last_batch = now;
     }
     if (!batch.more) return G_SOURCE_REMOVE;
-    if (self->hold_until.load() <= now) return G_SOURCE_CONTINUE;
+    if (held_for(*self) == 0) return G_SOURCE_CONTINUE;
     wake(self);
     return G_SOURCE_REMOVE;
   }

@@ -34,6 +34,7 @@ bool PageQueue::push(std::uint64_t page, std::string call) {
   {
     std::lock_guard lock(mutex_);
     if (page == 0 || page != page_.load()) return false;
+    bytes_ += call.size();
     entries_.push_back({page, std::move(call)});
     wake = !wake_pending_;
     wake_pending_ = true;
@@ -55,12 +56,18 @@ PageQueue::Batch PageQueue::drain(std::size_t max_bytes) {
         return batch;
       }
       bytes += entry.call.size();
-      batch.calls.push_back(std::move(entry.call));
     }
+    bytes_ -= entry.call.size();
+    if (entry.page == current) batch.calls.push_back(std::move(entry.call));
     entries_.pop_front();
   }
   wake_pending_ = false;
   return batch;
+}
+
+std::size_t PageQueue::queued_bytes() {
+  std::lock_guard lock(mutex_);
+  return bytes_;
 }
 
 }  // namespace ruvo::platform

@@ -46,6 +46,8 @@ class PageQueue {
   };
   // Main loop: the oldest entries for the current page, up to about `max_bytes` of script.
   Batch drain(std::size_t max_bytes);
+  // How much script is queued, entries of pages no longer shown included (senders may be adding more).
+  std::size_t queued_bytes();
 
  private:
   struct Entry {
@@ -56,6 +58,7 @@ class PageQueue {
   std::atomic<std::uint64_t> page_{0};
   std::mutex mutex_;
   std::deque<Entry> entries_;
+  std::size_t bytes_ = 0;
   bool wake_pending_ = false;
 };
 

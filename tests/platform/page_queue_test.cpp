@@ -66,6 +66,23 @@ TEST_F(QueueFixture, BatchesStopAtTheSizeLimitWithoutLosingOrder) {
 
 // A reload starts a new page: senders of the old one learn it is gone, and what they queued
 // before the reload never reaches a channel of the new page that reuses the same number.
+TEST_F(QueueFixture, CountsTheScriptStillQueued) {
+  queue->set_page(1);
+  const std::string a(100, 'a'), b(200, 'b'), c(300, 'c');
+  ASSERT_TRUE(queue->push(1, a));
+  ASSERT_TRUE(queue->push(1, b));
+  ASSERT_TRUE(queue->push(1, c));
+  EXPECT_EQ(queue->queued_bytes(), 600u);
+  EXPECT_EQ(queue->drain(300).calls.size(), 2u);
+  EXPECT_EQ(queue->queued_bytes(), 300u);
+  // Entries of a page no longer shown leave the count as they are dropped.
+  ASSERT_TRUE(queue->push(1, a));
+  queue->set_page(2);
+  ASSERT_TRUE(queue->push(2, b));
+  EXPECT_EQ(queue->drain(1 << 20).calls, std::vector<std::string>{b});
+  EXPECT_EQ(queue->queued_bytes(), 0u);
+}
+
 TEST_F(QueueFixture, ReloadDropsTheOldPage) {
   queue->set_page(1);
   PageChannelSink old_page(queue, 1);
