@@ -13,12 +13,13 @@
 // the collector's own log. With --floors DIR (a build of ../shared/floors) the Monaco floor is
 // measured the same way after it, without the inspector's figures (it has none).
 import { spawn } from 'node:child_process';
-import { readFileSync, readdirSync, statSync } from 'node:fs';
+import { readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeFixture } from '../../e2e/desktop/fixtures.mjs';
 import { desktopBinary } from '../../e2e/desktop/binary.mjs';
 import { Inspector, freePort, serveUi } from './webkit-inspector.mjs';
 import { option, sleep } from './typing-harness.mjs';
+import { processTree } from './process-tree.mjs';
 
 const welcome = process.argv.includes('--welcome');
 const idle = Number(option('--idle', 3));
@@ -28,28 +29,13 @@ if (typeof WebSocket === 'undefined') throw new Error('run with node --experimen
 const chapter = join(import.meta.dirname, 'fixtures', 'chapter.md');
 const UI_FILES = join(import.meta.dirname, '..', '..', 'dist', 'ruvo', 'browser');
 
-function tree(root) {
-  const parent = new Map();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      parent.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
-    } catch {
-      // gone meanwhile
-    }
-  }
-  const all = [root];
-  for (let i = 0; i < all.length; i++) for (const [pid, ppid] of parent) if (ppid === all[i]) all.push(pid);
-  return all;
-}
 
 const mb = (kb) => (kb / 1024).toFixed(1);
 
 /** PSS of each process with its parts, and the mappings that hold most of it. */
 function processTable(root) {
   const rows = [];
-  for (const pid of tree(root)) {
+  for (const pid of processTree(root)) {
     let rollup;
     let smaps;
     try {

@@ -5,26 +5,12 @@
 //
 // Anonymous mappings are grouped as "[anon]" (malloc arenas, JavaScriptCore's heap, GPU-less
 // backing stores); "[anon: private dirty]" is the part no other process shares.
-import { readdirSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
+import { processTree } from './process-tree.mjs';
 
 const [pidArg, topArg] = process.argv.slice(2);
 const top = Number(topArg ?? 12);
 
-function descendants(root) {
-  const parent = new Map();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      parent.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
-    } catch {
-      // gone meanwhile
-    }
-  }
-  const all = [root];
-  for (let i = 0; i < all.length; i++) for (const [pid, ppid] of parent) if (ppid === all[i]) all.push(pid);
-  return all;
-}
 
 function byMapping(pid) {
   const groups = new Map();
@@ -42,7 +28,7 @@ function byMapping(pid) {
   return [...groups].sort((a, b) => b[1] - a[1]);
 }
 
-for (const pid of descendants(Number(pidArg))) {
+for (const pid of processTree(Number(pidArg))) {
   let name;
   try {
     name = readFileSync(`/proc/${pid}/comm`, 'utf8').trim();

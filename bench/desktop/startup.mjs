@@ -7,10 +7,11 @@
 // the page's own timestamp). Memory: summed PSS of the process and its descendants (WebKit's web
 // and network processes) after 3 s idle. Medians over the runs; runs alternate the two programs.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, readdirSync, readFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as delay } from 'node:timers/promises';
+import { processTree } from './process-tree.mjs';
 
 const root = join(import.meta.dirname, '..', '..');
 const build = process.env.RUVO_BUILD_DIR ?? join(root, 'build');
@@ -27,28 +28,7 @@ if (process.argv.includes('--knobs')) {
 }
 const runs = Number(process.argv.find((a) => /^\d+$/.test(a)) ?? 5);
 
-function children() {
-  const byParent = new Map();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      if (!byParent.has(ppid)) byParent.set(ppid, []);
-      byParent.get(ppid).push(Number(entry));
-    } catch {
-      // gone meanwhile
-    }
-  }
-  return byParent;
-}
 
-function tree(pid) {
-  const byParent = children();
-  const all = [pid];
-  for (let i = 0; i < all.length; i++) all.push(...(byParent.get(all[i]) ?? []));
-  return all;
-}
 
 function pssKb(pid) {
   try {
@@ -86,7 +66,7 @@ async function measure([binary, args, extraEnv]) {
     });
   });
   await delay(3000);
-  const pids = tree(child.pid);
+  const pids = processTree(child.pid);
   const pss = pids.reduce((sum, pid) => sum + pssKb(pid), 0);
   for (const pid of pids.reverse()) {
     try {
