@@ -21,7 +21,7 @@ import { join } from 'node:path';
 import { makeFixture } from '../../e2e/desktop/fixtures.mjs';
 import { desktopBinary } from '../../e2e/desktop/binary.mjs';
 import { xkey } from '../../e2e/desktop/x11.mjs';
-import { SETUP, keyboard, openDocument, option, previewSettled, sleep } from './typing-harness.mjs';
+import { SETUP, keyboard, pressPaste, openDocument, option, previewSettled, sleep } from './typing-harness.mjs';
 import { makeDocument } from '../preview/corpus.mjs';
 
 const pasteBytes = Number(option('--size', 10 * 1024 * 1024));
@@ -71,12 +71,7 @@ async function run(binaryPath, label) {
       editor.focus();
       ${GAPS}`, editorOptions);
     await sleep(500);
-    await keyboard(app, [
-      { type: 'keyDown', value: '\uE009' },
-      { type: 'keyDown', value: 'v' },
-      { type: 'keyUp', value: 'v' },
-      { type: 'keyUp', value: '\uE009' },
-    ]);
+    await pressPaste(app);
     const pasted = Date.now();
     await app.waitFor(`return document.querySelector('app-monaco-editor > div').ruvoEditor.getModel().getValueLength() >= ${clip.length}`, { timeout: 120000 });
     const arrived = Date.now() - pasted;

@@ -17,6 +17,14 @@ export function markdownOfSize(bytes) {
   return full.slice(0, full.lastIndexOf('\n\n', bytes - 1) + 2);
 }
 export const keyboard = (app, actions) => app.cmd('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions }] });
+/** Ctrl+V as the keyboard sends it, so the page's and the editor's own paste handling runs. */
+export const pressPaste = (app) =>
+  keyboard(app, [
+    { type: 'keyDown', value: '\uE009' },
+    { type: 'keyDown', value: 'v' },
+    { type: 'keyUp', value: 'v' },
+    { type: 'keyUp', value: '\uE009' },
+  ]);
 
 export const editorReady = (minLength) =>
   `return (document.querySelector('app-monaco-editor > div')?.ruvoEditor?.getModel()?.getValueLength() ?? 0) >= ${minLength}`;

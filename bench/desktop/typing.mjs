@@ -24,7 +24,7 @@ import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeFixture } from '../../e2e/desktop/fixtures.mjs';
 import { desktopBinary } from '../../e2e/desktop/binary.mjs';
-import { SETUP, keyboard, markdownOfSize, openDocument, option, previewSettled, sleep } from './typing-harness.mjs';
+import { SETUP, keyboard, pressPaste, markdownOfSize, openDocument, option, previewSettled, sleep } from './typing-harness.mjs';
 import { makeDocument } from '../preview/corpus.mjs';
 
 const keyCount = Number(option('--keys', 200));
@@ -108,12 +108,7 @@ async function paste(binaryPath, label) {
       requestAnimationFrame(tick);
       document.addEventListener('keydown', (event) => { if (event.key === 'v') monitor.start = performance.now(); }, true);`);
     await sleep(500);
-    await keyboard(app, [
-      { type: 'keyDown', value: '\uE009' },
-      { type: 'keyDown', value: 'v' },
-      { type: 'keyUp', value: 'v' },
-      { type: 'keyUp', value: '\uE009' },
-    ]);
+    await pressPaste(app);
     await sleep(4000);
     const result = await app.run(`
       const monitor = window.__gaps;
